@@ -1,0 +1,308 @@
+//! The bridge between the host's token streams and the C++ core.
+//!
+//! The input is flattened into records (see `src/abi.h`): a group becomes an
+//! open record, its contents and a close record, so streams of any depth
+//! cross with loops and no recursion. Every input token is kept by index, so
+//! that an output record can take an input token's span or be that input
+//! token itself. The core's refusals come back as messages, and become the
+//! panics that the host reports as the derive's error.
+
+use std::ffi::c_void;
+use std::slice;
+
+use proc_macro::{
+    token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree,
+};
+
+/// The derives, in the order of the derive table; the values are the core's
+/// derive numbers.
+#[derive(Clone, Copy)]
+#[repr(u32)]
+pub enum Derive {
+    Zero = 4,
+    One = 5,
+}
+
+/// Runs one derive in the core.
+pub fn expand(derive: Derive, input: TokenStream) -> TokenStream {
+    let input = FlatInput::new(input);
+    let result = CoreResult::expand(derive, &input);
+    match result.status() {
+        STATUS_TOKENS => input.rebuild(result.tokens(), result.text()),
+        _ => {
+            let message = String::from_utf8_lossy(result.text()).into_owned();
+            drop(result);
+            panic!("{}", message);
+        }
+    }
+}
+
+// Kept in step with the enums of `src/abi.h`.
+const KIND_IDENT: u8 = 0;
+const KIND_PUNCT: u8 = 1;
+const KIND_LITERAL: u8 = 2;
+const KIND_OPEN: u8 = 3;
+const KIND_CLOSE: u8 = 4;
+const KIND_COPY: u8 = 5;
+const JOINT: u8 = 1;
+const CALL_SITE: u32 = u32::MAX;
+const STATUS_TOKENS: u32 = 0;
+
+#[repr(C)]
+#[derive(Clone, Copy)]
+struct Record {
+    kind: u8,
+    detail: u8,
+    reserved: u16,
+    span: u32,
+    text_offset: u32,
+    text_length: u32,
+}
+
+#[repr(C)]
+struct RawResult {
+    status: u32,
+    tokens: *const Record,
+    token_count: usize,
+    text: *const u8,
+    text_length: usize,
+    owner: *mut c_void,
+}
+
+extern "C" {
+    fn zorv_expand(
+        derive: u32,
+        tokens: *const Record,
+        token_count: usize,
+        text: *const u8,
+        text_length: usize,
+    ) -> *const RawResult;
+    fn zorv_free(result: *const RawResult);
+}
+
+/// What the input record at one index came from.
+enum Source {
+    /// An identifier, punct or literal, or the whole group that an open
+    /// record starts.
+    Tree(TokenTree),
+    /// The closing delimiter of a group.
+    Close(Span),
+}
+
+struct FlatInput {
+    records: Vec<Record>,
+    text: String,
+    sources: Vec<Source>,
+}
+
+impl FlatInput {
+    fn new(input: TokenStream) -> Self {
+        let mut flat = FlatInput {
+            records: Vec::new(),
+            text: String::new(),
+            sources: Vec::new(),
+        };
+        let mut levels: Vec<(token_stream::IntoIter, Option<Group>)> =
+            vec![(input.into_iter(), None)];
+        while let Some((tokens, _)) = levels.last_mut() {
+            let Some(tree) = tokens.next() else {
+                if let Some((_, Some(group))) = levels.pop() {
+                    flat.push(
+                        KIND_CLOSE,
+                        delimiter_code(group.delimiter()),
+                        "",
+                        Source::Close(group.span_close()),
+                    );
+                }
+                continue;
+            };
+            match &tree {
+                TokenTree::Group(group) => {
+                    let group = group.clone();
+                    flat.push(
+                        KIND_OPEN,
+                        delimiter_code(group.delimiter()),
+                        "",
+                        Source::Tree(tree),
+                    );
+                    levels.push((group.stream().into_iter(), Some(group)));
+                }
+                TokenTree::Ident(ident) => {
+                    let text = ident.to_string();
+                    flat.push(KIND_IDENT, 0, &text, Source::Tree(tree));
+                }
+                TokenTree::Punct(punct) => {
+                    let mut buffer = [0; 4];
+                    let text = punct.as_char().encode_utf8(&mut buffer);
+                    let joint = u8::from(punct.spacing() == Spacing::Joint);
+                    flat.push(KIND_PUNCT, joint, text, Source::Tree(tree));
+                }
+                TokenTree::Literal(literal) => {
+                    let text = literal.to_string();
+                    flat.push(KIND_LITERAL, 0, &text, Source::Tree(tree));
+                }
+            }
+        }
+        flat
+    }
+
+    fn push(&mut self, kind: u8, detail: u8, text: &str, source: Source) {
+        self.records.push(Record {
+            kind,
+            detail,
+            reserved: 0,
+            span: 0,
+            text_offset: u32::try_from(self.text.len())
+                .expect("input text fits the core's offsets"),
+            text_length: u32::try_from(text.len()).expect("input text fits the core's offsets"),
+        });
+        self.text.push_str(text);
+        self.sources.push(source);
+    }
+
+    fn span(&self, index: u32) -> Span {
+        if index == CALL_SITE {
+            return Span::call_site();
+        }
+        match &self.sources[index as usize] {
+            Source::Tree(TokenTree::Group(group)) => group.span_open(),
+            Source::Tree(tree) => tree.span(),
+            Source::Close(span) => *span,
+        }
+    }
+
+    fn copy(&self, index: u32) -> TokenTree {
+        match &self.sources[index as usize] {
+            Source::Tree(tree) => tree.clone(),
+            Source::Close(_) => panic!("zorv-derive copied a closing delimiter"),
+        }
+    }
+
+    /// Builds the host's stream from the core's output records.
+    fn rebuild(&self, records: &[Record], text: &[u8]) -> TokenStream {
+        let text_of = |record: &Record| {
+            let start = record.text_offset as usize;
+            std::str::from_utf8(&text[start..start + record.text_length as usize])
+                .expect("the core's output text is UTF-8")
+        };
+        let mut levels: Vec<(Delimiter, Span, Vec<TokenTree>)> =
+            vec![(Delimiter::None, Span::call_site(), Vec::new())];
+        for record in records {
+            let tree = match record.kind {
+                KIND_OPEN => {
+                    levels.push((delimiter(record.detail), self.span(record.span), Vec::new()));
+                    continue;
+                }
+                KIND_CLOSE => {
+                    let (delimiter, span, trees) =
+                        levels.pop().expect("the core's groups are balanced");
+                    let mut group = Group::new(delimiter, trees.into_iter().collect());
+                    group.set_span(span);
+                    TokenTree::Group(group)
+                }
+                KIND_IDENT => TokenTree::Ident(Ident::new(text_of(record), self.span(record.span))),
+                KIND_PUNCT => {
+                    let character = text_of(record)
+                        .chars()
+                        .next()
+                        .expect("a punct has a character");
+                    let spacing = if record.detail == JOINT {
+                        Spacing::Joint
+                    } else {
+                        Spacing::Alone
+                    };
+                    let mut punct = Punct::new(character, spacing);
+                    punct.set_span(self.span(record.span));
+                    TokenTree::Punct(punct)
+                }
+                KIND_LITERAL => {
+                    let mut literal: Literal = text_of(record)
+                        .parse()
+                        .expect("the core's literals are valid Rust literals");
+                    literal.set_span(self.span(record.span));
+                    TokenTree::Literal(literal)
+                }
+                KIND_COPY => self.copy(record.span),
+                other => panic!("zorv-derive produced a token of unknown kind {other}"),
+            };
+            levels
+                .last_mut()
+                .expect("the outermost level stays")
+                .2
+                .push(tree);
+        }
+        let (_, _, trees) = levels.pop().expect("the outermost level stays");
+        trees.into_iter().collect()
+    }
+}
+
+/// The core's result, released when dropped.
+struct CoreResult(*const RawResult);
+
+impl CoreResult {
+    fn expand(derive: Derive, input: &FlatInput) -> Self {
+        // SAFETY: the records and the text are valid for the call, and the
+        // core never returns null.
+        CoreResult(unsafe {
+            zorv_expand(
+                derive as u32,
+                input.records.as_ptr(),
+                input.records.len(),
+                input.text.as_ptr(),
+                input.text.len(),
+            )
+        })
+    }
+
+    fn raw(&self) -> &RawResult {
+        // SAFETY: the pointer is the core's live result until `drop`.
+        unsafe { &*self.0 }
+    }
+
+    fn status(&self) -> u32 {
+        self.raw().status
+    }
+
+    fn tokens(&self) -> &[Record] {
+        let raw = self.raw();
+        if raw.token_count == 0 {
+            return &[];
+        }
+        // SAFETY: the core's result holds `token_count` records.
+        unsafe { slice::from_raw_parts(raw.tokens, raw.token_count) }
+    }
+
+    fn text(&self) -> &[u8] {
+        let raw = self.raw();
+        if raw.text_length == 0 {
+            return &[];
+        }
+        // SAFETY: the core's result holds `text_length` bytes of text.
+        unsafe { slice::from_raw_parts(raw.text, raw.text_length) }
+    }
+}
+
+impl Drop for CoreResult {
+    fn drop(&mut self) {
+        // SAFETY: the result came from `zorv_expand` and is freed once.
+        unsafe { zorv_free(self.0) }
+    }
+}
+
+fn delimiter_code(delimiter: Delimiter) -> u8 {
+    match delimiter {
+        Delimiter::Parenthesis => 0,
+        Delimiter::Brace => 1,
+        Delimiter::Bracket => 2,
+        Delimiter::None => 3,
+    }
+}
+
+fn delimiter(code: u8) -> Delimiter {
+    match code {
+        0 => Delimiter::Parenthesis,
+        1 => Delimiter::Brace,
+        2 => Delimiter::Bracket,
+        _ => Delimiter::None,
+    }
+}

@@ -1,0 +1,82 @@
+#include "expand.h"
+
+#include <variant>
+
+#include "frame/refusal.h"
+#include "forwarding/zero_one.h"
+#include "syntax/literal.h"
+#include "syntax/template.h"
+
+namespace zorv {
+namespace {
+
+using DeriveFunction = TokenStream (*)(const TypeDefinition&);
+
+struct DeriveRow {
+  Derive derive;
+  std::string_view name;
+  DeriveFunction function;
+};
+
+// Each derive runs its own checks in the order its messages must win; see
+// the derive's file.
+constexpr DeriveRow kDerives[] = {
+    {Derive::Zero, "Zero", zero},
+    {Derive::One, "One", one},
+};
+
+const DeriveRow* find_row(Derive derive) {
+  for (const DeriveRow& row : kDerives) {
+    if (row.derive == derive) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string_view> derive_name(Derive derive) {
+  const DeriveRow* row = find_row(derive);
+  if (row == nullptr) return std::nullopt;
+  return row->name;
+}
+
+Expansion expand(Derive derive, const TokenStream& input) {
+  Expansion expansion;
+  const DeriveRow* row = find_row(derive);
+  if (row == nullptr) {
+    expansion.refusal = "zorv-derive has no derive number " + std::to_string(static_cast<std::uint32_t>(derive));
+    return expansion;
+  }
+  auto parsed = parse_type_definition(input);
+  if (auto* error = std::get_if<ParseError>(&parsed)) {
+    expansion.tokens = compile_errors(*error);
+    return expansion;
+  }
+  try {
+    expansion.tokens = row->function(std::get<TypeDefinition>(parsed));
+  } catch (Refusal& refusal) {
+    expansion.refusal = std::move(refusal.message);
+  }
+  return expansion;
+}
+
+TokenStream compile_errors(const ParseError& error) {
+  static const Template kCompileError("::core::compile_error! { $Message }");
+  // `::core::compile_error!` takes the start span, the braces and the
+  // message the end span.
+  static constexpr std::size_t kPathTokens = 7;
+  TokenStream out;
+  for (const Diagnostic& diagnostic : error.diagnostics) {
+    const Token message =
+        Token::owned(TokenKind::Literal, encode_string_literal(diagnostic.message), diagnostic.end);
+    const std::size_t first = out.size();
+    kCompileError.instantiate_into(out, {{"Message", message}});
+    for (std::size_t i = first; i < first + kPathTokens && i < out.size(); ++i) {
+      out.mutable_tokens()[i].span = diagnostic.start;
+    }
+    for (std::size_t i = first + kPathTokens; i < out.size(); ++i) out.mutable_tokens()[i].span = diagnostic.end;
+  }
+  return out;
+}
+
+}  // namespace zorv

@@ -1,0 +1,50 @@
+// The expansion flow that every derive shares: parse the input, run the
+// derive (which checks, builds and wraps), and turn a parse failure into
+// `compile_error!` invocations and a refusal into a message for the bridge.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "syntax/parser.h"
+#include "syntax/token.h"
+
+namespace zorv {
+
+/// The derives, in the order of the host's derive table. The values are
+/// part of the C ABI.
+enum class Derive : std::uint32_t {
+  FromPrimitive,
+  ToPrimitive,
+  ZorvOps,
+  ZorvCast,
+  Zero,
+  One,
+  Zorv,
+  Float,
+  Signed,
+  Unsigned,
+};
+
+/// The derive's name as the user writes it, or nothing for a value that no
+/// derive has.
+std::optional<std::string_view> derive_name(Derive derive);
+
+struct Expansion {
+  /// The tokens to hand to the host, when the call was not refused.
+  TokenStream tokens;
+  /// The panic message, when it was.
+  std::optional<std::string> refusal;
+};
+
+/// Runs one derive on one input, whose tokens carry their own indices as
+/// spans. Never throws but for allocation failure.
+Expansion expand(Derive derive, const TokenStream& input);
+
+/// One `::core::compile_error! { "..." }` per diagnostic, spanned at the
+/// diagnostic's first and last token.
+TokenStream compile_errors(const ParseError& error);
+
+}  // namespace zorv

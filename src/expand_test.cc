@@ -1,0 +1,80 @@
+#include "expand.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+#include "syntax/literal.h"
+#include "testing/token_dump.h"
+
+namespace zorv {
+namespace {
+
+using testing::input_tokens;
+using testing::same_tokens;
+
+// `::core::compile_error! { "message" }` with the path at `start` and the
+// braces and message at `end`.
+void push_compile_error(TokenStream& out, const std::string& message, Span start, Span end) {
+  out.push_punct(':', Spacing::Joint, start);
+  out.push_punct(':', Spacing::Alone, start);
+  out.push_ident("core", start);
+  out.push_punct(':', Spacing::Joint, start);
+  out.push_punct(':', Spacing::Alone, start);
+  out.push_ident("compile_error", start);
+  out.push_punct('!', Spacing::Alone, start);
+  out.open(Delimiter::Brace, end);
+  out.push(Token::owned(TokenKind::Literal, encode_string_literal(message), end));
+  out.close(end);
+}
+
+TEST(ExpandTest, AParseFailureBecomesCompileErrorsAndNothingElse) {
+  const char* cases[] = {
+      "struct Meters(f64 = 1);",
+      "struct 5;",
+      "enum E { A = }",
+      "#[zorv_traits = 5] struct S(u8 = 1);",
+      "",
+  };
+  for (const char* text : cases) {
+    const TokenStream input = input_tokens(text);
+    auto parsed = parse_type_definition(input);
+    ASSERT_TRUE(std::holds_alternative<ParseError>(parsed)) << text;
+    const ParseError& error = std::get<ParseError>(parsed);
+    ASSERT_FALSE(error.diagnostics.empty()) << text;
+    TokenStream expected;
+    for (const Diagnostic& diagnostic : error.diagnostics) {
+      push_compile_error(expected, diagnostic.message, diagnostic.start, diagnostic.end);
+    }
+    for (Derive derive : {Derive::Zero, Derive::One}) {
+      const Expansion expansion = expand(derive, input);
+      EXPECT_FALSE(expansion.refusal) << text;
+      EXPECT_TRUE(same_tokens(expansion.tokens, expected)) << text;
+    }
+  }
+}
+
+TEST(ExpandTest, CompileErrorsSpanTheFirstAndLastTokenOfEachMessage) {
+  ParseError error;
+  error.diagnostics.push_back({"expected `,` or `)` after a field type, found `=`", Span::of_input(3), Span::of_input(4)});
+  error.diagnostics.push_back({"a \"quoted\"\nsecond line", Span::call_site(), Span::call_site()});
+  TokenStream expected;
+  push_compile_error(expected, error.diagnostics[0].message, Span::of_input(3), Span::of_input(4));
+  push_compile_error(expected, error.diagnostics[1].message, Span::call_site(), Span::call_site());
+  const TokenStream output = compile_errors(error);
+  EXPECT_TRUE(same_tokens(output, expected));
+  EXPECT_EQ(decode_string_literal(output[8].text), error.diagnostics[0].message);
+  EXPECT_EQ(decode_string_literal(output[18].text), error.diagnostics[1].message);
+}
+
+TEST(ExpandTest, NamesTheDerivesInTableOrder) {
+  EXPECT_EQ(derive_name(Derive::Zero), "Zero");
+  EXPECT_EQ(derive_name(Derive::One), "One");
+  EXPECT_EQ(derive_name(static_cast<Derive>(99)), std::nullopt);
+  const Expansion unknown = expand(static_cast<Derive>(99), input_tokens("struct S(u8);"));
+  EXPECT_TRUE(unknown.refusal);
+}
+
+}  // namespace
+}  // namespace zorv

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "frame/newtype.h"
+#include "frame/refusal.h"
+#include "frame/zorv_traits.h"
+#include "syntax/parser.h"
+#include "testing/parse.h"
+#include "testing/token_dump.h"
+
+namespace zorv {
+namespace {
+
+using testing::parse_input;
+
+struct PathCase {
+  const char* input;
+  std::optional<std::string> explicit_path;  // nothing: the default path
+};
+
+TEST(ZorvTraitsTest, TheFirstMatchingAttributeNamesThePath) {
+  const PathCase cases[] = {
+      {"struct S(u8);", std::nullopt},
+      {"#[zorv_traits = \"some_other_ident\"] struct S(u8);", "some_other_ident"},
+      {"#[zorv_traits = \"_zorv_traits\"] struct S(u8);", "_zorv_traits"},
+      {"#[zorv_traits = \"\\x61\\u{62}\"] struct S(u8);", "ab"},
+      {"#[zorv_traits = r#\"raw\"#] struct S(u8);", "raw"},
+      // Whether the text is an identifier is for the host to say.
+      {"#[zorv_traits = \"a::b\"] struct S(u8);", "a::b"},
+      {"#[zorv_traits = \"\"] struct S(u8);", ""},
+      {"#[zorv_traits = \"first\"] #[zorv_traits = 5] struct S(u8);", "first"},
+      {"#[doc = \"x\"] #[zorv_traits = \"second\"] enum E { A }", "second"},
+      // Only the bare identifier `zorv_traits` matches.
+      {"#[::zorv_traits = 5] #[a::zorv_traits] #[zorv_traits::a = 5] #[zorv_trait = 5] struct S(u8);",
+       std::nullopt},
+  };
+  for (const PathCase& row : cases) {
+    const auto parsed = parse_input(row.input);
+    const ZorvTraits traits = ZorvTraits::read(parsed.definition);
+    ASSERT_EQ(traits.path().size(), 1u) << row.input;
+    const Token& path = traits.path()[0];
+    EXPECT_EQ(path.kind, TokenKind::Ident) << row.input;
+    EXPECT_EQ(traits.is_explicit(), row.explicit_path.has_value()) << row.input;
+    if (row.explicit_path) {
+      EXPECT_EQ(path.text, *row.explicit_path) << row.input;
+      // The path takes the span of the attribute's string literal.
+      ASSERT_FALSE(path.span.is_call_site()) << row.input;
+      EXPECT_EQ(parsed.tokens[path.span.input_index()].kind, TokenKind::Literal) << row.input;
+    } else {
+      EXPECT_EQ(path.text, "_zorv_traits") << row.input;
+      EXPECT_TRUE(path.span.is_call_site()) << row.input;
+    }
+  }
+}
+
+TEST(ZorvTraitsTest, RefusesAnAttributeThatIsNotAStr) {
+  const char* cases[] = {
+      "#[zorv_traits] struct S(u8);",
+      "#[zorv_traits(some_other_ident)] struct S(u8);",
+      "#[zorv_traits[x]] struct S(u8);",
+      "#[zorv_traits{x}] struct S(u8);",
+      "#[zorv_traits = some_other_ident] struct S(u8);",
+      "#[zorv_traits = 5] struct S(u8);",
+      "#[zorv_traits = b\"x\"] struct S(u8);",
+      "#[zorv_traits = c\"x\"] struct S(u8);",
+      "#[zorv_traits = 'x'] struct S(u8);",
+      "#[zorv_traits = (\"x\")] struct S(u8);",
+      "#[zorv_traits = m!(\"x\")] struct S(u8);",
+      "#[zorv_traits = \"x\" \"y\"] struct S(u8);",
+      "#[zorv_traits = 5] #[zorv_traits = \"later\"] struct S(u8);",
+  };
+  for (const char* input : cases) {
+    const auto parsed = parse_input(input);
+    try {
+      ZorvTraits::read(parsed.definition);
+      ADD_FAILURE() << "accepted " << input;
+    } catch (const Refusal& refusal) {
+      EXPECT_EQ(refusal.message, "#[zorv_traits] attribute value must be a str") << input;
+    }
+  }
+}
+
+TEST(ZorvTraitsTest, LooksThroughTheInvisibleGroupOfAMacroLiteral) {
+  // `#[zorv_traits = $value]` with `$value:literal` bound to "other".
+  TokenStream tokens;
+  tokens.push_punct('#', Spacing::Alone);
+  tokens.open(Delimiter::Bracket);
+  tokens.push_ident("zorv_traits");
+  tokens.push_punct('=', Spacing::Alone);
+  tokens.open(Delimiter::None);
+  tokens.push(Token::literal("\"other\""));
+  tokens.close();
+  tokens.close();
+  for (const char* rest : {"struct", "S", ";"}) {
+    if (*rest == ';') {
+      tokens.push_punct(';', Spacing::Alone);
+    } else {
+      tokens.push_ident(rest);
+    }
+  }
+  mark_as_input(tokens);
+  auto parsed = parse_type_definition(tokens);
+  ASSERT_TRUE(std::holds_alternative<TypeDefinition>(parsed));
+  const ZorvTraits traits = ZorvTraits::read(std::get<TypeDefinition>(parsed));
+  EXPECT_TRUE(traits.is_explicit());
+  EXPECT_EQ(traits.path()[0].text, "other");
+  EXPECT_EQ(traits.path()[0].span, Span::of_input(5));
+}
+
+struct InnerCase {
+  const char* input;
+  const char* inner;  // null: no inner type
+};
+
+TEST(NewtypeTest, OnlyATupleStructWithOneFieldHasAnInnerType) {
+  const InnerCase cases[] = {
+      {"struct Meters(f64);", "f64"},
+      {"struct Meters(pub f64);", "f64"},
+      {"struct Meters(f64,);", "f64"},
+      {"struct Meters(#[doc = \"x\"] pub(crate) Wrapping<u8>);", "Wrapping < u8 >"},
+      {"struct Meters(pub (u8, u8));", "( u8 , u8 )"},
+      {"struct Meters { v: f64, w: f64 }", nullptr},
+      {"struct Meters {}", nullptr},
+      {"struct Meters;", nullptr},
+      {"struct Meters();", nullptr},
+      {"struct Meters(f64, f64);", nullptr},
+      {"enum Meters { A(f64) }", nullptr},
+      {"union Meters { v: f64 }", nullptr},
+  };
+  for (const InnerCase& row : cases) {
+    const auto parsed = parse_input(row.input);
+    const std::optional<TokenStream> inner = newtype_inner(parsed.definition);
+    ASSERT_EQ(inner.has_value(), row.inner != nullptr) << row.input;
+    if (!inner) continue;
+    EXPECT_EQ(to_rust_text(*inner), row.inner) << row.input;
+    // Every token of the inner type is the input token itself.
+    for (const Token& token : inner->tokens()) {
+      ASSERT_FALSE(token.span.is_call_site()) << row.input;
+      EXPECT_EQ(parsed.tokens[token.span.input_index()].text, token.text) << row.input;
+    }
+  }
+}
+
+TEST(NewtypeTest, RefusesAStructWithOneNamedField) {
+  const auto parsed = parse_input("struct Meters { v: f64 }");
+  try {
+    newtype_inner(parsed.definition);
+    ADD_FAILURE() << "accepted a named field";
+  } catch (const Refusal& refusal) {
+    EXPECT_EQ(refusal.message,
+              "zorv-derive doesn't know how to handle newtypes with named fields yet. Please use a "
+              "tuple-style newtype, or submit a PR!");
+  }
+}
+
+}  // namespace
+}  // namespace zorv

@@ -1,0 +1,66 @@
+#include "frame/zorv_traits.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "frame/refusal.h"
+#include "syntax/literal.h"
+#include "syntax/template.h"
+
+namespace zorv {
+namespace {
+
+// The index of the string literal that `value` consists of, looking through
+// the invisible groups a macro's `$literal` fragment arrives in.
+std::optional<std::uint32_t> sole_string_literal(const TypeDefinition& definition, TokenRange value) {
+  std::optional<std::uint32_t> literal;
+  for (std::uint32_t i = value.first; i <= value.last; ++i) {
+    const Token& token = definition.token(i);
+    if (token.is_invisible()) continue;
+    if (literal || token.kind != TokenKind::Literal) return std::nullopt;
+    literal = i;
+  }
+  return literal;
+}
+
+}  // namespace
+
+ZorvTraits ZorvTraits::read(const TypeDefinition& definition) {
+  for (const Attribute& attribute : definition.attributes) {
+    if (!attribute.sole_identifier || !definition.token(*attribute.sole_identifier).is_ident("zorv_traits")) {
+      continue;
+    }
+    // The first `zorv_traits` attribute decides; later ones are not read.
+    static constexpr const char* kNotAStr = "#[zorv_traits] attribute value must be a str";
+    if (attribute.form != AttributeForm::NameValue) refuse(kNotAStr);
+    const std::optional<std::uint32_t> literal = sole_string_literal(definition, attribute.value);
+    if (!literal) refuse(kNotAStr);
+    std::optional<std::string> value = decode_string_literal(definition.token(*literal).text);
+    if (!value) refuse(kNotAStr);
+    // Whether the text is an identifier is the host's call: the bridge makes
+    // the identifier with the host's own constructor.
+    return ZorvTraits(Token::owned(TokenKind::Ident, std::move(*value), Span::of_input(*literal)), true);
+  }
+  return ZorvTraits(Token::ident("_zorv_traits"), false);
+}
+
+TokenStream ZorvTraits::wrap(TokenStream body) const {
+  if (explicit_) return body;
+  return anon_const_trick(std::move(body));
+}
+
+TokenStream anon_const_trick(TokenStream body) {
+  static const Template kWrapper(R"(
+    #[allow(non_upper_case_globals, unused_qualifications)]
+    const _: () = {
+        #[allow(clippy::useless_attribute)]
+        #[allow(rust_2018_idioms)]
+        extern crate zorv_traits as _zorv_traits;
+        $Body
+    };
+  )");
+  return kWrapper.instantiate({{"Body", body}});
+}
+
+}  // namespace zorv

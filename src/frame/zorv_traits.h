@@ -1,0 +1,38 @@
+// The trait-crate path and the scoping wrapper.
+//
+// Generated code names the trait crate through one identifier, `$Path`. By
+// default it is `_zorv_traits`, an alias that the scoping wrapper declares
+// for the crate `zorv_traits`; a user who reaches the crate under another
+// name writes `#[zorv_traits = "other_name"]`, and the code then names
+// `other_name` and comes without the wrapper.
+#pragma once
+
+#include "syntax/token.h"
+#include "syntax/type_definition.h"
+
+namespace zorv {
+
+class ZorvTraits {
+ public:
+  /// Reads the first `zorv_traits` attribute of the type, refusing one that
+  /// is not `#[zorv_traits = "..."]` with a string literal.
+  static ZorvTraits read(const TypeDefinition& definition);
+
+  /// `$Path`: one identifier token.
+  TokenSlice path() const { return path_; }
+  bool is_explicit() const { return explicit_; }
+
+  /// Puts `body` into the scoping wrapper unless the user named the path.
+  TokenStream wrap(TokenStream body) const;
+
+ private:
+  ZorvTraits(Token path, bool is_explicit) : path_(std::move(path)), explicit_(is_explicit) {}
+  Token path_;
+  bool explicit_;
+};
+
+/// The scoping wrapper: an anonymous constant whose block imports the trait
+/// crate as `_zorv_traits` and then holds `body`.
+TokenStream anon_const_trick(TokenStream body);
+
+}  // namespace zorv

@@ -1,0 +1,482 @@
+#include "syntax/lexer.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "syntax/literal.h"
+
+namespace zorv {
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+// Rust caps the `#` symbols around a raw string at 255.
+constexpr std::size_t kMaxRawStringHashes = 255;
+
+enum class DocStyle { None, Outer, Inner };
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_hex_digit(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Every byte of a multi-byte UTF-8 character counts as an identifier
+// character, so identifiers in any script pass through without a Unicode
+// table.
+bool is_ident_start_byte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_' || byte >= 0x80;
+}
+
+bool is_punct_char(char c) {
+  static constexpr std::string_view kPunctuation = "!#$%&*+,-./:;<=>?@^|~";
+  return kPunctuation.find(c) != kNone;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The byte length of the whitespace character at `at`, or 0. Besides ASCII
+// whitespace Rust counts U+0085, U+200E, U+200F, U+2028 and U+2029.
+std::size_t whitespace_length(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return 0;
+  switch (text[at]) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case '\v':
+    case '\f':
+      return 1;
+    default:
+      break;
+  }
+  const std::string_view rest = text.substr(at);
+  if (starts_with(rest, "\xC2\x85")) return 2;
+  if (rest.size() >= 3 && starts_with(rest, "\xE2\x80")) {
+    const auto last = static_cast<unsigned char>(rest[2]);
+    if (last == 0x8E || last == 0x8F || last == 0xA8 || last == 0xA9) return 3;
+  }
+  return 0;
+}
+
+// The offset just past the `*/` that closes the block comment opening at
+// `start`, or kNone when it is unterminated. Block comments nest.
+std::size_t block_comment_end(std::string_view text, std::size_t start) {
+  std::size_t depth = 1;
+  std::size_t i = start + 2;
+  while (i + 1 < text.size()) {
+    if (text[i] == '/' && text[i + 1] == '*') {
+      ++depth;
+      i += 2;
+    } else if (text[i] == '*' && text[i + 1] == '/') {
+      if (--depth == 0) return i + 2;
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  return kNone;
+}
+
+// `comment` is a whole line comment, from `//` up to the end of the line.
+// `////...` is an ordinary comment.
+DocStyle line_comment_style(std::string_view comment) {
+  if (comment.size() > 2 && comment[2] == '!') return DocStyle::Inner;
+  if (comment.size() > 2 && comment[2] == '/' && (comment.size() == 3 || comment[3] != '/')) {
+    return DocStyle::Outer;
+  }
+  return DocStyle::None;
+}
+
+// `comment` is a whole, terminated block comment, so it has at least four
+// bytes. `/***...` and the empty `/**/` are ordinary comments.
+DocStyle block_comment_style(std::string_view comment) {
+  if (comment[2] == '!') return DocStyle::Inner;
+  if (comment[2] == '*' && comment[3] != '*' && comment[3] != '/') return DocStyle::Outer;
+  return DocStyle::None;
+}
+
+// The length of the shebang line that `text` starts with, or 0. A leading
+// `#!` is an inner attribute rather than a shebang when the next token, past
+// whitespace and ordinary comments, is `[`.
+std::size_t shebang_length(std::string_view text) {
+  if (!starts_with(text, "#!")) return 0;
+  std::size_t i = 2;
+  while (i < text.size()) {
+    if (const std::size_t width = whitespace_length(text, i)) {
+      i += width;
+      continue;
+    }
+    const std::string_view rest = text.substr(i);
+    if (starts_with(rest, "//")) {
+      const std::size_t end = std::min(text.find('\n', i), text.size());
+      if (line_comment_style(text.substr(i, end - i)) != DocStyle::None) break;
+      i = end;
+      continue;
+    }
+    if (starts_with(rest, "/*")) {
+      const std::size_t end = block_comment_end(text, i);
+      if (end == kNone || block_comment_style(text.substr(i, end - i)) != DocStyle::None) break;
+      i = end;
+      continue;
+    }
+    break;
+  }
+  if (i < text.size() && text[i] == '[') return 0;
+  return std::min(text.find('\n'), text.size());
+}
+
+char closing_for(char opening) {
+  switch (opening) {
+    case '(': return ')';
+    case '[': return ']';
+    default: return '}';
+  }
+}
+
+std::string quoted(char c) { return std::string("`") + c + "`"; }
+
+std::string unexpected_character(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  // A backtick inside backticks is escaped so the message stays readable.
+  if (c == '`') return "unexpected character `\\``";
+  if (byte >= 0x20 && byte < 0x7F) return "unexpected character " + quoted(c);
+  // Only ASCII control characters get here: other bytes start identifiers.
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  return std::string("unexpected character U+00") + kHexDigits[byte >> 4] + kHexDigits[byte & 0xF];
+}
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view source) : source_(source) {}
+
+  std::variant<TokenStream, LexError> run() {
+    if (starts_with(source_, "\xEF\xBB\xBF")) pos_ = 3;
+    pos_ += shebang_length(source_.substr(pos_));
+    while (skip_trivia() && pos_ < source_.size()) {
+      if (!token()) break;
+    }
+    if (error_) return std::move(*error_);
+    if (!groups_.empty()) {
+      const OpenGroup& innermost = groups_.back();
+      return LexError{"unclosed delimiter " + quoted(innermost.opening), innermost.offset};
+    }
+    return std::move(tokens_);
+  }
+
+ private:
+  struct OpenGroup {
+    char opening;
+    std::size_t offset;
+  };
+
+  // The byte at `i`, or '\0' past the end; callers only compare it against
+  // characters that are meaningful to them.
+  char at(std::size_t i) const { return i < source_.size() ? source_[i] : '\0'; }
+
+  bool ident_start_at(std::size_t i) const {
+    return is_ident_start_byte(at(i)) && whitespace_length(source_, i) == 0;
+  }
+
+  bool ident_continue_at(std::size_t i) const { return is_digit(at(i)) || ident_start_at(i); }
+
+  std::size_t identifier_end(std::size_t i) const {
+    while (ident_continue_at(i)) ++i;
+    return i;
+  }
+
+  // Any literal may be followed directly by an identifier, its suffix.
+  std::size_t suffix_end(std::size_t i) const { return ident_start_at(i) ? identifier_end(i) : i; }
+
+  bool fail(std::string message, std::size_t offset) {
+    error_ = LexError{std::move(message), offset};
+    return false;
+  }
+
+  bool literal(std::size_t start, std::size_t end) {
+    tokens_.push(Token::literal(source_.substr(start, end - start)));
+    pos_ = end;
+    return true;
+  }
+
+  // Skips whitespace and comments, turning doc comments into attributes.
+  bool skip_trivia() {
+    while (pos_ < source_.size()) {
+      if (const std::size_t width = whitespace_length(source_, pos_)) {
+        pos_ += width;
+      } else if (starts_with(source_.substr(pos_), "//")) {
+        line_comment();
+      } else if (starts_with(source_.substr(pos_), "/*")) {
+        if (!block_comment()) return false;
+      } else {
+        break;
+      }
+    }
+    return true;
+  }
+
+  void line_comment() {
+    const std::size_t end = std::min(source_.find('\n', pos_), source_.size());
+    const std::string_view comment = source_.substr(pos_, end - pos_);
+    pos_ = end;
+    const DocStyle style = line_comment_style(comment);
+    if (style == DocStyle::None) return;
+    std::string_view text = comment.substr(3);
+    // A CRLF line ending leaves its CR out of the doc text.
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    doc_attribute(style, text);
+  }
+
+  bool block_comment() {
+    const std::size_t end = block_comment_end(source_, pos_);
+    if (end == kNone) return fail("unterminated block comment", pos_);
+    const std::string_view comment = source_.substr(pos_, end - pos_);
+    pos_ = end;
+    const DocStyle style = block_comment_style(comment);
+    if (style != DocStyle::None) doc_attribute(style, comment.substr(3, comment.size() - 5));
+    return true;
+  }
+
+  void doc_attribute(DocStyle style, std::string_view text) {
+    tokens_.push_punct('#', Spacing::Alone);
+    if (style == DocStyle::Inner) tokens_.push_punct('!', Spacing::Alone);
+    tokens_.open(Delimiter::Bracket);
+    tokens_.push_ident("doc");
+    tokens_.push_punct('=', Spacing::Alone);
+    tokens_.push(Token::owned(TokenKind::Literal, encode_string_literal(text), Span::call_site()));
+    tokens_.close();
+  }
+
+  bool token() {
+    const char c = source_[pos_];
+    switch (c) {
+      case '(': return open_group(Delimiter::Parenthesis);
+      case '[': return open_group(Delimiter::Bracket);
+      case '{': return open_group(Delimiter::Brace);
+      case ')':
+      case ']':
+      case '}': return close_group(c);
+      case '\'': return quote();
+      case '"': return string(pos_, pos_);
+      default: break;
+    }
+    if (is_digit(c)) return number();
+    if (ident_start_at(pos_)) return word();
+    if (is_punct_char(c)) return punctuation();
+    return fail(unexpected_character(c), pos_);
+  }
+
+  bool open_group(Delimiter delimiter) {
+    groups_.push_back(OpenGroup{source_[pos_], pos_});
+    tokens_.open(delimiter);
+    ++pos_;
+    return true;
+  }
+
+  bool close_group(char closing) {
+    if (groups_.empty()) return fail("unexpected closing delimiter " + quoted(closing), pos_);
+    const char expected = closing_for(groups_.back().opening);
+    if (closing != expected) {
+      return fail("mismatched closing delimiter: expected " + quoted(expected) + ", found " + quoted(closing),
+                  pos_);
+    }
+    groups_.pop_back();
+    tokens_.close();
+    ++pos_;
+    return true;
+  }
+
+  // An identifier, a raw identifier, or a literal with a one- or two-letter
+  // prefix (`r"`, `b'`, `b"`, `br"`, `c"`, `cr"`).
+  bool word() {
+    const std::size_t start = pos_;
+    const char first = source_[pos_];
+    const char second = at(pos_ + 1);
+    const bool two_letter_raw = (first == 'b' || first == 'c') && second == 'r' &&
+                                (at(pos_ + 2) == '"' || at(pos_ + 2) == '#');
+    if (first == 'r' && second == '#' && ident_start_at(pos_ + 2)) {
+      const std::size_t end = identifier_end(pos_ + 2);
+      tokens_.push_ident(source_.substr(start, end - start));
+      pos_ = end;
+      return true;
+    }
+    if (first == 'r' && (second == '#' || second == '"')) return raw_string(start, pos_ + 1);
+    if (two_letter_raw) return raw_string(start, pos_ + 2);
+    if (first == 'b' && second == '\'') return char_literal(start, pos_ + 1);
+    if ((first == 'b' || first == 'c') && second == '"') return string(start, pos_ + 1);
+    const std::size_t end = identifier_end(pos_);
+    tokens_.push_ident(source_.substr(start, end - start));
+    pos_ = end;
+    return true;
+  }
+
+  // `quote` is the opening `"`; a backslash escapes whatever follows it.
+  bool string(std::size_t start, std::size_t quote) {
+    std::size_t i = quote + 1;
+    while (i < source_.size()) {
+      const char c = source_[i];
+      if (c == '"') return literal(start, suffix_end(i + 1));
+      i += c == '\\' ? 2 : 1;
+    }
+    return fail("unterminated string literal", start);
+  }
+
+  // `hashes_start` is just past the `r`.
+  bool raw_string(std::size_t start, std::size_t hashes_start) {
+    std::size_t i = hashes_start;
+    while (at(i) == '#') ++i;
+    const std::size_t hashes = i - hashes_start;
+    if (at(i) != '"') return fail("expected `\"` after the `#` symbols of a raw string literal", i);
+    if (hashes > kMaxRawStringHashes) {
+      return fail("too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols", start);
+    }
+    std::size_t search_from = i + 1;
+    while (true) {
+      const std::size_t quote = source_.find('"', search_from);
+      if (quote == kNone) return fail("unterminated raw string literal", start);
+      std::size_t end = quote + 1;
+      while (end - quote - 1 < hashes && at(end) == '#') ++end;
+      if (end - quote - 1 == hashes) return literal(start, suffix_end(end));
+      // The `#` symbols just passed cannot start a closing quote.
+      search_from = end;
+    }
+  }
+
+  // A character or byte literal; `quote` is its opening `'`. As in Rust, a
+  // newline or `/` ends the search for the closing quote early, so that an
+  // unterminated literal does not swallow the rest of the file.
+  bool char_literal(std::size_t start, std::size_t quote) {
+    std::size_t i = quote + 1;
+    if (at(i + 1) == '\'' && at(i) != '\\') return literal(start, suffix_end(i + 2));
+    while (i < source_.size()) {
+      const char c = source_[i];
+      if (c == '\'') return literal(start, suffix_end(i + 1));
+      if (c == '/' || (c == '\n' && at(i + 1) != '\'')) break;
+      i += c == '\\' ? 2 : 1;
+    }
+    return fail("unterminated character literal", start);
+  }
+
+  // A `'` starts a lifetime (or label) when an identifier follows that is not
+  // closed by another `'`; otherwise it starts a character literal.
+  bool quote() {
+    const std::size_t start = pos_;
+    const bool may_be_lifetime =
+        at(pos_ + 2) != '\'' && (ident_start_at(pos_ + 1) || is_digit(at(pos_ + 1)));
+    if (!may_be_lifetime) return char_literal(start, start);
+    const std::size_t end = identifier_end(pos_ + 1);
+    if (at(end) == '\'') return literal(start, suffix_end(end + 1));
+    if (is_digit(at(pos_ + 1))) return fail("lifetimes cannot start with a number", start);
+    tokens_.push_punct('\'', Spacing::Joint);
+    tokens_.push_ident(source_.substr(pos_ + 1, end - pos_ - 1));
+    pos_ = end;
+    return true;
+  }
+
+  // A `.` continues a number unless another `.` follows (a range) or an
+  // identifier does (a field access or method call).
+  bool starts_fraction(std::size_t i) const {
+    return at(i) == '.' && at(i + 1) != '.' && !ident_start_at(i + 1);
+  }
+
+  std::size_t decimal_digits_end(std::size_t i) const {
+    while (is_digit(at(i)) || at(i) == '_') ++i;
+    return i;
+  }
+
+  // `i` is at the `e` or `E`; moves it past the exponent.
+  bool exponent(std::size_t& i) {
+    const std::size_t e = i++;
+    if (at(i) == '+' || at(i) == '-') ++i;
+    const std::size_t digits = i;
+    i = decimal_digits_end(i);
+    const bool has_digit = std::any_of(source_.begin() + digits, source_.begin() + i, is_digit);
+    return has_digit || fail("expected at least one digit in exponent", e);
+  }
+
+  bool number() {
+    const std::size_t start = pos_;
+    int radix = 10;
+    if (source_[pos_] == '0') {
+      switch (at(pos_ + 1)) {
+        case 'b': radix = 2; break;
+        case 'o': radix = 8; break;
+        case 'x': radix = 16; break;
+        default: break;
+      }
+    }
+    if (radix != 10) return prefixed_integer(start, radix);
+    std::size_t i = decimal_digits_end(pos_);
+    if (starts_fraction(i)) {
+      ++i;
+      if (is_digit(at(i))) {
+        i = decimal_digits_end(i);
+        if ((at(i) == 'e' || at(i) == 'E') && !exponent(i)) return false;
+      }
+    } else if ((at(i) == 'e' || at(i) == 'E') && !exponent(i)) {
+      return false;
+    }
+    return literal(start, suffix_end(i));
+  }
+
+  // `0b`, `0o` or `0x` and digits. Binary and octal numbers take decimal
+  // digits, so that a digit too large for the base is reported rather than
+  // taken for the start of a suffix.
+  bool prefixed_integer(std::size_t start, int radix) {
+    std::size_t i = start + 2;
+    bool has_digit = false;
+    for (; i < source_.size(); ++i) {
+      const char c = source_[i];
+      if (c == '_') continue;
+      if (!is_digit(c) && !(radix == 16 && is_hex_digit(c))) break;
+      if (radix != 16 && c - '0' >= radix) {
+        return fail("invalid digit for a base " + std::to_string(radix) + " literal", i);
+      }
+      has_digit = true;
+    }
+    if (!has_digit) return fail("no valid digits found for number", start);
+    const bool exponent_follows = radix != 16 && (at(i) == 'e' || at(i) == 'E');
+    if (starts_fraction(i) || exponent_follows) {
+      const char* base_name = radix == 2 ? "binary" : radix == 8 ? "octal" : "hexadecimal";
+      return fail(std::string(base_name) + " float literal is not supported", i);
+    }
+    return literal(start, suffix_end(i));
+  }
+
+  // One operator, longest match first, as single-character puncts: all but
+  // the last are joint.
+  bool punctuation() {
+    static constexpr std::string_view kOperators[] = {
+        "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&",
+        "||",  "+=",  "-=",  "*=",  "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..",
+    };
+    std::size_t length = 1;
+    for (const std::string_view op : kOperators) {
+      if (source_.compare(pos_, op.size(), op) == 0) {
+        length = op.size();
+        break;
+      }
+    }
+    for (std::size_t k = 0; k < length; ++k) {
+      tokens_.push_punct(source_[pos_ + k], k + 1 < length ? Spacing::Joint : Spacing::Alone);
+    }
+    pos_ += length;
+    return true;
+  }
+
+  std::string_view source_;
+  std::size_t pos_ = 0;
+  TokenStream tokens_;
+  std::vector<OpenGroup> groups_;
+  std::optional<LexError> error_;
+};
+
+}  // namespace
+
+std::variant<TokenStream, LexError> lex(std::string_view source) { return Lexer(source).run(); }
+
+}  // namespace zorv

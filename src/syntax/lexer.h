@@ -1,0 +1,34 @@
+// The lexer turns Rust source text into a flat token stream.
+//
+// It follows the tokenisation of the host's procedural-macro interface:
+// identifiers (raw ones keep their `r#`), literals as their source text,
+// single-character punctuation and delimited groups. Multi-character
+// operators are split into characters of which all but the last are joint
+// (`::` is `:` joint, `:` alone), and a character that does not belong to the
+// same operator as the next one stays alone even when punctuation follows
+// (`>::` is `>` alone, `:` joint, `:` alone). A lifetime is a joint `'`
+// followed by an identifier, as the host represents it. Doc comments become
+// `#[doc = "..."]` attributes (`#![doc = "..."]` for inner ones).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "syntax/token.h"
+
+namespace zorv {
+
+struct LexError {
+  std::string message;
+  // Byte offset in the source where lexing stopped: the offending character,
+  // or the start of an unterminated literal or comment or of an unclosed group.
+  std::size_t offset = 0;
+};
+
+/// Lexes `source`. The tokens view `source`, which must outlive them; every
+/// token carries the call-site span.
+std::variant<TokenStream, LexError> lex(std::string_view source);
+
+}  // namespace zorv

@@ -1,0 +1,189 @@
+#include "syntax/literal.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zorv {
+namespace {
+
+// The value of a hex digit, or -1.
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_ident_start_byte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_' || byte >= 0x80;
+}
+
+// What may follow the closing quote: nothing, or an identifier.
+bool is_suffix(std::string_view rest) {
+  if (rest.empty()) return true;
+  if (!is_ident_start_byte(rest[0])) return false;
+  for (const char c : rest) {
+    if (!is_ident_start_byte(c) && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+bool is_continuation_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+void append_utf8(std::string& out, std::uint32_t scalar) {
+  if (scalar < 0x80) {
+    out += static_cast<char>(scalar);
+  } else if (scalar < 0x800) {
+    out += static_cast<char>(0xC0 | (scalar >> 6));
+    out += static_cast<char>(0x80 | (scalar & 0x3F));
+  } else if (scalar < 0x10000) {
+    out += static_cast<char>(0xE0 | (scalar >> 12));
+    out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (scalar & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (scalar >> 18));
+    out += static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (scalar & 0x3F));
+  }
+}
+
+// `i` is just past `\u`. Reads `{` 1-6 hex digits `}`, with `_` allowed
+// after the first digit, and appends the scalar value it names.
+bool unicode_escape(std::string_view text, std::size_t& i, std::string& out) {
+  if (i >= text.size() || text[i] != '{') return false;
+  ++i;
+  if (i >= text.size() || hex_value(text[i]) < 0) return false;
+  std::uint32_t scalar = 0;
+  int digits = 0;
+  for (; i < text.size() && text[i] != '}'; ++i) {
+    if (text[i] == '_') continue;
+    const int value = hex_value(text[i]);
+    if (value < 0 || ++digits > 6) return false;
+    scalar = scalar * 16 + static_cast<std::uint32_t>(value);
+  }
+  if (i >= text.size()) return false;
+  ++i;
+  const bool surrogate = scalar >= 0xD800 && scalar <= 0xDFFF;
+  if (scalar > 0x10FFFF || surrogate) return false;
+  append_utf8(out, scalar);
+  return true;
+}
+
+// `i` is just past `\x`; Rust allows only ASCII here.
+bool hex_escape(std::string_view text, std::size_t& i, std::string& out) {
+  if (i + 1 >= text.size()) return false;
+  const int high = hex_value(text[i]);
+  const int low = hex_value(text[i + 1]);
+  if (high < 0 || low < 0 || high > 7) return false;
+  out += static_cast<char>(high * 16 + low);
+  i += 2;
+  return true;
+}
+
+// `text` starts with `"`.
+std::optional<std::string> decode_cooked(std::string_view text) {
+  std::string value;
+  std::size_t i = 1;
+  while (true) {
+    if (i >= text.size()) return std::nullopt;
+    const char c = text[i++];
+    if (c == '"') break;
+    if (c != '\\') {
+      value += c;
+      continue;
+    }
+    if (i >= text.size()) return std::nullopt;
+    const char escape = text[i++];
+    switch (escape) {
+      case 'n': value += '\n'; break;
+      case 'r': value += '\r'; break;
+      case 't': value += '\t'; break;
+      case '0': value += '\0'; break;
+      case '\\':
+      case '\'':
+      case '"': value += escape; break;
+      case 'x':
+        if (!hex_escape(text, i, value)) return std::nullopt;
+        break;
+      case 'u':
+        if (!unicode_escape(text, i, value)) return std::nullopt;
+        break;
+      case '\r':
+        if (i >= text.size() || text[i] != '\n') return std::nullopt;
+        [[fallthrough]];
+      case '\n':
+        // A line continuation: the newline and the whitespace after it vanish.
+        while (i < text.size() && is_continuation_space(text[i])) ++i;
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  if (!is_suffix(text.substr(i))) return std::nullopt;
+  return value;
+}
+
+// `text` starts with `r`. The value runs verbatim up to the first `"`
+// followed by as many `#` as opened the literal.
+std::optional<std::string> decode_raw(std::string_view text) {
+  std::size_t i = 1;
+  while (i < text.size() && text[i] == '#') ++i;
+  const std::size_t hashes = i - 1;
+  if (i >= text.size() || text[i] != '"') return std::nullopt;
+  const std::size_t content = i + 1;
+  std::size_t search_from = content;
+  while (true) {
+    const std::size_t quote = text.find('"', search_from);
+    if (quote == std::string_view::npos) return std::nullopt;
+    std::size_t end = quote + 1;
+    while (end - quote - 1 < hashes && end < text.size() && text[end] == '#') ++end;
+    if (end - quote - 1 == hashes) {
+      if (!is_suffix(text.substr(end))) return std::nullopt;
+      return std::string(text.substr(content, quote - content));
+    }
+    search_from = end;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> decode_string_literal(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  if (text[0] == '"') return decode_cooked(text);
+  if (text[0] == 'r') return decode_raw(text);
+  return std::nullopt;
+}
+
+std::string encode_string_literal(std::string_view value) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(value.size() + 2);
+  text += '"';
+  for (const char c : value) {
+    switch (c) {
+      case '"': text += "\\\""; break;
+      case '\\': text += "\\\\"; break;
+      case '\n': text += "\\n"; break;
+      case '\r': text += "\\r"; break;
+      case '\t': text += "\\t"; break;
+      case '\0': text += "\\0"; break;
+      default: {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+          text += "\\u{";
+          text += kHexDigits[byte >> 4];
+          text += kHexDigits[byte & 0xF];
+          text += '}';
+        } else {
+          text += c;
+        }
+      }
+    }
+  }
+  text += '"';
+  return text;
+}
+
+}  // namespace zorv

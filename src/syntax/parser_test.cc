@@ -1,0 +1,503 @@
+#include "syntax/parser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "syntax/lexer.h"
+#include "syntax/token.h"
+#include "syntax/type_definition.h"
+
+namespace zorv {
+namespace {
+
+// Lexes `source` as a derive's input, turning every `$( ... )` into an
+// invisible group, as a declarative macro leaves its fragments.
+TokenStream input_tokens(std::string_view source) {
+  auto lexed = lex(source);
+  TokenStream input;
+  if (const auto* error = std::get_if<LexError>(&lexed)) {
+    ADD_FAILURE() << "does not lex: " << error->message;
+    return input;
+  }
+  const std::vector<Token>& tokens = std::get<TokenStream>(lexed).tokens();
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Token& token = tokens[i];
+    if (token.is_punct('$') && i + 1 < tokens.size() && tokens[i + 1].is_open(Delimiter::Parenthesis)) {
+      input.open(Delimiter::None);
+      ++i;
+    } else if (token.kind == TokenKind::Open) {
+      input.open(token.delimiter);
+    } else if (token.kind == TokenKind::Close) {
+      input.close();  // takes the delimiter of the group it closes
+    } else {
+      input.push(token);
+    }
+  }
+  mark_as_input(input);
+  return input;
+}
+
+// Rust text of the tokens, with the markers of invisible groups as `⟦` `⟧`.
+std::string render(TokenSlice tokens) {
+  std::string out;
+  for (const Token& token : tokens) {
+    if (!out.empty()) out += ' ';
+    if (token.is_open(Delimiter::None)) {
+      out += "⟦";
+    } else if (token.is_close(Delimiter::None)) {
+      out += "⟧";
+    } else {
+      out += to_rust_text(token);
+    }
+  }
+  return out;
+}
+
+std::string render(TokenSlice input, TokenRange range) { return render(copy_balanced(input, range)); }
+
+std::string without_spaces(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+  return text;
+}
+
+// Long generated inputs are shown by their start only.
+std::string shown(std::string_view source) {
+  return source.size() <= 120 ? std::string(source) : std::string(source.substr(0, 120)) + "...";
+}
+
+std::string summarize_attributes(TokenSlice input, const std::vector<Attribute>& attributes) {
+  std::string out;
+  for (const Attribute& attribute : attributes) out += render(input, attribute.range) + " ";
+  return out;
+}
+
+std::string summarize_visibility(TokenSlice input, const std::optional<TokenRange>& visibility) {
+  return visibility ? "[" + render(input, *visibility) + "] " : "";
+}
+
+// `{name: type | ...}`, `(type | ...)`, or nothing for unit fields; each
+// field with its attributes and `[visibility]`.
+std::string summarize(TokenSlice input, const Fields& fields) {
+  if (fields.kind == FieldsKind::Unit) return "";
+  std::string out = fields.kind == FieldsKind::Named ? "{" : "(";
+  for (std::size_t i = 0; i < fields.fields.size(); ++i) {
+    const Field& field = fields.fields[i];
+    if (i > 0) out += " | ";
+    out += summarize_attributes(input, field.attributes) + summarize_visibility(input, field.visibility);
+    if (field.name) out += std::string(input[*field.name].text) + ": ";
+    out += render(input, field.type);
+  }
+  return out + (fields.kind == FieldsKind::Named ? "}" : ")");
+}
+
+std::string summarize(const TypeDefinition& definition) {
+  const TokenSlice input = definition.input;
+  std::string out = summarize_attributes(input, definition.attributes);
+  out += summarize_visibility(input, definition.visibility);
+  switch (definition.kind) {
+    case BodyKind::Struct: out += "struct "; break;
+    case BodyKind::Enum: out += "enum "; break;
+    case BodyKind::Union: out += "union "; break;
+  }
+  out += definition.token(definition.name).text;
+  if (definition.generics) out += render(input, *definition.generics);
+  if (definition.kind == BodyKind::Enum) {
+    out += " {";
+    for (std::size_t i = 0; i < definition.variants.size(); ++i) {
+      const Variant& variant = definition.variants[i];
+      if (i > 0) out += " | ";
+      out += summarize_attributes(input, variant.attributes);
+      out += std::string(definition.token(variant.ident).text) + summarize(input, variant.fields);
+      if (variant.discriminant) out += " = " + render(input, *variant.discriminant);
+    }
+    out += "}";
+  } else {
+    out += definition.fields.kind == FieldsKind::Unit ? ";" : summarize(input, definition.fields);
+  }
+  if (definition.where_clause) out += " " + render(input, *definition.where_clause);
+  return out;
+}
+
+struct ShapeRow {
+  std::string source;
+  std::string shape;  // as `summarize` writes it; spaces do not matter
+};
+
+void expect_shapes(const std::vector<ShapeRow>& rows) {
+  for (const ShapeRow& row : rows) {
+    const TokenStream input = input_tokens(row.source);
+    auto result = parse_type_definition(input);
+    if (const auto* error = std::get_if<ParseError>(&result)) {
+      ADD_FAILURE() << "does not parse: " << shown(row.source) << "\n  " << error->diagnostics.at(0).message;
+      continue;
+    }
+    const std::string shape = summarize(std::get<TypeDefinition>(result));
+    EXPECT_EQ(without_spaces(shape), without_spaces(row.shape)) << "input: " << shown(row.source);
+  }
+}
+
+TEST(ParseTypeDefinition, ParsesValidDefinitions) {
+  expect_shapes({
+      {"struct Unit;", "struct Unit;"},
+      {"pub struct S { pub a: u8, pub(crate) b: u16, pub(self) c: u32, pub(super) d: u64,"
+       " pub(in a::b) e: i8, pub(in ::c) f: i16, g: i32, }",
+       "[pub] struct S {[pub] a: u8 | [pub(crate)] b: u16 | [pub(self)] c: u32 | [pub(super)] d: u64 |"
+       " [pub(in a::b)] e: i8 | [pub(in ::c)] f: i16 | g: i32}"},
+      {"struct T(pub (u8, u8), pub(crate) u8, (u8,), pub (crate::X), pub(self,), pub ());",
+       "struct T([pub] (u8, u8) | [pub(crate)] u8 | (u8,) | [pub] (crate::X) | [pub] (self,) | [pub] ())"},
+      {"pub(crate) struct S(u8,);", "[pub(crate)] struct S(u8)"},
+      {"struct G<'a, 'b: 'a, T: ?Sized + 'a, U = Vec<Vec<u8>>, const N: usize = { 1 + 2 },"
+       " F: for<'c> Fn(&'c u8) -> &'c u8, const M: bool = true>(&'a T, [U; N], F);",
+       "struct G<'a, 'b: 'a, T: ?Sized + 'a, U = Vec<Vec<u8>>, const N: usize = { 1 + 2 },"
+       " F: for<'c> Fn(&'c u8) -> &'c u8, const M: bool = true>(&'a T | [U; N] | F)"},
+      {"struct I<T: Iterator<Item = Vec<u8>>>(T);", "struct I<T: Iterator<Item = Vec<u8>>>(T)"},
+      {"struct F<F: Fn(u8) -> u8 = fn(u8) -> u8, const N: usize = { 1 > 2 }>(F);",
+       "struct F<F: Fn(u8) -> u8 = fn(u8) -> u8, const N: usize = { 1 > 2 }>(F)"},
+      {"struct E<>;", "struct E<>;"},
+      {"struct W<T>(T) where T: Copy, for<'a> &'a T: Into<u8>;",
+       "struct W<T>(T) where T: Copy, for<'a> &'a T: Into<u8>"},
+      {"struct W<F> where F: Fn() -> Option<u8>, { f: F }", "struct W<F> {f: F} where F: Fn() -> Option<u8>,"},
+      {"struct U<T> where T: Tr<A = u8>, [T; 2]: Tr<{ N }>;", "struct U<T>; where T: Tr<A = u8>, [T; 2]: Tr<{N}>"},
+      {"struct Empty where {}", "struct Empty {} where"},
+      {"struct Types<'a, T: Tr> { a: Vec<Vec<u8>>, b: HashMap<K, V>, c: <T as Tr>::X, d: [T; N],"
+       " e: Box<dyn Fn(u8) -> u8 + Send>, f: &'a mut T, g: fn(u8) -> u8, h: unsafe extern \"C\" fn(),"
+       " i: m!(u8), j: (u8, u8), k: Box<dyn for<'b> Fn(&'b u8) -> &'b u8>,"
+       " l: impl Iterator<Item = u8> + Send, m: *const [u8], n: <<T as Tr>::X as Tr<u8, u16>>::Y,"
+       " o: dyn Fn(u8) -> u8 + Send, p: [u8; 1 << 2], q: Foo<{ N > 1 }, 2>, r: fn() -> Vec<u8> }",
+       "struct Types<'a, T: Tr> {a: Vec<Vec<u8>> | b: HashMap<K, V> | c: <T as Tr>::X | d: [T; N] |"
+       " e: Box<dyn Fn(u8) -> u8 + Send> | f: &'a mut T | g: fn(u8) -> u8 | h: unsafe extern \"C\" fn() |"
+       " i: m!(u8) | j: (u8, u8) | k: Box<dyn for<'b> Fn(&'b u8) -> &'b u8> |"
+       " l: impl Iterator<Item = u8> + Send | m: *const [u8] | n: <<T as Tr>::X as Tr<u8, u16>>::Y |"
+       " o: dyn Fn(u8) -> u8 + Send | p: [u8; 1 << 2] | q: Foo<{N > 1}, 2> | r: fn() -> Vec<u8>}"},
+      {"enum E { A, B(), C {}, D(u8, #[a] pub u16), E { x: u8, }, R(u8) = 5, S { y: u8 } = 6 }",
+       "enum E {A | B() | C{} | D(u8 | #[a] [pub] u16) | E{x: u8} | R(u8) = 5 | S{y: u8} = 6}"},
+      {"enum D { F = 1 << 3, G = -1, H = A as isize + 1, I = size_of::<u8>(), J = f::<u8, u16>(),"
+       " K = { N }, L = if C { 1 } else { 2 }, M = if a < b { 1 } else { 2 }, N = 1 >> 2,"
+       " O = (1 < 2) as isize, P = <T as Tr<u8, u16>>::X, Q = x as Foo<u8, u16>, S = a << <T as Tr<u8, u16>>::X,"
+       " T = a < b, U = 'a' as isize, V = x as u8 as Foo<u8, u16>, W = a::B::<C, D>::E, X = 2 > 1, Y = -<T>::C, }",
+       "enum D {F = 1 << 3 | G = -1 | H = A as isize + 1 | I = size_of::<u8>() | J = f::<u8, u16>() |"
+       " K = {N} | L = if C {1} else {2} | M = if a < b {1} else {2} | N = 1 >> 2 |"
+       " O = (1 < 2) as isize | P = <T as Tr<u8, u16>>::X | Q = x as Foo<u8, u16> | S = a << <T as Tr<u8, u16>>::X |"
+       " T = a < b | U = 'a' as isize | V = x as u8 as Foo<u8, u16> | W = a::B::<C, D>::E | X = 2 > 1 | Y = -<T>::C}"},
+      {"enum Opt<T> where T: PartialOrd<T> { Some(T), None }", "enum Opt<T> {Some(T) | None} where T: PartialOrd<T>"},
+      {"enum Never {}", "enum Never {}"},
+      {"pub union U<T: Copy> where T: Clone { a: T, b: ManuallyDrop<Vec<u8>>, }",
+       "[pub] union U<T: Copy> {a: T | b: ManuallyDrop<Vec<u8>>} where T: Clone"},
+      {"union union { union: u8 }", "union union {union: u8}"},
+      {"struct r#Type { r#type: u8, r#match: r#struct }", "struct r#Type {r#type: u8 | r#match: r#struct}"},
+      {"enum r#enum { r#A, r#B(r#u8) }", "enum r#enum {r#A | r#B(r#u8)}"},
+      {"#[doc = \"x\"] #[derive(Zorv)] #[a::b(c)] #[::x] #[x = 1 + 2] #[y{z}] #[w[v]] #[unsafe(no_mangle)]"
+       " pub(crate) struct S { #[doc = \"f\"] #[z] a: u8 }",
+       "#[doc = \"x\"] #[derive(Zorv)] #[a::b(c)] #[::x] #[x = 1 + 2] #[y{z}] #[w[v]] #[unsafe(no_mangle)]"
+       " [pub(crate)] struct S {#[doc = \"f\"] #[z] a: u8}"},
+      {"enum A { #[doc = \"v\"] #[default] V }", "enum A {#[doc = \"v\"] #[default] V}"},
+  });
+}
+
+TEST(ParseTypeDefinition, LooksThroughInvisibleGroups) {
+  expect_shapes({
+      // `$ty`
+      {"struct S($(f64), $(Vec<u8>));", "struct S(⟦f64⟧ | ⟦Vec<u8>⟧)"},
+      {"struct S { a: $(Vec<Vec<u8>>), b: $($(u8)) }", "struct S {a: ⟦Vec<Vec<u8>>⟧ | b: ⟦⟦u8⟧⟧}"},
+      {"struct S($(Vec<u8)>);", "struct S(⟦Vec<u8⟧>)"},
+      // `$vis`, the empty one too
+      {"$(pub) struct S($(pub(crate)) u8, $() $(f64), $(pub) $((u8, u8)));",
+       "[pub] struct S([pub(crate)] u8 | ⟦f64⟧ | [pub] ⟦(u8, u8)⟧)"},
+      {"$() struct S;", "struct S;"},
+      {"pub $((crate)) struct S;", "[pub(crate)] struct S;"},
+      {"struct S { $(pub) a: u8, $() b: u8 }", "struct S {[pub] a: u8 | b: u8}"},
+      // `$literal` and `$expr`
+      {"enum E { A = $(5), B = $(1 + 2), C = $($(x)) as isize, D = f::<$(u8), u16>() }",
+       "enum E {A = ⟦5⟧ | B = ⟦1 + 2⟧ | C = ⟦⟦x⟧⟧ as isize | D = f::<⟦u8⟧, u16>()}"},
+      // `$meta`
+      {"#[$(zorv_traits = \"x\")] #[$(a::b(c))] struct S;", "#[⟦zorv_traits = \"x\"⟧] #[⟦a::b(c)⟧] struct S;"},
+      // whole items, bodies and names in fragments
+      {"$(struct S;)", "struct S;"},
+      {"$(#[a]) struct $(S) $(<T>) $({ a: T })", "#[a] struct S<T> {a: T}"},
+      {"enum E { $(A), $(B(u8)) = $(1) }", "enum E {A | B(u8) = ⟦1⟧}"},
+      // a fragment straddling fields leaves the unmatched markers out
+      {"struct S($(u8, u16));", "struct S(u8 | u16)"},
+      {"struct S($(u8, $() $($())) u16);", "struct S(u8 | u16)"},
+  });
+}
+
+std::string summarize_attribute(TokenSlice input, const Attribute& attribute) {
+  std::string out;
+  switch (attribute.form) {
+    case AttributeForm::Path: out = "path"; break;
+    case AttributeForm::List: out = "list"; break;
+    case AttributeForm::NameValue: out = "name-value"; break;
+  }
+  out += attribute.sole_identifier ? " " + std::string(input[*attribute.sole_identifier].text) : " -";
+  if (attribute.form == AttributeForm::NameValue) out += " = " + render(input, attribute.value);
+  return out;
+}
+
+TEST(ParseTypeDefinition, ReadsAttributeForms) {
+  struct Row {
+    std::string_view source;
+    std::string_view attribute;  // form, sole identifier or `-`, and value
+  };
+  const Row rows[] = {
+      {"#[doc = \"text\"] struct S;", "name-value doc = \"text\""},
+      {"#[x = 1 + 2] struct S;", "name-value x = 1 + 2"},
+      {"#[x = $(\"x\")] struct S;", "name-value x = ⟦\"x\"⟧"},
+      {"#[$(zorv_traits = \"x\")] struct S;", "name-value zorv_traits = \"x\""},
+      {"#[$(zorv_traits) = $()5] struct S;", "name-value zorv_traits = 5"},
+      {"#[a::b = c] struct S;", "name-value - = c"},
+      {"#[unsafe(no_mangle)] struct S;", "list unsafe"},
+      {"#[zorv_traits(a, b = 1)] struct S;", "list zorv_traits"},
+      {"#[a::b(c)] struct S;", "list -"},
+      {"#[a[b]] struct S;", "list a"},
+      {"#[a{b}] struct S;", "list a"},
+      {"#[a::<T>::b(c)] struct S;", "list -"},
+      {"#[::x] struct S;", "path -"},
+      {"#[x] struct S;", "path x"},
+      {"#[x::y] struct S;", "path -"},
+      {"#[$(x)] struct S;", "path x"},
+  };
+  for (const Row& row : rows) {
+    const TokenStream input = input_tokens(row.source);
+    auto result = parse_type_definition(input);
+    const auto* definition = std::get_if<TypeDefinition>(&result);
+    if (definition == nullptr || definition->attributes.size() != 1) {
+      ADD_FAILURE() << "does not parse to one attribute: " << row.source;
+      continue;
+    }
+    EXPECT_EQ(without_spaces(summarize_attribute(input, definition->attributes[0])),
+              without_spaces(std::string(row.attribute)))
+        << "input: " << row.source;
+  }
+}
+
+TEST(CopyBalanced, LeavesOutUnmatchedAndEmptyInvisibleGroups) {
+  struct Row {
+    std::string_view source;
+    TokenRange range;
+    std::string_view copy;
+  };
+  const Row rows[] = {
+      {"$(a) $(b)", {0, 5}, "⟦a⟧ ⟦b⟧"},
+      {"$(a) $(b)", {1, 4}, "a b"},
+      {"$(a $(b))", {0, 4}, "a ⟦b⟧"},
+      {"$(a $(b))", {2, 5}, "⟦b⟧"},
+      {"$($()) x $($() $())", {0, 10}, "x"},
+      {"( $() ) []", {0, 4}, "( ) [ ]"},
+      {"( a ) b", {1, 3}, "a b"},
+      {"a b", {1, 0}, ""},
+      {"a b", {0, 2}, ""},
+  };
+  for (const Row& row : rows) {
+    const TokenStream input = input_tokens(row.source);
+    const TokenStream copy = copy_balanced(input, row.range);
+    EXPECT_EQ(render(copy), row.copy) << "input: " << row.source << " from " << row.range.first << " to "
+                                      << row.range.last;
+    EXPECT_TRUE(copy.balanced()) << "input: " << row.source;
+    for (std::size_t i = 0; i < copy.size(); ++i) {
+      const Span span = copy[i].span;
+      EXPECT_TRUE(!span.is_call_site() && span.input_index() >= row.range.first &&
+                  span.input_index() <= row.range.last)
+          << "input: " << row.source << ", token " << i << " lost its span";
+    }
+  }
+}
+
+constexpr int kCallSite = -1;
+
+struct ErrorRow {
+  std::string source;
+  std::string message;  // a part of the first diagnostic's message
+  int start;            // token index, or kCallSite
+  int end;
+};
+
+void expect_errors(const std::vector<ErrorRow>& rows) {
+  const auto matches = [](Span span, int expected) {
+    return expected == kCallSite ? span.is_call_site()
+                                 : !span.is_call_site() && span.input_index() == static_cast<std::uint32_t>(expected);
+  };
+  const auto index_of = [](Span span) {
+    return span.is_call_site() ? std::string("call site") : std::to_string(span.input_index());
+  };
+  for (const ErrorRow& row : rows) {
+    const TokenStream input = input_tokens(row.source);
+    auto result = parse_type_definition(input);
+    const auto* error = std::get_if<ParseError>(&result);
+    if (error == nullptr || error->diagnostics.empty()) {
+      ADD_FAILURE() << "parses, but should not: " << shown(row.source);
+      continue;
+    }
+    const Diagnostic& diagnostic = error->diagnostics.front();
+    EXPECT_NE(diagnostic.message.find(row.message), std::string::npos)
+        << "input: " << shown(row.source) << "\n  message: " << diagnostic.message;
+    EXPECT_TRUE(matches(diagnostic.start, row.start) && matches(diagnostic.end, row.end))
+        << "input: " << shown(row.source) << "\n  points at " << index_of(diagnostic.start) << " to "
+        << index_of(diagnostic.end) << ", not " << row.start << " to " << row.end;
+  }
+}
+
+TEST(ParseTypeDefinition, RejectsMalformedInput) {
+  expect_errors({
+      {"", "expected a type definition, found the end of the input", kCallSite, kCallSite},
+      {"$()", "expected a type definition, found the end of the input", kCallSite, kCallSite},
+      {"struct", "expected an identifier after `struct`, found the end of the input", 0, 0},
+      {"struct 5;", "expected an identifier after `struct`, found the literal `5`", 1, 1},
+      {"struct fn;", "expected an identifier after `struct`, found `fn`", 1, 1},
+      {"struct 'a;", "found lifetime `'a`", 1, 2},
+      {"struct S", "expected `where`, `{`, `(` or `;` after the struct name, found the end of the input", 1, 1},
+      {"struct S [u8];", "after the struct name, found `[`", 2, 4},
+      {"struct S<T;", "expected `>` to close the generic parameters", 2, 2},
+      {"struct S(u8 = 5);", "expected `,` or `)` after a field type, found `=`", 4, 4},
+      {"struct S(u8,,);", "expected a type, found `,`", 5, 5},
+      {"struct S(u8>);", "unmatched `>` in a type", 4, 4},
+      {"struct S(Vec<u8);", "expected `>` to close the generic arguments", 4, 4},
+      {"struct S(Vec<Vec<u8>);", "expected `>` to close the generic arguments", 4, 4},
+      {"struct S { a u8 }", "expected `:` after the field name, found identifier `u8`", 4, 4},
+      {"struct S { a::b: u8 }", "expected `:` after the field name, found `::`", 4, 5},
+      {"struct S { a: }", "expected a type, found `}`", 5, 5},
+      {"struct S { a: u8 b: u8 }", "expected `,` or `}` after a field type, found `:`", 6, 6},
+      {"struct S { 5: u8 }", "expected a field name, found the literal `5`", 3, 3},
+      {"struct S { a: u8 = 1 }", "expected `,` or `}` after a field type, found `=`", 5, 5},
+      {"struct S(u8) {}", "expected `where` or `;` after the tuple fields, found `{`", 5, 6},
+      {"struct S(u8) where T: X {}", "expected `;` after the where-clause, found `{`", 9, 10},
+      {"struct S where T: X (u8);", "expected `{` or `;` after the where-clause, found `;`", 9, 9},
+      {"struct S where T: X> {}", "unmatched `>` in the where-clause", 6, 6},
+      {"struct S<T> where T: Tr<u8 {}", "expected `>` to close the generic arguments", 9, 9},
+      {"struct S; fn", "unexpected `fn` after the end of the item", 3, 3},
+      {"struct S {} (u8)", "unexpected `(` after the end of the item", 4, 6},
+      {"fn f() {}", "expected `struct`, `enum` or `union`, found `fn`", 0, 0},
+      {"pub", "expected `struct`, `enum` or `union`, found the end of the input", 0, 0},
+      {"enum E;", "expected `where` or `{` after the enum name, found `;`", 2, 2},
+      {"enum E where T: X;", "expected `{` after the where-clause, found `;`", 6, 6},
+      {"union U(u8);", "expected `where` or `{` after the union name, found `(`", 2, 4},
+      {"enum E { A = }", "expected an expression after `=`, found `}`", 5, 5},
+      {"enum E { A = , B }", "expected an expression after `=`, found `,`", 5, 5},
+      {"enum E { A, , }", "expected a variant name, found `,`", 5, 5},
+      {"enum E { A B }", "expected `,` or `}` after a variant, found identifier `B`", 4, 4},
+      {"enum E { A = f::<u8, B }", "expected `>` to close the generic arguments", 8, 8},
+      {"enum E { A = x as u8 < 5, B }", "expected `>` to close the generic arguments", 8, 8},
+      {"enum E { A(u8 u8) }", "expected `,` or `)` after a field type, found identifier `u8`", 6, 6},
+      {"# struct S;", "expected `[` after `#`, found `struct`", 1, 1},
+      {"#", "expected `[` after `#`, found the end of the input", 0, 0},
+      {"#![a] struct S;", "inner attributes", 0, 1},
+      {"#[] struct S;", "expected a path in the attribute, found `]`", 2, 2},
+      {"#[5] struct S;", "expected a path in the attribute, found the literal `5`", 2, 2},
+      {"#[a::] struct S;", "expected an identifier after `::`, found `]`", 5, 5},
+      {"#[a b] struct S;", "after the attribute path, found identifier `b`", 3, 3},
+      {"#[a(b) c] struct S;", "expected `]` after the attribute's arguments, found identifier `c`", 6, 6},
+      {"#[a =] struct S;", "expected an expression after `=`, found `]`", 4, 4},
+      {"#[a = $()] struct S;", "expected an expression after `=`, found `]`", 6, 6},
+      {"#[a::<b] struct S;", "expected `>` to close the generic arguments", 5, 5},
+      {"pub(in) struct S;", "expected a path after `in`, found `)`", 3, 3},
+      {"pub(in a b) struct S;", "expected `)` after the visibility path, found identifier `b`", 4, 4},
+      {"struct S { $(a: u8) }", "expected `,` or `}` after a field type, found `:`", 5, 5},
+  });
+}
+
+TEST(ParseTypeDefinition, RejectsUnbalancedTokenStreams) {
+  struct Row {
+    std::string_view label;
+    std::function<TokenStream()> build;
+    int at;  // the index the diagnostic points at
+  };
+  const Row rows[] = {
+      {"unclosed group",
+       [] {
+         TokenStream input = input_tokens("struct S");
+         input.open(Delimiter::Brace);
+         return input;
+       },
+       2},
+      {"unopened group",
+       [] {
+         TokenStream input = input_tokens("struct S;");
+         input.close();
+         return input;
+       },
+       3},
+      {"crossed partners",
+       [] {
+         TokenStream input = input_tokens("struct S { a: () }");
+         std::vector<Token>& tokens = input.mutable_tokens();
+         tokens[2].partner = 6;  // the `{` claims the `)`
+         return input;
+       },
+       6},
+      {"mismatched delimiters",
+       [] {
+         TokenStream input = input_tokens("struct S(u8);");
+         input.mutable_tokens()[4].delimiter = Delimiter::Bracket;
+         return input;
+       },
+       4},
+  };
+  for (const Row& row : rows) {
+    TokenStream input = row.build();
+    mark_as_input(input);
+    auto result = parse_type_definition(input);
+    const auto* error = std::get_if<ParseError>(&result);
+    if (error == nullptr) {
+      ADD_FAILURE() << "parses, but should not: " << row.label;
+      continue;
+    }
+    const Diagnostic& diagnostic = error->diagnostics.at(0);
+    EXPECT_NE(diagnostic.message.find("unbalanced"), std::string::npos) << row.label << ": " << diagnostic.message;
+    EXPECT_TRUE(!diagnostic.start.is_call_site() && diagnostic.start.input_index() == static_cast<std::uint32_t>(row.at))
+        << row.label;
+  }
+}
+
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+constexpr std::size_t kDeep = 100000;
+
+std::string many_variants() {
+  std::string out = "enum E {";
+  for (std::size_t i = 0; i < kDeep; ++i) out += " V" + std::to_string(i) + " = " + std::to_string(i) + ",";
+  return out + " }";
+}
+
+std::string many_variants_shape() {
+  std::string out = "enum E {";
+  for (std::size_t i = 0; i < kDeep; ++i) out += (i > 0 ? " | V" : "V") + std::to_string(i) + " = " + std::to_string(i);
+  return out + "}";
+}
+
+TEST(ParseTypeDefinition, HandlesDeepAndLongInputs) {
+  const std::string parens = repeated("(", kDeep) + "u8" + repeated(")", kDeep);
+  const std::string angles = repeated("Vec<", kDeep) + "u8" + repeated(">", kDeep);
+  const std::string fragments = repeated("$(", kDeep) + "u8" + repeated(")", kDeep);
+  const std::string shown_fragments = repeated("⟦", kDeep) + "u8" + repeated("⟧", kDeep);
+  const std::string empty_fragments = repeated("$(", kDeep) + repeated(")", kDeep);
+  expect_shapes({
+      {"struct S(" + parens + ");", "struct S(" + parens + ")"},
+      {"struct S { a: " + angles + " }", "struct S {a: " + angles + "}"},
+      {"struct S(" + fragments + ");", "struct S(" + shown_fragments + ")"},
+      {"struct S(" + empty_fragments + " u8);", "struct S(u8)"},
+      {"enum E { A = " + parens + " }", "enum E {A = " + parens + "}"},
+      {"struct S<T: " + angles + ">;", "struct S<T: " + angles + ">;"},
+      {many_variants(), many_variants_shape()},
+  });
+  expect_errors({
+      {"struct S(" + repeated("<", kDeep) + ");", "expected `>` to close the generic arguments", 3, 3},
+      {"struct S" + repeated("<", kDeep), "expected `>` to close the generic parameters", 2, 2},
+      {"enum E { A = f::" + repeated("<", kDeep) + " }", "expected `>` to close the generic arguments", 7, 7},
+      {"struct S where T: " + repeated("<", kDeep) + ";", "expected `>` to close the generic arguments", 5, 5},
+      {"struct S(" + repeated("#[a]", kDeep) + ");", "expected a type, found `)`", 3 + 5 * kDeep, 3 + 5 * kDeep},
+  });
+}
+
+}  // namespace
+}  // namespace zorv

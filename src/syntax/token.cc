@@ -1,0 +1,132 @@
+#include "syntax/token.h"
+
+#include <utility>
+
+namespace zorv {
+
+Token Token::ident(std::string_view text, Span span) {
+  Token token;
+  token.kind = TokenKind::Ident;
+  token.text = text;
+  token.span = span;
+  return token;
+}
+
+Token Token::punct(char c, Spacing spacing, Span span) {
+  static constexpr char kPunctuation[] = "!#$%&'*+,-./:;<=>?@^_`|~\\\"()[]{}";
+  Token token;
+  token.kind = TokenKind::Punct;
+  token.spacing = spacing;
+  // The text views a static table, so a punct never needs an owner.
+  const std::string_view table(kPunctuation, sizeof(kPunctuation) - 1);
+  const std::size_t at = table.find(c);
+  token.text = at == std::string_view::npos ? std::string_view("?") : table.substr(at, 1);
+  token.span = span;
+  return token;
+}
+
+Token Token::literal(std::string_view text, Span span) {
+  Token token;
+  token.kind = TokenKind::Literal;
+  token.text = text;
+  token.span = span;
+  return token;
+}
+
+Token Token::owned(TokenKind kind, std::string text, Span span) {
+  Token token;
+  token.kind = kind;
+  token.owner = std::make_shared<const std::string>(std::move(text));
+  token.text = *token.owner;
+  token.span = span;
+  return token;
+}
+
+void TokenStream::push(Token token) {
+  const auto index = static_cast<std::uint32_t>(tokens_.size());
+  if (token.kind == TokenKind::Open) {
+    token.partner = index;
+    open_groups_.push_back(index);
+  } else if (token.kind == TokenKind::Close) {
+    if (open_groups_.empty()) {
+      token.partner = index;
+    } else {
+      const std::uint32_t opener = open_groups_.back();
+      open_groups_.pop_back();
+      token.partner = opener;
+      tokens_[opener].partner = index;
+    }
+  }
+  tokens_.push_back(std::move(token));
+}
+
+void TokenStream::open(Delimiter delimiter, Span span) {
+  Token token;
+  token.kind = TokenKind::Open;
+  token.delimiter = delimiter;
+  token.span = span;
+  push(std::move(token));
+}
+
+void TokenStream::close(Span span) {
+  Token token;
+  token.kind = TokenKind::Close;
+  token.delimiter = open_groups_.empty() ? Delimiter::None : tokens_[open_groups_.back()].delimiter;
+  token.span = span;
+  push(std::move(token));
+}
+
+void TokenStream::append(TokenSlice tokens) {
+  tokens_.reserve(tokens_.size() + tokens.size());
+  for (const Token& token : tokens) push(token);
+}
+
+void mark_as_input(TokenStream& tokens) {
+  std::uint32_t index = 0;
+  for (Token& token : tokens.mutable_tokens()) token.span = Span::of_input(index++);
+}
+
+namespace {
+
+char opening(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis: return '(';
+    case Delimiter::Brace: return '{';
+    case Delimiter::Bracket: return '[';
+    case Delimiter::None: break;
+  }
+  return '\0';
+}
+
+char closing(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis: return ')';
+    case Delimiter::Brace: return '}';
+    case Delimiter::Bracket: return ']';
+    case Delimiter::None: break;
+  }
+  return '\0';
+}
+
+}  // namespace
+
+std::string to_rust_text(TokenSlice tokens) {
+  std::string out;
+  bool glue = true;  // no space before the first token or after a joint punct
+  for (const Token& token : tokens) {
+    std::string_view text = token.text;
+    char delimiter = '\0';
+    if (token.kind == TokenKind::Open) delimiter = opening(token.delimiter);
+    if (token.kind == TokenKind::Close) delimiter = closing(token.delimiter);
+    if (token.kind == TokenKind::Open || token.kind == TokenKind::Close) {
+      if (delimiter == '\0') continue;
+      text = std::string_view(&delimiter, 1);
+    }
+    if (!glue) out += ' ';
+    out += text;
+    glue = token.kind == TokenKind::Punct && token.spacing == Spacing::Joint;
+  }
+  return out;
+}
+
+}  // namespace zorv

@@ -1,0 +1,135 @@
+// The token model shared by every stage of the core.
+//
+// A token stream is flat: a group is an `Open` token, its contents and a
+// `Close` token, and each delimiter knows the index of its partner. Flat
+// streams let the parser, the templates and the bridge walk any nesting depth
+// with loops instead of recursion.
+//
+// A token's text is a view. It points into storage that outlives the stream:
+// the caller's input buffer, a template's static source, or, for the few
+// texts the core makes itself (a decoded attribute value, an error message),
+// a string the token co-owns through `owner`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorv {
+
+enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Open, Close };
+enum class Spacing : std::uint8_t { Alone, Joint };
+enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
+
+/// Where a token's span comes from: the derive's call site, or the input
+/// token with a given index.
+class Span {
+ public:
+  static constexpr Span call_site() { return Span(kCallSite); }
+  static constexpr Span of_input(std::uint32_t index) { return Span(index); }
+
+  constexpr bool is_call_site() const { return value_ == kCallSite; }
+  /// Only meaningful when `!is_call_site()`.
+  constexpr std::uint32_t input_index() const { return value_; }
+
+  constexpr bool operator==(Span other) const { return value_ == other.value_; }
+  constexpr bool operator!=(Span other) const { return value_ != other.value_; }
+
+ private:
+  static constexpr std::uint32_t kCallSite = 0xFFFFFFFFu;
+  constexpr explicit Span(std::uint32_t value) : value_(value) {}
+  std::uint32_t value_;
+};
+
+struct Token {
+  TokenKind kind = TokenKind::Ident;
+  Spacing spacing = Spacing::Alone;           // Punct only
+  Delimiter delimiter = Delimiter::None;      // Open and Close only
+  std::string_view text;                      // Ident, Literal: source text; Punct: one character
+  Span span = Span::call_site();
+  std::uint32_t partner = 0;                  // Open and Close: index of the other delimiter
+  std::shared_ptr<const std::string> owner;   // set when `text` points into a string of the core's
+
+  static Token ident(std::string_view text, Span span = Span::call_site());
+  static Token punct(char c, Spacing spacing, Span span = Span::call_site());
+  static Token literal(std::string_view text, Span span = Span::call_site());
+  /// A token whose text the token itself keeps alive.
+  static Token owned(TokenKind kind, std::string text, Span span);
+
+  bool is_ident(std::string_view word) const { return kind == TokenKind::Ident && text == word; }
+  bool is_punct(char c) const { return kind == TokenKind::Punct && text.size() == 1 && text[0] == c; }
+  bool is_open(Delimiter d) const { return kind == TokenKind::Open && delimiter == d; }
+  bool is_close(Delimiter d) const { return kind == TokenKind::Close && delimiter == d; }
+  /// Open or Close of a none-delimited group, which macro fragments leave behind.
+  bool is_invisible() const {
+    return (kind == TokenKind::Open || kind == TokenKind::Close) && delimiter == Delimiter::None;
+  }
+};
+
+/// A non-owning view of consecutive tokens.
+class TokenSlice {
+ public:
+  TokenSlice() = default;
+  TokenSlice(const Token* data, std::size_t size) : data_(data), size_(size) {}
+  TokenSlice(const Token& one) : data_(&one), size_(1) {}  // NOLINT: a token is a slice of one
+
+  const Token* begin() const { return data_; }
+  const Token* end() const { return data_ + size_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Token& operator[](std::size_t i) const { return data_[i]; }
+
+ private:
+  const Token* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+/// An owned, growable token stream. Pushing tokens keeps the partner indices
+/// of groups right, provided every `Open` is eventually matched by a `Close`.
+class TokenStream {
+ public:
+  TokenStream() = default;
+
+  void reserve(std::size_t n) { tokens_.reserve(n); }
+  /// Appends one token. An `Open` starts a group and a `Close` ends the
+  /// innermost open one; their `partner` fields are set here.
+  void push(Token token);
+  void push_ident(std::string_view text, Span span = Span::call_site()) { push(Token::ident(text, span)); }
+  void push_punct(char c, Spacing spacing, Span span = Span::call_site()) {
+    push(Token::punct(c, spacing, span));
+  }
+  void open(Delimiter delimiter, Span span = Span::call_site());
+  void close(Span span = Span::call_site());
+  /// Appends copies of `tokens`, which must be balanced.
+  void append(TokenSlice tokens);
+
+  const std::vector<Token>& tokens() const { return tokens_; }
+  std::vector<Token>& mutable_tokens() { return tokens_; }
+  TokenSlice slice() const { return TokenSlice(tokens_.data(), tokens_.size()); }
+  TokenSlice slice(std::size_t first, std::size_t count) const {
+    return TokenSlice(tokens_.data() + first, count);
+  }
+  operator TokenSlice() const { return slice(); }  // NOLINT: a stream is usable wherever a slice is
+  std::size_t size() const { return tokens_.size(); }
+  bool empty() const { return tokens_.empty(); }
+  const Token& operator[](std::size_t i) const { return tokens_[i]; }
+  /// True when every group that was opened has been closed.
+  bool balanced() const { return open_groups_.empty(); }
+
+ private:
+  std::vector<Token> tokens_;
+  std::vector<std::uint32_t> open_groups_;
+};
+
+/// Gives every token the span of its own index, as the tokens of a derive's
+/// input have. Used on lexed text that stands for input.
+void mark_as_input(TokenStream& tokens);
+
+/// Renders tokens as Rust text, one space between tokens unless a punct is
+/// joint. For messages and debugging; not a pretty-printer.
+std::string to_rust_text(TokenSlice tokens);
+
+}  // namespace zorv

@@ -1,0 +1,30 @@
+// Test helper: parse Rust text that stands for a derive's input.
+#pragma once
+
+#include <string_view>
+#include <utility>
+
+#include "syntax/parser.h"
+#include "syntax/token.h"
+#include "syntax/type_definition.h"
+
+namespace zorv::testing {
+
+/// A derive input lexed and parsed; the definition views `tokens`.
+struct ParsedInput {
+  TokenStream tokens;
+  TypeDefinition definition;
+
+  explicit ParsedInput(TokenStream input) : tokens(std::move(input)) {}
+  ParsedInput(const ParsedInput&) = delete;
+  ParsedInput& operator=(const ParsedInput&) = delete;
+  ParsedInput(ParsedInput&&) = default;
+  ParsedInput& operator=(ParsedInput&&) = default;
+};
+
+/// Lexes and parses `rust_text`, failing the test when it does not parse.
+/// `definition` views the storage of `tokens`, which moves with the value;
+/// do not copy it.
+ParsedInput parse_input(std::string_view rust_text);
+
+}  // namespace zorv::testing

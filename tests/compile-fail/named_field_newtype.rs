@@ -1,0 +1,13 @@
+use zorv_derive::{One, Zero};
+
+#[derive(Zero)] //~ ERROR zorv-derive doesn't know how to handle newtypes with named fields yet. Please use a tuple-style newtype, or submit a PR!
+struct Meters {
+    v: f64,
+}
+
+#[derive(One)] //~ ERROR zorv-derive doesn't know how to handle newtypes with named fields yet. Please use a tuple-style newtype, or submit a PR!
+struct Grams {
+    v: f64,
+}
+
+fn main() {}
