@@ -258,10 +258,6 @@ class ExpressionNesting {
   bool in_cast_type_ = false;
 };
 
-struct PathShape {
-  std::optional<std::uint32_t> sole_identifier;
-};
-
 // Thrown by the productions and caught at the top, where it becomes the
 // `ParseError`.
 struct Failure {
@@ -328,7 +324,8 @@ class Parser {
     definition.where_clause = eat_where_clause(cursor);
     if (cursor.peek_open(Delimiter::Brace)) {
       definition.fields = parse_named_fields(cursor.enter_group());
-    } else if (cursor.peek_open(Delimiter::Parenthesis) && !definition.where_clause) {
+    } else if (cursor.peek_open(Delimiter::Parenthesis)) {
+      // Never after a where-clause, which runs up to a `{` or `;`.
       definition.fields = parse_tuple_fields(cursor.enter_group());
       definition.where_clause = eat_where_clause(cursor);
       if (!cursor.peek_punct(';')) {
@@ -360,7 +357,7 @@ class Parser {
     Attribute attribute;
     attribute.range = {hash, input_[cursor.next_index()].partner};
     Cursor body = cursor.enter_group();
-    attribute.sole_identifier = parse_path(body, "a path in the attribute").sole_identifier;
+    attribute.sole_identifier = parse_path(body, "a path in the attribute");
     if (body.at_end()) {
       attribute.form = AttributeForm::Path;
     } else if (body.peek()->kind == TokenKind::Open) {
@@ -379,8 +376,9 @@ class Parser {
   }
 
   // `::`? segment (`::` segment | `::` `<`...`>`)*, where a segment is any
-  // identifier, keywords included (`unsafe(no_mangle)`).
-  PathShape parse_path(Cursor& cursor, std::string_view expected) const {
+  // identifier, keywords included (`unsafe(no_mangle)`). Returns the index of
+  // the identifier when it is the whole path.
+  std::optional<std::uint32_t> parse_path(Cursor& cursor, std::string_view expected) const {
     const bool leading_separator = eat_path_separator(cursor);
     std::string_view expected_segment = leading_separator ? "an identifier after `::`" : expected;
     for (bool first_segment = true;; first_segment = false) {
@@ -388,13 +386,12 @@ class Parser {
       if (segment == nullptr || segment->kind != TokenKind::Ident) fail_expected(expected_segment, cursor);
       const std::uint32_t ident = cursor.advance();
       if (!eat_path_separator(cursor)) {
-        PathShape shape;
-        if (first_segment && !leading_separator) shape.sole_identifier = ident;
-        return shape;
+        if (first_segment && !leading_separator) return ident;
+        return std::nullopt;
       }
       if (cursor.peek_punct('<')) {
         skip_angle_list(cursor, "expected `>` to close the generic arguments");
-        if (!eat_path_separator(cursor)) return PathShape{};
+        if (!eat_path_separator(cursor)) return std::nullopt;
       }
       expected_segment = "an identifier after `::`";
     }

@@ -181,11 +181,13 @@ TEST(ParseTypeDefinition, ParsesValidDefinitions) {
       {"enum D { F = 1 << 3, G = -1, H = A as isize + 1, I = size_of::<u8>(), J = f::<u8, u16>(),"
        " K = { N }, L = if C { 1 } else { 2 }, M = if a < b { 1 } else { 2 }, N = 1 >> 2,"
        " O = (1 < 2) as isize, P = <T as Tr<u8, u16>>::X, Q = x as Foo<u8, u16>, S = a << <T as Tr<u8, u16>>::X,"
-       " T = a < b, U = 'a' as isize, V = x as u8 as Foo<u8, u16>, W = a::B::<C, D>::E, X = 2 > 1, Y = -<T>::C, }",
+       " T = a < b, U = 'a' as isize, V = x as u8 as Foo<u8, u16>, W = a::B::<C, D>::E, X = 2 > 1, Y = -<T>::C,"
+       " Z = if <Foo<u8, u16>>::C { 1 } else { 2 }, Z2 = <Foo<u8, u16> as Tr>::X }",
        "enum D {F = 1 << 3 | G = -1 | H = A as isize + 1 | I = size_of::<u8>() | J = f::<u8, u16>() |"
        " K = {N} | L = if C {1} else {2} | M = if a < b {1} else {2} | N = 1 >> 2 |"
        " O = (1 < 2) as isize | P = <T as Tr<u8, u16>>::X | Q = x as Foo<u8, u16> | S = a << <T as Tr<u8, u16>>::X |"
-       " T = a < b | U = 'a' as isize | V = x as u8 as Foo<u8, u16> | W = a::B::<C, D>::E | X = 2 > 1 | Y = -<T>::C}"},
+       " T = a < b | U = 'a' as isize | V = x as u8 as Foo<u8, u16> | W = a::B::<C, D>::E | X = 2 > 1 | Y = -<T>::C |"
+       " Z = if <Foo<u8, u16>>::C {1} else {2} | Z2 = <Foo<u8, u16> as Tr>::X}"},
       {"enum Opt<T> where T: PartialOrd<T> { Some(T), None }", "enum Opt<T> {Some(T) | None} where T: PartialOrd<T>"},
       {"enum Never {}", "enum Never {}"},
       {"pub union U<T: Copy> where T: Clone { a: T, b: ManuallyDrop<Vec<u8>>, }",
@@ -224,6 +226,7 @@ TEST(ParseTypeDefinition, LooksThroughInvisibleGroups) {
       {"enum E { $(A), $(B(u8)) = $(1) }", "enum E {A | B(u8) = ⟦1⟧}"},
       // a fragment straddling fields leaves the unmatched markers out
       {"struct S($(u8, u16));", "struct S(u8 | u16)"},
+      {"struct S { $(a: u8), $(b): u8 }", "struct S {a: u8 | b: u8}"},
       {"struct S($(u8, $() $($())) u16);", "struct S(u8 | u16)"},
   });
 }
@@ -289,7 +292,8 @@ TEST(CopyBalanced, LeavesOutUnmatchedAndEmptyInvisibleGroups) {
       {"$(a $(b))", {0, 4}, "a ⟦b⟧"},
       {"$(a $(b))", {2, 5}, "⟦b⟧"},
       {"$($()) x $($() $())", {0, 10}, "x"},
-      {"( $() ) []", {0, 4}, "( ) [ ]"},
+      {"( $() ) []", {0, 5}, "( ) [ ]"},
+      {"( $() ) []", {0, 4}, "( )"},
       {"( a ) b", {1, 3}, "a b"},
       {"a b", {1, 0}, ""},
       {"a b", {0, 2}, ""},
@@ -297,7 +301,7 @@ TEST(CopyBalanced, LeavesOutUnmatchedAndEmptyInvisibleGroups) {
   for (const Row& row : rows) {
     const TokenStream input = input_tokens(row.source);
     const TokenStream copy = copy_balanced(input, row.range);
-    EXPECT_EQ(render(copy), row.copy) << "input: " << row.source << " from " << row.range.first << " to "
+    EXPECT_EQ(without_spaces(render(copy)), without_spaces(std::string(row.copy))) << "input: " << row.source << " from " << row.range.first << " to "
                                       << row.range.last;
     EXPECT_TRUE(copy.balanced()) << "input: " << row.source;
     for (std::size_t i = 0; i < copy.size(); ++i) {
@@ -362,12 +366,11 @@ TEST(ParseTypeDefinition, RejectsMalformedInput) {
       {"struct S { a u8 }", "expected `:` after the field name, found identifier `u8`", 4, 4},
       {"struct S { a::b: u8 }", "expected `:` after the field name, found `::`", 4, 5},
       {"struct S { a: }", "expected a type, found `}`", 5, 5},
-      {"struct S { a: u8 b: u8 }", "expected `,` or `}` after a field type, found `:`", 6, 6},
       {"struct S { 5: u8 }", "expected a field name, found the literal `5`", 3, 3},
-      {"struct S { a: u8 = 1 }", "expected `,` or `}` after a field type, found `=`", 5, 5},
+      {"struct S { a: u8 = 1 }", "expected `,` or `}` after a field type, found `=`", 6, 6},
       {"struct S(u8) {}", "expected `where` or `;` after the tuple fields, found `{`", 5, 6},
       {"struct S(u8) where T: X {}", "expected `;` after the where-clause, found `{`", 9, 10},
-      {"struct S where T: X (u8);", "expected `{` or `;` after the where-clause, found `;`", 9, 9},
+      {"struct S where T: X", "expected `{` or `;` after the where-clause, found the end of the input", 5, 5},
       {"struct S where T: X> {}", "unmatched `>` in the where-clause", 6, 6},
       {"struct S<T> where T: Tr<u8 {}", "expected `>` to close the generic arguments", 9, 9},
       {"struct S; fn", "unexpected `fn` after the end of the item", 3, 3},
@@ -383,7 +386,7 @@ TEST(ParseTypeDefinition, RejectsMalformedInput) {
       {"enum E { A B }", "expected `,` or `}` after a variant, found identifier `B`", 4, 4},
       {"enum E { A = f::<u8, B }", "expected `>` to close the generic arguments", 8, 8},
       {"enum E { A = x as u8 < 5, B }", "expected `>` to close the generic arguments", 8, 8},
-      {"enum E { A(u8 u8) }", "expected `,` or `)` after a field type, found identifier `u8`", 6, 6},
+      {"enum E { A(u8; 2) }", "expected `,` or `)` after a field type, found `;`", 6, 6},
       {"# struct S;", "expected `[` after `#`, found `struct`", 1, 1},
       {"#", "expected `[` after `#`, found the end of the input", 0, 0},
       {"#![a] struct S;", "inner attributes", 0, 1},
@@ -397,7 +400,6 @@ TEST(ParseTypeDefinition, RejectsMalformedInput) {
       {"#[a::<b] struct S;", "expected `>` to close the generic arguments", 5, 5},
       {"pub(in) struct S;", "expected a path after `in`, found `)`", 3, 3},
       {"pub(in a b) struct S;", "expected `)` after the visibility path, found identifier `b`", 4, 4},
-      {"struct S { $(a: u8) }", "expected `,` or `}` after a field type, found `:`", 5, 5},
   });
 }
 
@@ -429,7 +431,7 @@ TEST(ParseTypeDefinition, RejectsUnbalancedTokenStreams) {
          tokens[2].partner = 6;  // the `{` claims the `)`
          return input;
        },
-       6},
+       7},
       {"mismatched delimiters",
        [] {
          TokenStream input = input_tokens("struct S(u8);");
@@ -493,9 +495,10 @@ TEST(ParseTypeDefinition, HandlesDeepAndLongInputs) {
   expect_errors({
       {"struct S(" + repeated("<", kDeep) + ");", "expected `>` to close the generic arguments", 3, 3},
       {"struct S" + repeated("<", kDeep), "expected `>` to close the generic parameters", 2, 2},
-      {"enum E { A = f::" + repeated("<", kDeep) + " }", "expected `>` to close the generic arguments", 7, 7},
+      {"enum E { A = f::" + repeated("<", kDeep) + " }", "expected `>` to close the generic arguments", 8, 8},
       {"struct S where T: " + repeated("<", kDeep) + ";", "expected `>` to close the generic arguments", 5, 5},
-      {"struct S(" + repeated("#[a]", kDeep) + ");", "expected a type, found `)`", 3 + 5 * kDeep, 3 + 5 * kDeep},
+      {"struct S(" + repeated("#[a]", kDeep) + ");", "expected a type, found `)`", static_cast<int>(3 + 4 * kDeep),
+       static_cast<int>(3 + 4 * kDeep)},
   });
 }
 

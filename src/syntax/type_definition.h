@@ -76,7 +76,9 @@ struct TypeDefinition {
 
 /// Copies the tokens of `range` as a balanced stream: the markers of
 /// invisible groups that are not matched inside the range, and invisible
-/// groups with nothing in them, are left out. Every token keeps its span.
+/// groups with nothing in them, are left out. So are unmatched visible
+/// delimiters, which the parser's ranges never hold, and a range outside
+/// `input` copies nothing. Every token keeps its span.
 TokenStream copy_balanced(TokenSlice input, TokenRange range);
 
 }  // namespace zorv
