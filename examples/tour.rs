@@ -4,8 +4,20 @@
 use std::num::Wrapping;
 use std::ops::{Add, Mul};
 
-use zorv_derive::{One, Zero};
-use zorv_traits::{One as _, Zero as _};
+use zorv_derive::{FromPrimitive, One, ToPrimitive, Zero};
+use zorv_traits::{FromPrimitive as _, One as _, ToPrimitive as _, Zero as _};
+
+/// A field-less enum, converted by its discriminants.
+#[derive(Debug, Clone, Copy, PartialEq, FromPrimitive, ToPrimitive)]
+enum Color {
+    Red,
+    Blue,
+    Green = 42,
+}
+
+/// A percentage, with the conversions of `u8`.
+#[derive(Debug, Clone, Copy, PartialEq, FromPrimitive, ToPrimitive)]
+struct Percent(u8);
 
 /// A length in meters, with the identities of `f64`.
 #[derive(Debug, Clone, Copy, PartialEq, Zero, One)]
@@ -44,6 +56,20 @@ impl Mul for Counter {
 }
 
 fn main() {
+    println!("FromPrimitive and ToPrimitive");
+    println!("  Color::from_i64(42)         = {:?}", Color::from_i64(42));
+    println!("  Color::from_u64(7)          = {:?}", Color::from_u64(7));
+    println!("  Color::Blue.to_i64()        = {:?}", Color::Blue.to_i64());
+    println!("  Color::Green.to_u8()        = {:?}", Color::Green.to_u8());
+    println!(
+        "  Percent::from_i64(-1)       = {:?}",
+        Percent::from_i64(-1)
+    );
+    println!(
+        "  Percent::from_f64(99.5)     = {:?}",
+        Percent::from_f64(99.5)
+    );
+    println!("  Percent(80).to_f32()        = {:?}", Percent(80).to_f32());
     println!("Zero and One");
     println!("  Meters::zero()              = {:?}", Meters::zero());
     println!("  Meters::one()               = {:?}", Meters::one());

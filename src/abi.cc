@@ -96,10 +96,14 @@ bool same_content(const Token& a, const Token& b) {
 }
 
 // The number of output tokens, from `at`, that are the input token tree at
-// the index of their span, or 0 when they are not.
+// the index of their span, or 0 when they are not. A closing delimiter is no
+// token tree of its own: one that takes an input group's closing span (as
+// the braces of a `compile_error!` at the end of a group do) is spelled.
 std::size_t copied_tree_length(const TokenStream& output, std::size_t at, const TokenStream& input) {
   const Token& token = output[at];
-  if (token.span.is_call_site() || token.span.input_index() >= input.size()) return 0;
+  if (token.kind == TokenKind::Close || token.span.is_call_site() || token.span.input_index() >= input.size()) {
+    return 0;
+  }
   const std::size_t source = token.span.input_index();
   const std::size_t length =
       token.kind == TokenKind::Open ? input[source].partner - source + 1 : std::size_t{1};

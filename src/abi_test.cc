@@ -102,6 +102,35 @@ TEST(AbiTest, RefusalsAndCompileErrorsComeBackAsTheirOwnStatus) {
             "compile_error");
 }
 
+TEST(AbiTest, AGroupSpannedAtAnInputClosingDelimiterIsSpelledNotCopied) {
+  // Each message ends at the input's closing `}`, so the braces of its
+  // `compile_error!` take that span; the bridge cannot copy a lone `}`.
+  struct Case {
+    const char* input;
+    std::uint32_t closing;  // the index of the input's `}`
+  };
+  const Case cases[] = {
+      {"enum E { A = }", 5},
+      {"struct S { a: }", 5},
+      {"struct S { pub }", 4},
+  };
+  for (const Case& c : cases) {
+    const TokenStream input = input_tokens(c.input);
+    ASSERT_TRUE(input[c.closing].is_close(Delimiter::Brace)) << c.input;
+    const Result result = expand_records(Derive::Zero, records_of(input));
+    ASSERT_EQ(result->status, ZORV_TOKENS) << c.input;
+    bool spelled = false;
+    for (std::size_t i = 0; i < result->token_count; ++i) {
+      const zorv_token& record = result->tokens[i];
+      if (record.kind == ZORV_COPY) {
+        EXPECT_FALSE(input[record.span].kind == TokenKind::Close) << c.input << ": record " << i;
+      }
+      spelled = spelled || (record.kind == ZORV_CLOSE && record.span == c.closing);
+    }
+    EXPECT_TRUE(spelled) << c.input;
+  }
+}
+
 TEST(AbiTest, MalformedRecordsAreReportedNotTrusted) {
   const Records good = records_of(input_tokens("struct S(u8);"));
   struct Case {

@@ -19,8 +19,16 @@ use proc_macro::{
 #[derive(Clone, Copy)]
 #[repr(u32)]
 pub enum Derive {
+    FromPrimitive = 0,
+    ToPrimitive = 1,
+    ZorvOps = 2,
+    ZorvCast = 3,
     Zero = 4,
     One = 5,
+    Zorv = 6,
+    Float = 7,
+    Signed = 8,
+    Unsigned = 9,
 }
 
 /// Runs one derive in the core.

@@ -2,8 +2,15 @@
 
 #include <variant>
 
+#include "conversions/from_primitive.h"
+#include "conversions/to_primitive.h"
 #include "frame/refusal.h"
+#include "forwarding/float.h"
+#include "forwarding/sign.h"
 #include "forwarding/zero_one.h"
+#include "forwarding/zorv.h"
+#include "forwarding/zorv_cast.h"
+#include "forwarding/zorv_ops.h"
 #include "syntax/literal.h"
 #include "syntax/template.h"
 
@@ -21,8 +28,16 @@ struct DeriveRow {
 // Each derive runs its own checks in the order its messages must win; see
 // the derive's file.
 constexpr DeriveRow kDerives[] = {
+    {Derive::FromPrimitive, "FromPrimitive", from_primitive},
+    {Derive::ToPrimitive, "ToPrimitive", to_primitive},
+    {Derive::ZorvOps, "ZorvOps", zorv_ops},
+    {Derive::ZorvCast, "ZorvCast", zorv_cast},
     {Derive::Zero, "Zero", zero},
     {Derive::One, "One", one},
+    {Derive::Zorv, "Zorv", zorv},
+    {Derive::Float, "Float", float_},
+    {Derive::Signed, "Signed", signed_},
+    {Derive::Unsigned, "Unsigned", unsigned_},
 };
 
 const DeriveRow* find_row(Derive derive) {

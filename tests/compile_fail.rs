@@ -29,6 +29,9 @@ struct Fixture {
 
 struct Reported {
     line: Option<u64>,
+    /// The message and its notes and helps, without the quoted source,
+    /// which would hold the `//~ ERROR` comment itself.
+    messages: String,
     rendered: String,
 }
 
@@ -44,7 +47,7 @@ fn fixtures_fail_with_their_expected_errors() {
         let mut seen = vec![false; fixture.expected.len()];
         for (_, error) in output.iter().filter(|(name, _)| *name == fixture.name) {
             let matching = fixture.expected.iter().position(|expected| {
-                error.line == Some(expected.line) && error.rendered.contains(&expected.text)
+                error.line == Some(expected.line) && error.messages.contains(&expected.text)
             });
             match matching {
                 Some(index) => seen[index] = true,
@@ -181,12 +184,37 @@ fn check_fixtures(root: &Path, fixtures: &[Fixture]) -> Vec<(String, Reported)> 
             .find(|span| span.get("is_primary").and_then(Json::as_bool) == Some(true))
             .and_then(|span| span.get("line_start"))
             .and_then(Json::as_u64);
+        let mut messages = diagnostic
+            .get("message")
+            .and_then(Json::as_str)
+            .unwrap_or_default()
+            .to_owned();
+        for child in diagnostic
+            .get("children")
+            .and_then(Json::as_array)
+            .unwrap_or(&[])
+        {
+            messages.push('\n');
+            messages.push_str(
+                child
+                    .get("message")
+                    .and_then(Json::as_str)
+                    .unwrap_or_default(),
+            );
+        }
         let rendered = diagnostic
             .get("rendered")
             .and_then(Json::as_str)
             .unwrap_or_default()
             .to_owned();
-        errors.push((target.to_owned(), Reported { line, rendered }));
+        errors.push((
+            target.to_owned(),
+            Reported {
+                line,
+                messages,
+                rendered,
+            },
+        ));
     }
     assert!(
         !errors.is_empty(),

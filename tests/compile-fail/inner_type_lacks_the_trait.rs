@@ -6,7 +6,7 @@ struct Plain;
 
 #[derive(Zero)]
 struct Meters(
-    Plain, //~ ERROR the trait bound `Plain: Zero` is not satisfied
+    Plain, //~ ERROR the trait bound `Plain: _zorv_traits::Zero` is not satisfied
 );
 
 impl Add for Meters {

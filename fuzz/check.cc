@@ -1,0 +1,273 @@
+#include "check.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "expand.h"
+#include "syntax/lexer.h"
+#include "syntax/literal.h"
+#include "syntax/parser.h"
+
+namespace zorv::fuzz {
+namespace {
+
+constexpr std::uint32_t kDerives = 10;
+// Numbers no derive has, next to the table and at the edges of the type.
+constexpr std::uint32_t kUnknownDerives[] = {kDerives, kDerives + 1, 0x80000000u, 0xFFFFFFFFu};
+
+struct ResultDeleter {
+  void operator()(const zorv_result* result) const { zorv_free(result); }
+};
+using Result = std::unique_ptr<const zorv_result, ResultDeleter>;
+
+[[noreturn]] void broken(std::uint32_t derive, const std::string& what) {
+  std::fprintf(stderr, "derive %u: %s\n", derive, what.c_str());
+  std::abort();
+}
+
+Result expand_with(std::uint32_t derive, const FuzzRecords& input) {
+  return Result(zorv_expand(derive, input.records.data(), input.records.size(), input.text.data(), input.text.size()));
+}
+
+std::string_view result_text(const zorv_result& result) {
+  return result.text_length == 0 ? std::string_view() : std::string_view(result.text, result.text_length);
+}
+
+bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t extra = 0;
+    std::uint32_t minimum = 0;
+    std::uint32_t code = lead;
+    if (lead < 0x80) {
+      extra = 0;
+    } else if ((lead & 0xE0) == 0xC0) {
+      extra = 1, minimum = 0x80, code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      extra = 2, minimum = 0x800, code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      extra = 3, minimum = 0x10000, code = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (text.size() - i <= extra) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+bool lexes_as_one_literal(std::string_view text) {
+  auto lexed = lex(text);
+  const auto* tokens = std::get_if<TokenStream>(&lexed);
+  return tokens != nullptr && tokens->size() == 1 && (*tokens)[0].kind == TokenKind::Literal &&
+         (*tokens)[0].text == text;
+}
+
+std::string record_name(std::size_t index) { return "output record " + std::to_string(index); }
+
+void check_tokens(std::uint32_t derive, const zorv_result& result, const FuzzRecords& input, bool utf8_input) {
+  const std::string_view text = result_text(result);
+  std::vector<std::uint8_t> open;
+  for (std::size_t i = 0; i < result.token_count; ++i) {
+    const zorv_token& record = result.tokens[i];
+    if (record.span != ZORV_CALL_SITE && record.span >= input.records.size()) {
+      broken(derive, record_name(i) + " has span " + std::to_string(record.span) + " past the input");
+    }
+    switch (record.kind) {
+      case ZORV_COPY:
+        if (record.span == ZORV_CALL_SITE || input.records[record.span].kind == ZORV_CLOSE) {
+          broken(derive, record_name(i) + " copies no input token tree");
+        }
+        continue;
+      case ZORV_OPEN:
+        if (record.detail > ZORV_NO_DELIMITER) broken(derive, record_name(i) + " has no valid delimiter");
+        open.push_back(record.detail);
+        continue;
+      case ZORV_CLOSE:
+        if (open.empty() || open.back() != record.detail) broken(derive, record_name(i) + " closes no open group");
+        open.pop_back();
+        continue;
+      case ZORV_IDENT:
+      case ZORV_PUNCT:
+      case ZORV_LITERAL:
+        break;
+      default:
+        broken(derive, record_name(i) + " has unknown kind " + std::to_string(record.kind));
+    }
+    if (record.text_offset > text.size() || record.text_length > text.size() - record.text_offset) {
+      broken(derive, record_name(i) + " has its text outside the result");
+    }
+    const std::string_view token_text = text.substr(record.text_offset, record.text_length);
+    if (utf8_input && !is_utf8(token_text)) broken(derive, record_name(i) + " is not UTF-8");
+    if (record.kind == ZORV_PUNCT &&
+        (token_text.size() != 1 || record.detail > ZORV_JOINT ||
+         std::string_view("!#$%&'*+,-./:;<=>?@^|~").find(token_text[0]) == std::string_view::npos)) {
+      broken(derive, record_name(i) + " is not one punctuation character");
+    }
+    if (record.kind == ZORV_LITERAL && !lexes_as_one_literal(token_text)) {
+      broken(derive, record_name(i) + " is not a literal: " + std::string(token_text));
+    }
+  }
+  if (!open.empty()) broken(derive, "a group of the output is not closed");
+}
+
+// An output token as the host receives it: a copy record stands for the
+// input tokens it copies, each at its own index.
+struct Spelled {
+  std::uint8_t kind;
+  std::uint8_t detail;
+  std::string_view text;
+  std::uint32_t span;
+};
+
+// Only for results that `check_tokens` accepted.
+std::vector<Spelled> spelled_out(const zorv_result& result, const FuzzRecords& input) {
+  const std::string_view text = result_text(result);
+  std::vector<Spelled> out;
+  for (std::size_t i = 0; i < result.token_count; ++i) {
+    const zorv_token& record = result.tokens[i];
+    if (record.kind != ZORV_COPY) {
+      out.push_back({record.kind, record.detail, text.substr(record.text_offset, record.text_length), record.span});
+      continue;
+    }
+    std::size_t depth = 0;
+    for (std::uint32_t k = record.span;; ++k) {
+      const zorv_token& copied = input.records[k];
+      out.push_back({copied.kind, copied.detail, std::string_view(input.text).substr(copied.text_offset, copied.text_length), k});
+      if (copied.kind == ZORV_OPEN) ++depth;
+      if (copied.kind == ZORV_CLOSE) --depth;
+      if (depth == 0) break;
+    }
+  }
+  return out;
+}
+
+// The output of a parse failure: for each diagnostic, `::core::compile_error!`
+// at its start span and `{ "message" }` at its end span.
+void check_compile_errors(std::uint32_t derive, const zorv_result& result, const FuzzRecords& input,
+                          const ParseError& error) {
+  struct Expected {
+    std::uint8_t kind;
+    std::uint8_t detail;
+    std::string_view text;
+  };
+  static constexpr Expected kPath[] = {
+      {ZORV_PUNCT, ZORV_JOINT, ":"}, {ZORV_PUNCT, ZORV_ALONE, ":"}, {ZORV_IDENT, 0, "core"},
+      {ZORV_PUNCT, ZORV_JOINT, ":"}, {ZORV_PUNCT, ZORV_ALONE, ":"}, {ZORV_IDENT, 0, "compile_error"},
+      {ZORV_PUNCT, ZORV_ALONE, "!"},
+  };
+  constexpr std::size_t kPerDiagnostic = std::size(kPath) + 3;
+  const std::vector<Spelled> tokens = spelled_out(result, input);
+  if (error.diagnostics.empty()) broken(derive, "a parse error without a diagnostic");
+  if (tokens.size() != kPerDiagnostic * error.diagnostics.size()) {
+    broken(derive, "the output of a parse failure is not one compile_error! per diagnostic");
+  }
+  auto span_of = [](Span span) { return span.is_call_site() ? ZORV_CALL_SITE : span.input_index(); };
+  for (std::size_t d = 0; d < error.diagnostics.size(); ++d) {
+    const Diagnostic& diagnostic = error.diagnostics[d];
+    if (diagnostic.message.empty()) broken(derive, "a parse diagnostic without a message");
+    const Spelled* path = tokens.data() + d * kPerDiagnostic;
+    for (std::size_t k = 0; k < std::size(kPath); ++k) {
+      if (path[k].kind != kPath[k].kind || path[k].detail != kPath[k].detail || path[k].text != kPath[k].text ||
+          path[k].span != span_of(diagnostic.start)) {
+        broken(derive, "compile_error! path token " + std::to_string(k) + " is wrong");
+      }
+    }
+    const Spelled* braces = path + std::size(kPath);
+    if (braces[0].kind != ZORV_OPEN || braces[0].detail != ZORV_BRACE || braces[1].kind != ZORV_LITERAL ||
+        braces[2].kind != ZORV_CLOSE) {
+      broken(derive, "compile_error! does not take one literal in braces");
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (braces[k].span != span_of(diagnostic.end)) broken(derive, "compile_error! braces are not at the end span");
+    }
+    if (decode_string_literal(braces[1].text) != diagnostic.message) {
+      broken(derive, "compile_error! does not carry the diagnostic's message");
+    }
+  }
+}
+
+bool same_bytes(const zorv_result& a, const zorv_result& b) {
+  if (a.status != b.status || a.token_count != b.token_count || result_text(a) != result_text(b)) return false;
+  for (std::size_t i = 0; i < a.token_count; ++i) {
+    const zorv_token& x = a.tokens[i];
+    const zorv_token& y = b.tokens[i];
+    if (x.kind != y.kind || x.detail != y.detail || x.span != y.span || x.text_offset != y.text_offset ||
+        x.text_length != y.text_length) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void check_status(std::uint32_t derive, const zorv_result& result, bool well_formed, bool known_derive) {
+  switch (result.status) {
+    case ZORV_TOKENS:
+      if (!known_derive) broken(derive, "expanded with no such derive");
+      return;
+    case ZORV_REFUSED:
+    case ZORV_MALFORMED_INPUT:
+      if (result.status == ZORV_MALFORMED_INPUT && well_formed) broken(derive, "well-formed records called malformed");
+      if (result.text_length == 0) broken(derive, "a refusal without a message");
+      if (result.token_count != 0) broken(derive, "a refusal with tokens");
+      return;
+    case ZORV_INTERNAL_FAILURE:
+      broken(derive, "internal failure: " + std::string(result_text(result)));
+    default:
+      broken(derive, "unknown status " + std::to_string(result.status));
+  }
+}
+
+}  // namespace
+
+void check_every_derive(const FuzzRecords& input, std::uint32_t seed) {
+  // Token by token: texts that are not UTF-8 may well join into a buffer that is.
+  bool utf8_input = true;
+  for (const zorv_token& record : input.records) {
+    const std::string_view text = input.text;
+    if (record.text_offset <= text.size() && record.text_length <= text.size() - record.text_offset) {
+      utf8_input = utf8_input && is_utf8(text.substr(record.text_offset, record.text_length));
+    }
+  }
+  std::optional<ParseError> parse_error;
+  if (input.well_formed) {
+    auto parsed = parse_type_definition(input.stream);
+    if (auto* error = std::get_if<ParseError>(&parsed)) parse_error = std::move(*error);
+  }
+  std::vector<std::uint32_t> derives;
+  for (std::uint32_t derive = 0; derive < kDerives; ++derive) derives.push_back(derive);
+  derives.insert(derives.end(), std::begin(kUnknownDerives), std::end(kUnknownDerives));
+  for (const std::uint32_t derive : derives) {
+    const bool known = derive_name(static_cast<Derive>(derive)).has_value();
+    const Result result = expand_with(derive, input);
+    if (result == nullptr) broken(derive, "a null result");
+    check_status(derive, *result, input.well_formed, known);
+    if (result->status == ZORV_TOKENS) {
+      check_tokens(derive, *result, input, utf8_input);
+      if (parse_error) check_compile_errors(derive, *result, input, *parse_error);
+    } else if (known && parse_error) {
+      broken(derive, "input that does not parse was refused: " + std::string(result_text(*result)));
+    }
+    // Repeating every call would double the cost of a run; one derive per
+    // input, chosen by the input, covers them all over a run.
+    if (derive == seed % kDerives) {
+      const Result again = expand_with(derive, input);
+      if (!same_bytes(*result, *again)) broken(derive, "a second expansion gave other bytes");
+    }
+  }
+}
+
+}  // namespace zorv::fuzz

@@ -1,0 +1,112 @@
+#include "conversions/from_primitive.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "frame/newtype.h"
+#include "frame/refusal.h"
+#include "frame/zorv_traits.h"
+#include "syntax/template.h"
+
+namespace zorv {
+namespace {
+
+struct Conversion {
+  std::string_view method;
+  std::string_view primitive;
+};
+
+// Every method of the trait, in the order the newtype impl lists them.
+constexpr Conversion kConversions[] = {
+    {"from_i64", "i64"},     {"from_u64", "u64"},     {"from_isize", "isize"}, {"from_i8", "i8"},
+    {"from_i16", "i16"},     {"from_i32", "i32"},     {"from_i128", "i128"},   {"from_usize", "usize"},
+    {"from_u8", "u8"},       {"from_u16", "u16"},     {"from_u32", "u32"},     {"from_u128", "u128"},
+    {"from_f32", "f32"},     {"from_f64", "f64"},
+};
+
+TokenStream newtype_impl(const TypeDefinition& definition, const ZorvTraits& traits, const TokenStream& inner) {
+  static const Template kMethod(R"(
+    #[inline]
+    fn $Method(n: $Prim) -> ::core::option::Option<Self> {
+        <$Inner as $Path::FromPrimitive>::$Method(n).map($Name)
+    }
+  )");
+  static const Template kImpl("impl $Path::FromPrimitive for $Name { $Methods }");
+  const Token& name = definition.token(definition.name);
+  TokenStream methods;
+  for (const Conversion& conversion : kConversions) {
+    const Token method = Token::ident(conversion.method);
+    const Token primitive = Token::ident(conversion.primitive);
+    kMethod.instantiate_into(methods, {
+        {"Method", method},
+        {"Prim", primitive},
+        {"Inner", inner},
+        {"Path", traits.path()},
+        {"Name", name},
+    });
+  }
+  return kImpl.instantiate({{"Path", traits.path()}, {"Name", name}, {"Methods", methods}});
+}
+
+// One `if` of `from_i64`, ending in the `else` that the next clause or the
+// fallback follows.
+void append_clause(TokenStream& clauses, const TypeDefinition& definition, const Token& operand,
+                   const Variant& variant) {
+  static const Template kClause(R"(
+    if $Operand == $Name::$Variant as i64 {
+        ::core::option::Option::Some($Name::$Variant)
+    } else
+  )");
+  const Token& name = definition.token(definition.name);
+  const Token& ident = definition.token(variant.ident);
+  if (variant.fields.kind != FieldsKind::Unit) {
+    refuse("`FromPrimitive` can be applied only to unitary enums and newtypes, " + std::string(name.text) +
+           "::" + std::string(ident.text) + " is either struct or tuple");
+  }
+  kClause.instantiate_into(clauses, {{"Operand", operand}, {"Name", name}, {"Variant", ident}});
+}
+
+TokenStream enum_impl(const TypeDefinition& definition, const ZorvTraits& traits) {
+  static const Template kImpl(R"(
+    impl $Path::FromPrimitive for $Name {
+        #[allow(trivial_numeric_casts)]
+        #[inline]
+        fn from_i64($Param: i64) -> ::core::option::Option<Self> {
+            $Clauses { ::core::option::Option::None }
+        }
+        #[inline]
+        fn from_u64(n: u64) -> ::core::option::Option<Self> {
+            Self::from_i64(n as i64)
+        }
+    }
+  )");
+  // The parameter of `from_i64` and every comparison spell the same `n`; an
+  // enum without variants compares nothing, and `_` keeps the parameter
+  // from being reported as unused.
+  const Token operand = Token::ident("n");
+  const Token unused = Token::ident("_");
+  // Every clause is built before the impl, so the first variant with fields
+  // is the one a refusal names.
+  TokenStream clauses;
+  for (const Variant& variant : definition.variants) append_clause(clauses, definition, operand, variant);
+  return kImpl.instantiate({
+      {"Path", traits.path()},
+      {"Name", definition.token(definition.name)},
+      {"Param", clauses.empty() ? unused : operand},
+      {"Clauses", clauses},
+  });
+}
+
+}  // namespace
+
+TokenStream from_primitive(const TypeDefinition& definition) {
+  const ZorvTraits traits = ZorvTraits::read(definition);
+  const std::optional<TokenStream> inner = newtype_inner(definition);
+  if (inner) return traits.wrap(newtype_impl(definition, traits, *inner));
+  if (definition.kind == BodyKind::Enum) return traits.wrap(enum_impl(definition, traits));
+  refuse("`FromPrimitive` can be applied only to enums and newtypes, " +
+         std::string(definition.token(definition.name).text) + " is neither");
+}
+
+}  // namespace zorv

@@ -1,0 +1,13 @@
+// `FromPrimitive`: a value from a primitive number, for a field-less enum
+// (the variant whose discriminant equals the number) or a tuple newtype
+// (the inner type's conversion, wrapped).
+#pragma once
+
+#include "syntax/token.h"
+#include "syntax/type_definition.h"
+
+namespace zorv {
+
+TokenStream from_primitive(const TypeDefinition& definition);
+
+}  // namespace zorv

@@ -1,0 +1,226 @@
+#include "conversions/to_primitive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "expand.h"
+#include "testing/token_dump.h"
+
+namespace zorv {
+namespace {
+
+using testing::expected_tokens;
+using testing::input_tokens;
+using testing::same_tokens;
+
+constexpr const char* kWrapperStart =
+    "#[allow(non_upper_case_globals, unused_qualifications)] const _: () = { "
+    "#[allow(clippy::useless_attribute)] #[allow(rust_2018_idioms)] "
+    "extern crate zorv_traits as _zorv_traits; ";
+
+// The `to_u64` of every enum, which only reinterprets `to_i64`.
+constexpr const char* kEnumToU64 =
+    "#[inline] fn to_u64(&self) -> ::core::option::Option<u64> { self.to_i64().map(|x| x as u64) } ";
+
+// The input token that an explicit path takes its span from: the string
+// literal of `#[zorv_traits = "..."]` at the start of the input.
+constexpr std::uint32_t kPathLiteral = 4;
+
+Expansion expand_accepted(const TokenStream& input) {
+  Expansion expansion = expand(Derive::ToPrimitive, input);
+  EXPECT_FALSE(expansion.refusal) << *expansion.refusal;
+  return expansion;
+}
+
+// Gives every `path` identifier of `expected` the span of the input's
+// path literal.
+TokenStream with_path_span(TokenStream expected, std::string_view path) {
+  for (Token& token : expected.mutable_tokens()) {
+    if (token.is_ident(path)) token.span = Span::of_input(kPathLiteral);
+  }
+  return expected;
+}
+
+// The tokens of the method `name`, from its `#[inline]` to the end of its
+// body.
+TokenSlice inline_method(const TokenStream& tokens, std::string_view name) {
+  constexpr std::size_t kInline = 4;  // `#`, `[`, `inline`, `]`
+  for (std::size_t i = kInline; i + 1 < tokens.size(); ++i) {
+    if (!tokens[i].is_ident("fn") || !tokens[i + 1].is_ident(name)) continue;
+    std::size_t body = i;
+    while (body < tokens.size() && !tokens[body].is_open(Delimiter::Brace)) ++body;
+    if (body == tokens.size()) break;
+    return tokens.slice(i - kInline, tokens[body].partner + 1 - (i - kInline));
+  }
+  ADD_FAILURE() << "no method " << name;
+  return {};
+}
+
+// The expansion with its impl's body emptied: the wrapper, if any, and the
+// header.
+TokenStream impl_frame(const TokenStream& tokens) {
+  TokenStream frame;
+  std::size_t i = 0;
+  while (i < tokens.size() && !tokens[i].is_ident("impl")) frame.push(tokens[i++]);
+  while (i < tokens.size() && !tokens[i].is_open(Delimiter::Brace)) frame.push(tokens[i++]);
+  if (i == tokens.size()) return frame;
+  frame.push(tokens[i]);
+  for (i = tokens[i].partner; i < tokens.size(); ++i) frame.push(tokens[i]);
+  return frame;
+}
+
+std::vector<std::string_view> method_names(const TokenStream& tokens) {
+  std::vector<std::string_view> names;
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i].is_ident("fn")) names.push_back(tokens[i + 1].text);
+  }
+  return names;
+}
+
+struct ExpansionCase {
+  const char* input;
+  std::string expected;  // `«...»` marks tokens copied from the input
+};
+
+TEST(ToPrimitiveTest, ExpandsEnumsTokenByToken) {
+  const ExpansionCase cases[] = {
+      // Implicit and explicit discriminants give arms of one form; the
+      // values reach the output only through the casts.
+      {"enum Color { Red, Blue, Green = 42 }",
+       std::string(kWrapperStart) +
+           "impl _zorv_traits::ToPrimitive for «Color» { "
+           "#[inline] #[allow(trivial_numeric_casts)] fn to_i64(&self) -> ::core::option::Option<i64> { "
+           "::core::option::Option::Some(match *self { "
+           "«Color»::«Red» => «Color»::«Red» as i64, "
+           "«Color»::«Blue» => «Color»::«Blue» as i64, "
+           "«Color»::«Green» => «Color»::«Green» as i64, "
+           "}) } " +
+           kEnumToU64 + "} };"},
+      {"enum Empty {}",
+       std::string(kWrapperStart) +
+           "impl _zorv_traits::ToPrimitive for «Empty» { "
+           "#[inline] #[allow(trivial_numeric_casts)] fn to_i64(&self) -> ::core::option::Option<i64> { "
+           "match *self {} } " +
+           kEnumToU64 + "} };"},
+      // Generics, visibility, `repr` and variant attributes are not copied.
+      {"#[repr(i8)] pub enum Sign<T> where T: Copy { #[doc = \"x\"] Minus = -1, Plus = 1 << 4 }",
+       std::string(kWrapperStart) +
+           "impl _zorv_traits::ToPrimitive for «Sign» { "
+           "#[inline] #[allow(trivial_numeric_casts)] fn to_i64(&self) -> ::core::option::Option<i64> { "
+           "::core::option::Option::Some(match *self { "
+           "«Sign»::«Minus» => «Sign»::«Minus» as i64, "
+           "«Sign»::«Plus» => «Sign»::«Plus» as i64, "
+           "}) } " +
+           kEnumToU64 + "} };"},
+  };
+  for (const ExpansionCase& row : cases) {
+    const TokenStream input = input_tokens(row.input);
+    const Expansion expansion = expand_accepted(input);
+    EXPECT_TRUE(same_tokens(expansion.tokens, expected_tokens(row.expected, input))) << row.input;
+  }
+}
+
+TEST(ToPrimitiveTest, ForwardsEveryConversionOfANewtypeInTraitOrder) {
+  const TokenStream input = input_tokens("struct Meters(f64);");
+  const Expansion expansion = expand_accepted(input);
+  EXPECT_TRUE(same_tokens(
+      impl_frame(expansion.tokens),
+      expected_tokens(std::string(kWrapperStart) + "impl _zorv_traits::ToPrimitive for «Meters» {} };", input)));
+  EXPECT_TRUE(same_tokens(
+      inline_method(expansion.tokens, "to_i32"),
+      expected_tokens("#[inline] fn to_i32(&self) -> ::core::option::Option<i32> { "
+                      "<«f64» as _zorv_traits::ToPrimitive>::to_i32(&self.0) }",
+                      input)));
+  const std::vector<std::string_view> in_trait_order = {
+      "to_i64",   "to_u64", "to_isize", "to_i8",  "to_i16",  "to_i32", "to_i128",
+      "to_usize", "to_u8",  "to_u16",   "to_u32", "to_u128", "to_f32", "to_f64",
+  };
+  EXPECT_EQ(method_names(expansion.tokens), in_trait_order);
+}
+
+TEST(ToPrimitiveTest, AnExplicitPathNamesTheTraitCrateEverywhereWithoutAWrapper) {
+  const TokenStream enum_input =
+      input_tokens("#[zorv_traits = \"some_other_ident\"] enum Color { Red, Blue, Green = 42 }");
+  ASSERT_EQ(enum_input[kPathLiteral].text, "\"some_other_ident\"");
+  EXPECT_TRUE(same_tokens(
+      expand_accepted(enum_input).tokens,
+      with_path_span(
+          expected_tokens(
+              "impl some_other_ident::ToPrimitive for «Color» { "
+              "#[inline] #[allow(trivial_numeric_casts)] fn to_i64(&self) -> ::core::option::Option<i64> { "
+              "::core::option::Option::Some(match *self { "
+              "«Color»::«Red» => «Color»::«Red» as i64, "
+              "«Color»::«Blue» => «Color»::«Blue» as i64, "
+              "«Color»::«Green» => «Color»::«Green» as i64, "
+              "}) } " +
+                  std::string(kEnumToU64) + "}",
+              enum_input),
+          "some_other_ident")));
+
+  const TokenStream newtype_input = input_tokens("#[zorv_traits = \"some_other_ident\"] struct Meters(f64);");
+  const Expansion newtype = expand_accepted(newtype_input);
+  EXPECT_TRUE(same_tokens(
+      impl_frame(newtype.tokens),
+      with_path_span(expected_tokens("impl some_other_ident::ToPrimitive for «Meters» {}", newtype_input),
+                     "some_other_ident")));
+  EXPECT_TRUE(same_tokens(
+      inline_method(newtype.tokens, "to_u128"),
+      with_path_span(expected_tokens("#[inline] fn to_u128(&self) -> ::core::option::Option<u128> { "
+                                     "<«f64» as some_other_ident::ToPrimitive>::to_u128(&self.0) }",
+                                     newtype_input),
+                     "some_other_ident")));
+  // The header and each of the 14 calls name the path, at the literal's span.
+  std::vector<Span> paths;
+  for (const Token& token : newtype.tokens.tokens()) {
+    EXPECT_FALSE(token.is_ident("_zorv_traits"));
+    if (token.is_ident("some_other_ident")) paths.push_back(token.span);
+  }
+  EXPECT_EQ(paths, std::vector<Span>(15, Span::of_input(kPathLiteral)));
+}
+
+struct RefusalCase {
+  const char* input;
+  const char* message;
+};
+
+TEST(ToPrimitiveTest, RefusesOtherShapesWithTheMessageOfTheFirstFailedCheck) {
+  constexpr const char* kNamed =
+      "zorv-derive doesn't know how to handle newtypes with named fields yet. Please use a "
+      "tuple-style newtype, or submit a PR!";
+  constexpr const char* kNotAStr = "#[zorv_traits] attribute value must be a str";
+  const RefusalCase cases[] = {
+      {"struct Meters;", "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
+      {"struct Meters(f64, f64);", "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
+      {"struct Meters();", "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
+      {"struct Meters {}", "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
+      {"struct Meters { v: f64, w: f64 }",
+       "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
+      {"union Meters { v: f64 }", "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
+      // The first variant with fields is named, wherever it stands.
+      {"enum E { A, B(u8), C { x: u8 } }",
+       "`ToPrimitive` can be applied only to unitary enums and newtypes, E::B is either struct or tuple"},
+      {"enum E { C { x: u8 }, A, B(u8) }",
+       "`ToPrimitive` can be applied only to unitary enums and newtypes, E::C is either struct or tuple"},
+      {"enum E { A, B() }",
+       "`ToPrimitive` can be applied only to unitary enums and newtypes, E::B is either struct or tuple"},
+      {"enum E { A, B {} }",
+       "`ToPrimitive` can be applied only to unitary enums and newtypes, E::B is either struct or tuple"},
+      {"struct Meters { v: f64 }", kNamed},
+      // The attribute is read before the shape.
+      {"#[zorv_traits = 5] enum E { A, B(u8) }", kNotAStr},
+      {"#[zorv_traits] struct Meters { v: f64 }", kNotAStr},
+      {"#[zorv_traits(x)] struct Meters;", kNotAStr},
+  };
+  for (const RefusalCase& row : cases) {
+    const Expansion expansion = expand(Derive::ToPrimitive, input_tokens(row.input));
+    ASSERT_TRUE(expansion.refusal) << row.input;
+    EXPECT_EQ(*expansion.refusal, row.message) << row.input;
+    EXPECT_TRUE(expansion.tokens.empty()) << row.input;
+  }
+}
+
+}  // namespace
+}  // namespace zorv

@@ -1,0 +1,65 @@
+// An explicit `zorv_traits` path, for every forwarding derive that reads it
+// but `Float`, whose test covers its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "expand.h"
+#include "testing/token_dump.h"
+
+namespace zorv {
+namespace {
+
+using testing::expected_tokens;
+using testing::input_tokens;
+using testing::same_tokens;
+
+struct ExplicitPathCase {
+  Derive derive;
+  const char* expected;  // `«...»` marks tokens copied from the input
+};
+
+TEST(ExplicitPathTest, NamesThePathEverywhereWithTheLiteralsSpanAndNoWrapper) {
+  const ExplicitPathCase cases[] = {
+      {Derive::ZorvCast,
+       "impl some_other_ident::ZorvCast for «Meters» { "
+       "#[inline] fn from<T: some_other_ident::ToPrimitive>(n: T) -> ::core::option::Option<Self> { "
+       "<«f64» as some_other_ident::ZorvCast>::from(n).map(«Meters») } }"},
+      {Derive::Zorv,
+       "impl some_other_ident::Zorv for «Meters» { "
+       "type FromStrRadixErr = <«f64» as some_other_ident::Zorv>::FromStrRadixErr; "
+       "#[inline] fn from_str_radix(s: &str, radix: u32) "
+       "-> ::core::result::Result<Self, Self::FromStrRadixErr> { "
+       "<«f64» as some_other_ident::Zorv>::from_str_radix(s, radix).map(«Meters») } }"},
+      {Derive::Signed,
+       "impl some_other_ident::Signed for «Meters» { "
+       "#[inline] fn abs(&self) -> Self { «Meters»(<«f64» as some_other_ident::Signed>::abs(&self.0)) } "
+       "#[inline] fn abs_sub(&self, other: &Self) -> Self { "
+       "«Meters»(<«f64» as some_other_ident::Signed>::abs_sub(&self.0, &other.0)) } "
+       "#[inline] fn signum(&self) -> Self { «Meters»(<«f64» as some_other_ident::Signed>::signum(&self.0)) } "
+       "#[inline] fn is_positive(&self) -> bool { <«f64» as some_other_ident::Signed>::is_positive(&self.0) } "
+       "#[inline] fn is_negative(&self) -> bool { <«f64» as some_other_ident::Signed>::is_negative(&self.0) } "
+       "}"},
+      {Derive::Unsigned, "impl some_other_ident::Unsigned for «Meters» {}"},
+  };
+  const TokenStream input = input_tokens("#[zorv_traits = \"some_other_ident\"] struct Meters(f64);");
+  // The path takes the span of the attribute's string literal, the input's
+  // only literal.
+  const auto literal = std::find_if(input.tokens().begin(), input.tokens().end(),
+                                    [](const Token& token) { return token.kind == TokenKind::Literal; });
+  ASSERT_NE(literal, input.tokens().end());
+  const Span literal_span = Span::of_input(static_cast<std::uint32_t>(literal - input.tokens().begin()));
+  for (const ExplicitPathCase& row : cases) {
+    const Expansion expansion = expand(row.derive, input);
+    ASSERT_FALSE(expansion.refusal) << row.expected << ": " << *expansion.refusal;
+    TokenStream expected = expected_tokens(row.expected, input);
+    for (Token& token : expected.mutable_tokens()) {
+      if (token.is_ident("some_other_ident")) token.span = literal_span;
+    }
+    EXPECT_TRUE(same_tokens(expansion.tokens, expected)) << row.expected;
+  }
+}
+
+}  // namespace
+}  // namespace zorv

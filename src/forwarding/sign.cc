@@ -1,0 +1,52 @@
+#include "forwarding/sign.h"
+
+#include "frame/newtype.h"
+#include "frame/zorv_traits.h"
+#include "syntax/template.h"
+
+namespace zorv {
+
+TokenStream signed_(const TypeDefinition& definition) {
+  static const Template kImpl(R"(
+    impl $Path::Signed for $Name {
+        #[inline]
+        fn abs(&self) -> Self {
+            $Name(<$Inner as $Path::Signed>::abs(&self.0))
+        }
+        #[inline]
+        fn abs_sub(&self, other: &Self) -> Self {
+            $Name(<$Inner as $Path::Signed>::abs_sub(&self.0, &other.0))
+        }
+        #[inline]
+        fn signum(&self) -> Self {
+            $Name(<$Inner as $Path::Signed>::signum(&self.0))
+        }
+        #[inline]
+        fn is_positive(&self) -> bool {
+            <$Inner as $Path::Signed>::is_positive(&self.0)
+        }
+        #[inline]
+        fn is_negative(&self) -> bool {
+            <$Inner as $Path::Signed>::is_negative(&self.0)
+        }
+    }
+  )");
+  const TokenStream inner = required_newtype_inner(definition);
+  const ZorvTraits traits = ZorvTraits::read(definition);
+  return traits.wrap(kImpl.instantiate({
+      {"Path", traits.path()},
+      {"Name", definition.token(definition.name)},
+      {"Inner", inner},
+  }));
+}
+
+TokenStream unsigned_(const TypeDefinition& definition) {
+  static const Template kImpl("impl $Path::Unsigned for $Name {}");
+  const ZorvTraits traits = ZorvTraits::read(definition);
+  return traits.wrap(kImpl.instantiate({
+      {"Path", traits.path()},
+      {"Name", definition.token(definition.name)},
+  }));
+}
+
+}  // namespace zorv

@@ -1,0 +1,12 @@
+// `ZorvCast`: building a tuple newtype from any primitive-convertible value,
+// forwarded to its inner type.
+#pragma once
+
+#include "syntax/token.h"
+#include "syntax/type_definition.h"
+
+namespace zorv {
+
+TokenStream zorv_cast(const TypeDefinition& definition);
+
+}  // namespace zorv

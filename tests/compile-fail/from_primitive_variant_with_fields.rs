@@ -1,0 +1,23 @@
+use zorv_derive::FromPrimitive;
+
+// The first variant with fields is named, not the later one.
+#[derive(FromPrimitive)] //~ ERROR `FromPrimitive` can be applied only to unitary enums and newtypes, E::B is either struct or tuple
+enum E {
+    A,
+    B(u8),
+    C { x: u8 },
+}
+
+#[derive(FromPrimitive)] //~ ERROR `FromPrimitive` can be applied only to unitary enums and newtypes, EmptyTuple::B is either struct or tuple
+enum EmptyTuple {
+    A,
+    B(),
+}
+
+#[derive(FromPrimitive)] //~ ERROR `FromPrimitive` can be applied only to unitary enums and newtypes, EmptyStruct::B is either struct or tuple
+enum EmptyStruct {
+    A,
+    B {},
+}
+
+fn main() {}

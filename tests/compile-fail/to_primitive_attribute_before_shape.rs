@@ -1,0 +1,11 @@
+use zorv_derive::ToPrimitive;
+
+// The attribute is read before the variants are.
+#[derive(ToPrimitive)] //~ ERROR #[zorv_traits] attribute value must be a str
+#[zorv_traits = 5]
+enum E {
+    A,
+    B(u8),
+}
+
+fn main() {}
