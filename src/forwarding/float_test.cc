@@ -19,11 +19,6 @@ using testing::expected_tokens;
 using testing::input_tokens;
 using testing::same_tokens;
 
-constexpr const char* kWrapperStart =
-    "#[allow(non_upper_case_globals, unused_qualifications)] const _: () = { "
-    "#[allow(clippy::useless_attribute)] #[allow(rust_2018_idioms)] "
-    "extern crate zorv_traits as _zorv_traits; ";
-
 struct Method {
   std::string_view name;
   TokenSlice tokens;  // `#[inline]` to the close of the body
