@@ -7,78 +7,26 @@
 #include <vector>
 
 #include "expand.h"
+#include "testing/expansions.h"
 #include "testing/token_dump.h"
 
 namespace zorv {
 namespace {
 
+using testing::expand_accepted;
 using testing::expected_tokens;
+using testing::impl_frame;
+using testing::inline_method;
+using testing::kPathLiteral;
+using testing::kWrapperStart;
+using testing::method_names;
+using testing::with_path_span;
 using testing::input_tokens;
 using testing::same_tokens;
-
-constexpr const char* kWrapperStart =
-    "#[allow(non_upper_case_globals, unused_qualifications)] const _: () = { "
-    "#[allow(clippy::useless_attribute)] #[allow(rust_2018_idioms)] "
-    "extern crate zorv_traits as _zorv_traits; ";
 
 // The `from_u64` of every enum, which only forwards to `from_i64`.
 constexpr const char* kEnumFromU64 =
     "#[inline] fn from_u64(n: u64) -> ::core::option::Option<Self> { Self::from_i64(n as i64) } ";
-
-// The input token that an explicit path takes its span from: the string
-// literal of `#[zorv_traits = "..."]` at the start of the input.
-constexpr std::uint32_t kPathLiteral = 4;
-
-Expansion expand_accepted(const TokenStream& input) {
-  Expansion expansion = expand(Derive::FromPrimitive, input);
-  EXPECT_FALSE(expansion.refusal) << *expansion.refusal;
-  return expansion;
-}
-
-// Gives every `path` identifier of `expected` the span of the input's
-// path literal.
-TokenStream with_path_span(TokenStream expected, std::string_view path) {
-  for (Token& token : expected.mutable_tokens()) {
-    if (token.is_ident(path)) token.span = Span::of_input(kPathLiteral);
-  }
-  return expected;
-}
-
-// The tokens of the method `name`, from its `#[inline]` to the end of its
-// body.
-TokenSlice inline_method(const TokenStream& tokens, std::string_view name) {
-  constexpr std::size_t kInline = 4;  // `#`, `[`, `inline`, `]`
-  for (std::size_t i = kInline; i + 1 < tokens.size(); ++i) {
-    if (!tokens[i].is_ident("fn") || !tokens[i + 1].is_ident(name)) continue;
-    std::size_t body = i;
-    while (body < tokens.size() && !tokens[body].is_open(Delimiter::Brace)) ++body;
-    if (body == tokens.size()) break;
-    return tokens.slice(i - kInline, tokens[body].partner + 1 - (i - kInline));
-  }
-  ADD_FAILURE() << "no method " << name;
-  return {};
-}
-
-// The expansion with its impl's body emptied: the wrapper, if any, and the
-// header.
-TokenStream impl_frame(const TokenStream& tokens) {
-  TokenStream frame;
-  std::size_t i = 0;
-  while (i < tokens.size() && !tokens[i].is_ident("impl")) frame.push(tokens[i++]);
-  while (i < tokens.size() && !tokens[i].is_open(Delimiter::Brace)) frame.push(tokens[i++]);
-  if (i == tokens.size()) return frame;
-  frame.push(tokens[i]);
-  for (i = tokens[i].partner; i < tokens.size(); ++i) frame.push(tokens[i]);
-  return frame;
-}
-
-std::vector<std::string_view> method_names(const TokenStream& tokens) {
-  std::vector<std::string_view> names;
-  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (tokens[i].is_ident("fn")) names.push_back(tokens[i + 1].text);
-  }
-  return names;
-}
 
 struct ExpansionCase {
   const char* input;
@@ -116,14 +64,14 @@ TEST(FromPrimitiveTest, ExpandsEnumsTokenByToken) {
   };
   for (const ExpansionCase& row : cases) {
     const TokenStream input = input_tokens(row.input);
-    const Expansion expansion = expand_accepted(input);
+    const Expansion expansion = expand_accepted(Derive::FromPrimitive, input);
     EXPECT_TRUE(same_tokens(expansion.tokens, expected_tokens(row.expected, input))) << row.input;
   }
 }
 
 TEST(FromPrimitiveTest, ForwardsEveryConversionOfANewtypeInTraitOrder) {
   const TokenStream input = input_tokens("struct Meters(f64);");
-  const Expansion expansion = expand_accepted(input);
+  const Expansion expansion = expand_accepted(Derive::FromPrimitive, input);
   EXPECT_TRUE(same_tokens(
       impl_frame(expansion.tokens),
       expected_tokens(std::string(kWrapperStart) + "impl _zorv_traits::FromPrimitive for «Meters» {} };", input)));
@@ -144,7 +92,7 @@ TEST(FromPrimitiveTest, AnExplicitPathNamesTheTraitCrateEverywhereWithoutAWrappe
       input_tokens("#[zorv_traits = \"some_other_ident\"] enum Color { Red, Blue, Green = 42 }");
   ASSERT_EQ(enum_input[kPathLiteral].text, "\"some_other_ident\"");
   EXPECT_TRUE(same_tokens(
-      expand_accepted(enum_input).tokens,
+      expand_accepted(Derive::FromPrimitive, enum_input).tokens,
       with_path_span(
           expected_tokens(
               "impl some_other_ident::FromPrimitive for «Color» { "
@@ -158,7 +106,7 @@ TEST(FromPrimitiveTest, AnExplicitPathNamesTheTraitCrateEverywhereWithoutAWrappe
           "some_other_ident")));
 
   const TokenStream newtype_input = input_tokens("#[zorv_traits = \"some_other_ident\"] struct Meters(f64);");
-  const Expansion newtype = expand_accepted(newtype_input);
+  const Expansion newtype = expand_accepted(Derive::FromPrimitive, newtype_input);
   EXPECT_TRUE(same_tokens(
       impl_frame(newtype.tokens),
       with_path_span(expected_tokens("impl some_other_ident::FromPrimitive for «Meters» {}", newtype_input),

@@ -5,19 +5,16 @@
 #include <string>
 
 #include "expand.h"
+#include "testing/expansions.h"
 #include "testing/token_dump.h"
 
 namespace zorv {
 namespace {
 
 using testing::expected_tokens;
+using testing::kWrapperStart;
 using testing::input_tokens;
 using testing::same_tokens;
-
-constexpr const char* kWrapperStart =
-    "#[allow(non_upper_case_globals, unused_qualifications)] const _: () = { "
-    "#[allow(clippy::useless_attribute)] #[allow(rust_2018_idioms)] "
-    "extern crate zorv_traits as _zorv_traits; ";
 
 TEST(SignedTest, ForwardsTheFiveMethodsByReferenceInsideTheWrapper) {
   const TokenStream input = input_tokens("struct Meters(f64);");

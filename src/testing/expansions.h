@@ -1,0 +1,42 @@
+// Test helpers for expansions: the wrapper's text, and ways to pick an
+// impl apart so a test can compare the piece it is about.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "expand.h"
+#include "syntax/token.h"
+
+namespace zorv::testing {
+
+/// The scoping wrapper up to the generated impl; the expected text of a
+/// wrapped expansion is this, the impl, and `};`.
+inline constexpr const char* kWrapperStart =
+    "#[allow(non_upper_case_globals, unused_qualifications)] const _: () = { "
+    "#[allow(clippy::useless_attribute)] #[allow(rust_2018_idioms)] "
+    "extern crate zorv_traits as _zorv_traits; ";
+
+/// The input index of the string literal in an input that starts with
+/// `#[zorv_traits = "..."]`: `#`, `[`, `zorv_traits`, `=`, the literal.
+inline constexpr std::uint32_t kPathLiteral = 4;
+
+/// Expands and fails the test on a refusal.
+Expansion expand_accepted(Derive derive, const TokenStream& input);
+
+/// Gives every `path` identifier of `expected` the span of the path literal.
+TokenStream with_path_span(TokenStream expected, std::string_view path);
+
+/// The tokens of the method `name`, from its `#[inline]` to the end of its
+/// body.
+TokenSlice inline_method(const TokenStream& tokens, std::string_view name);
+
+/// The expansion with its impl's body emptied: the wrapper, if any, and the
+/// header.
+TokenStream impl_frame(const TokenStream& tokens);
+
+/// The names of the generated methods, in order.
+std::vector<std::string_view> method_names(const TokenStream& tokens);
+
+}  // namespace zorv::testing
