@@ -95,36 +95,57 @@ bool same_content(const Token& a, const Token& b) {
   }
 }
 
+// For each output token, how many tokens from it on are, one by one, the
+// input tokens at consecutive indices from its span. Counted from the end in
+// one pass, so that finding the copied trees below stays linear however
+// deeply the groups nest, also where a group's contents were changed.
+std::vector<std::size_t> input_runs(const TokenStream& output, const TokenStream& input) {
+  std::vector<std::size_t> runs(output.size(), 0);
+  for (std::size_t i = output.size(); i-- > 0;) {
+    const Token& token = output[i];
+    if (token.span.is_call_site() || token.span.input_index() >= input.size() ||
+        !same_content(token, input[token.span.input_index()])) {
+      continue;
+    }
+    runs[i] = 1;
+    // An input index is below the input's size, which is below the call
+    // site's value, so the index after it is another input index.
+    if (i + 1 < output.size() && runs[i + 1] > 0 &&
+        output[i + 1].span == Span::of_input(token.span.input_index() + 1)) {
+      runs[i] += runs[i + 1];
+    }
+  }
+  return runs;
+}
+
 // The number of output tokens, from `at`, that are the input token tree at
 // the index of their span, or 0 when they are not. A closing delimiter is no
 // token tree of its own: one that takes an input group's closing span (as
 // the braces of a `compile_error!` at the end of a group do) is spelled.
-std::size_t copied_tree_length(const TokenStream& output, std::size_t at, const TokenStream& input) {
+std::size_t copied_tree_length(const TokenStream& output, std::size_t at, const TokenStream& input,
+                               const std::vector<std::size_t>& runs) {
   const Token& token = output[at];
-  if (token.kind == TokenKind::Close || token.span.is_call_site() || token.span.input_index() >= input.size()) {
-    return 0;
-  }
+  if (token.kind == TokenKind::Close || runs[at] == 0) return 0;
   const std::size_t source = token.span.input_index();
   const std::size_t length =
       token.kind == TokenKind::Open ? input[source].partner - source + 1 : std::size_t{1};
-  if (at + length > output.size()) return 0;
-  for (std::size_t k = 0; k < length; ++k) {
-    const Token& copy = output[at + k];
-    if (copy.span != Span::of_input(static_cast<std::uint32_t>(source + k)) ||
-        !same_content(copy, input[source + k])) {
-      return 0;
-    }
-  }
-  return length;
+  return runs[at] >= length ? length : 0;
 }
 
 void encode(const TokenStream& output, const TokenStream& input, OwnedResult& result) {
   result.tokens.reserve(output.size());
+  // The texts are copied into a buffer sized once for all of them, which
+  // spares the capacity check and the call of appending each one.
+  std::size_t text_capacity = 0;
+  for (const Token& token : output.tokens()) text_capacity += token.text.size();
+  result.text.resize(text_capacity);
+  std::size_t text_size = 0;
+  const std::vector<std::size_t> runs = input_runs(output, input);
   for (std::size_t i = 0; i < output.size();) {
     const Token& token = output[i];
     zorv_token record{};
     record.span = token.span.is_call_site() ? ZORV_CALL_SITE : token.span.input_index();
-    if (const std::size_t copied = copied_tree_length(output, i, input)) {
+    if (const std::size_t copied = copied_tree_length(output, i, input, runs)) {
       record.kind = ZORV_COPY;
       result.tokens.push_back(record);
       i += copied;
@@ -146,13 +167,14 @@ void encode(const TokenStream& output, const TokenStream& input, OwnedResult& re
         record.detail = static_cast<std::uint8_t>(token.delimiter);
         break;
     }
-    if (result.text.size() + token.text.size() >= ZORV_CALL_SITE) throw std::length_error("output text");
-    record.text_offset = static_cast<std::uint32_t>(result.text.size());
+    if (text_size + token.text.size() >= ZORV_CALL_SITE) throw std::length_error("output text");
+    record.text_offset = static_cast<std::uint32_t>(text_size);
     record.text_length = static_cast<std::uint32_t>(token.text.size());
-    result.text += token.text;
+    text_size += token.text.copy(result.text.data() + text_size, token.text.size());
     result.tokens.push_back(record);
     ++i;
   }
+  result.text.resize(text_size);
 }
 
 const zorv_result* expand_records(std::uint32_t derive, const zorv_token* records, std::size_t count,

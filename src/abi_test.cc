@@ -2,59 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "expand.h"
+#include "testing/records.h"
 #include "testing/token_dump.h"
 
 namespace zorv {
 namespace {
 
+using testing::expand_records;
 using testing::input_tokens;
-
-struct Records {
-  std::vector<zorv_token> tokens;
-  std::string text;
-};
-
-Records records_of(const TokenStream& stream) {
-  Records records;
-  for (const Token& token : stream.tokens()) {
-    zorv_token record{};
-    switch (token.kind) {
-      case TokenKind::Ident: record.kind = ZORV_IDENT; break;
-      case TokenKind::Punct:
-        record.kind = ZORV_PUNCT;
-        record.detail = token.spacing == Spacing::Joint ? ZORV_JOINT : ZORV_ALONE;
-        break;
-      case TokenKind::Literal: record.kind = ZORV_LITERAL; break;
-      case TokenKind::Open: record.kind = ZORV_OPEN; break;
-      case TokenKind::Close: record.kind = ZORV_CLOSE; break;
-    }
-    if (token.kind == TokenKind::Open || token.kind == TokenKind::Close) {
-      record.detail = static_cast<std::uint8_t>(token.delimiter);
-    }
-    record.text_offset = static_cast<std::uint32_t>(records.text.size());
-    record.text_length = static_cast<std::uint32_t>(token.text.size());
-    records.text += token.text;
-    records.tokens.push_back(record);
-  }
-  return records;
-}
-
-struct ResultDeleter {
-  void operator()(const zorv_result* result) const { zorv_free(result); }
-};
-using Result = std::unique_ptr<const zorv_result, ResultDeleter>;
-
-Result expand_records(Derive derive, const Records& records) {
-  return Result(zorv_expand(static_cast<std::uint32_t>(derive), records.tokens.data(), records.tokens.size(),
-                            records.text.data(), records.text.size()));
-}
-
-std::string text_of(const zorv_result& result) { return std::string(result.text, result.text_length); }
+using testing::Records;
+using testing::records_of;
+using testing::Result;
+using testing::text_of;
 
 TEST(AbiTest, InputTokensComeBackAsCopiesAndWholeGroupsAsOneCopy) {
   const TokenStream input = input_tokens("struct Meters(pub (u8, [u8; 2]));");
@@ -128,6 +91,37 @@ TEST(AbiTest, AGroupSpannedAtAnInputClosingDelimiterIsSpelledNotCopied) {
       spelled = spelled || (record.kind == ZORV_CLOSE && record.span == c.closing);
     }
     EXPECT_TRUE(spelled) << c.input;
+  }
+}
+
+TEST(AbiTest, AGroupWhoseContentsChangedIsSpelledAroundCopiesOfWhatDidNot) {
+  // The empty invisible group in the field type is left out of the inner
+  // type, so the parentheses around it are no longer the input's group.
+  struct Case {
+    const char* input;
+    std::size_t invisible;  // the index of the empty group's opening parenthesis
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> inner;  // kind and span of each record
+  };
+  const Case cases[] = {
+      {"struct S((()));", 4, {{ZORV_OPEN, 3}, {ZORV_CLOSE, 6}}},
+      {"struct S((a, ()));", 6, {{ZORV_OPEN, 3}, {ZORV_COPY, 4}, {ZORV_COPY, 5}, {ZORV_CLOSE, 8}}},
+      {"struct S(((a), ()));", 8, {{ZORV_OPEN, 3}, {ZORV_COPY, 4}, {ZORV_COPY, 7}, {ZORV_CLOSE, 10}}},
+  };
+  for (const Case& c : cases) {
+    TokenStream input = input_tokens(c.input);
+    std::vector<Token>& tokens = input.mutable_tokens();
+    tokens[c.invisible].delimiter = tokens[c.invisible + 1].delimiter = Delimiter::None;
+    const Result result = expand_records(Derive::Zero, records_of(input));
+    ASSERT_EQ(result->status, ZORV_TOKENS) << c.input << ": " << text_of(*result);
+    // `zero()` builds `S(<inner as ...>::zero())`: the inner type follows
+    // the first `<` of the output.
+    std::size_t at = 0;
+    while (at < result->token_count && testing::record_text(*result, at) != "<") ++at;
+    ASSERT_LT(at + c.inner.size(), result->token_count) << c.input;
+    for (std::size_t k = 0; k < c.inner.size(); ++k) {
+      EXPECT_EQ(result->tokens[at + 1 + k].kind, c.inner[k].first) << c.input << ": inner record " << k;
+      EXPECT_EQ(result->tokens[at + 1 + k].span, c.inner[k].second) << c.input << ": inner record " << k;
+    }
   }
 }
 

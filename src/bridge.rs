@@ -8,6 +8,7 @@
 //! panics that the host reports as the derive's error.
 
 use std::ffi::c_void;
+use std::fmt::{Display, Write as _};
 use std::slice;
 
 use proc_macro::{
@@ -113,64 +114,59 @@ impl FlatInput {
         let mut levels: Vec<(token_stream::IntoIter, Option<Group>)> =
             vec![(input.into_iter(), None)];
         while let Some((tokens, _)) = levels.last_mut() {
+            let text_start = flat.text.len();
             let Some(tree) = tokens.next() else {
                 if let Some((_, Some(group))) = levels.pop() {
-                    flat.push(
-                        KIND_CLOSE,
-                        delimiter_code(group.delimiter()),
-                        "",
-                        Source::Close(group.span_close()),
-                    );
+                    let code = delimiter_code(group.delimiter());
+                    let close = Source::Close(group.span_close());
+                    flat.push(KIND_CLOSE, code, text_start, close);
                 }
                 continue;
             };
-            match &tree {
+            // Texts are written straight into the buffer, never through a
+            // `String` of their own.
+            let (kind, detail) = match &tree {
                 TokenTree::Group(group) => {
-                    let group = group.clone();
-                    flat.push(
-                        KIND_OPEN,
-                        delimiter_code(group.delimiter()),
-                        "",
-                        Source::Tree(tree),
-                    );
-                    levels.push((group.stream().into_iter(), Some(group)));
+                    levels.push((group.stream().into_iter(), Some(group.clone())));
+                    (KIND_OPEN, delimiter_code(group.delimiter()))
                 }
                 TokenTree::Ident(ident) => {
-                    let text = ident.to_string();
-                    flat.push(KIND_IDENT, 0, &text, Source::Tree(tree));
+                    write_text(&mut flat.text, ident);
+                    (KIND_IDENT, 0)
                 }
                 TokenTree::Punct(punct) => {
-                    let mut buffer = [0; 4];
-                    let text = punct.as_char().encode_utf8(&mut buffer);
-                    let joint = u8::from(punct.spacing() == Spacing::Joint);
-                    flat.push(KIND_PUNCT, joint, text, Source::Tree(tree));
+                    flat.text.push(punct.as_char());
+                    (KIND_PUNCT, u8::from(punct.spacing() == Spacing::Joint))
                 }
                 TokenTree::Literal(literal) => {
-                    let text = literal.to_string();
-                    flat.push(KIND_LITERAL, 0, &text, Source::Tree(tree));
+                    write_text(&mut flat.text, literal);
+                    (KIND_LITERAL, 0)
                 }
-            }
+            };
+            flat.push(kind, detail, text_start, Source::Tree(tree));
         }
         flat
     }
 
-    fn push(&mut self, kind: u8, detail: u8, text: &str, source: Source) {
+    /// Records the token whose text runs from `text_start` to the end of
+    /// the buffer.
+    fn push(&mut self, kind: u8, detail: u8, text_start: usize, source: Source) {
+        let offset = |at: usize| u32::try_from(at).expect("input text fits the core's offsets");
         self.records.push(Record {
             kind,
             detail,
             reserved: 0,
             span: 0,
-            text_offset: u32::try_from(self.text.len())
-                .expect("input text fits the core's offsets"),
-            text_length: u32::try_from(text.len()).expect("input text fits the core's offsets"),
+            text_offset: offset(text_start),
+            text_length: offset(self.text.len() - text_start),
         });
-        self.text.push_str(text);
         self.sources.push(source);
     }
 
-    fn span(&self, index: u32) -> Span {
+    /// The span of the input record at `index`, or `call_site`.
+    fn span(&self, index: u32, call_site: Span) -> Span {
         if index == CALL_SITE {
-            return Span::call_site();
+            return call_site;
         }
         match &self.sources[index as usize] {
             Source::Tree(TokenTree::Group(group)) => group.span_open(),
@@ -193,12 +189,15 @@ impl FlatInput {
             std::str::from_utf8(&text[start..start + record.text_length as usize])
                 .expect("the core's output text is UTF-8")
         };
+        // Asked of the host once, not for every token the core spells.
+        let call_site = Span::call_site();
+        let span_of = |record: &Record| self.span(record.span, call_site);
         let mut levels: Vec<(Delimiter, Span, Vec<TokenTree>)> =
-            vec![(Delimiter::None, Span::call_site(), Vec::new())];
+            vec![(Delimiter::None, call_site, Vec::new())];
         for record in records {
             let tree = match record.kind {
                 KIND_OPEN => {
-                    levels.push((delimiter(record.detail), self.span(record.span), Vec::new()));
+                    levels.push((delimiter(record.detail), span_of(record), Vec::new()));
                     continue;
                 }
                 KIND_CLOSE => {
@@ -208,7 +207,7 @@ impl FlatInput {
                     group.set_span(span);
                     TokenTree::Group(group)
                 }
-                KIND_IDENT => TokenTree::Ident(Ident::new(text_of(record), self.span(record.span))),
+                KIND_IDENT => TokenTree::Ident(Ident::new(text_of(record), span_of(record))),
                 KIND_PUNCT => {
                     let character = text_of(record)
                         .chars()
@@ -220,14 +219,12 @@ impl FlatInput {
                         Spacing::Alone
                     };
                     let mut punct = Punct::new(character, spacing);
-                    punct.set_span(self.span(record.span));
+                    punct.set_span(span_of(record));
                     TokenTree::Punct(punct)
                 }
                 KIND_LITERAL => {
-                    let mut literal: Literal = text_of(record)
-                        .parse()
-                        .expect("the core's literals are valid Rust literals");
-                    literal.set_span(self.span(record.span));
+                    let mut literal = literal(text_of(record));
+                    literal.set_span(span_of(record));
                     TokenTree::Literal(literal)
                 }
                 KIND_COPY => self.copy(record.span),
@@ -295,6 +292,24 @@ impl Drop for CoreResult {
         // SAFETY: the result came from `zorv_expand` and is freed once.
         unsafe { zorv_free(self.0) }
     }
+}
+
+/// The literal that `text` spells. Parsing a literal is a call into the
+/// host, which lexes the text; an unsuffixed decimal integer, like the `0`
+/// of every `self.0`, is made from its value instead, without one.
+fn literal(text: &str) -> Literal {
+    let canonical = text == "0" || !text.starts_with('0');
+    if canonical && text.bytes().all(|byte| byte.is_ascii_digit()) {
+        if let Ok(value) = text.parse::<u128>() {
+            return Literal::u128_unsuffixed(value);
+        }
+    }
+    text.parse()
+        .expect("the core's literals are valid Rust literals")
+}
+
+fn write_text(buffer: &mut String, token: &impl Display) {
+    write!(buffer, "{token}").expect("writing into a String succeeds");
 }
 
 fn delimiter_code(delimiter: Delimiter) -> u8 {

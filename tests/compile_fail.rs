@@ -3,8 +3,9 @@
 //! comment and contain its text, and every such comment must be met.
 //!
 //! All fixtures are binaries of one generated crate that depends on this
-//! workspace, checked with a single `cargo check --keep-going` in a target
-//! directory of its own, so later runs reuse its build of the derives.
+//! workspace, checked with a single `cargo check --keep-going` in the target
+//! directory of the generated crates, so later runs reuse its build of the
+//! derives.
 
 use std::fmt::Write as _;
 use std::fs;
@@ -149,7 +150,9 @@ fn check_fixtures(root: &Path, fixtures: &[Fixture]) -> Vec<(String, Reported)> 
             "--message-format=json",
         ])
         .arg("--target-dir")
-        .arg(work.join("target"))
+        // Shared with the other generated crates (`support/generated_crate.rs`),
+        // which then reuse this build of the derives.
+        .arg(Path::new(env!("CARGO_TARGET_TMPDIR")).join("generated-crates"))
         .env_remove("CARGO_TARGET_DIR")
         .output()
         .expect("cargo runs");

@@ -12,20 +12,21 @@
 namespace zorv {
 namespace {
 
-struct Conversion {
+struct FromConversion {
   std::string_view method;
   std::string_view primitive;
 };
 
 // Every method of the trait, in the order the newtype impl lists them.
-constexpr Conversion kConversions[] = {
+constexpr FromConversion kFromConversions[] = {
     {"from_i64", "i64"},     {"from_u64", "u64"},     {"from_isize", "isize"}, {"from_i8", "i8"},
     {"from_i16", "i16"},     {"from_i32", "i32"},     {"from_i128", "i128"},   {"from_usize", "usize"},
     {"from_u8", "u8"},       {"from_u16", "u16"},     {"from_u32", "u32"},     {"from_u128", "u128"},
     {"from_f32", "f32"},     {"from_f64", "f64"},
 };
 
-TokenStream newtype_impl(const TypeDefinition& definition, const ZorvTraits& traits, const TokenStream& inner) {
+void newtype_from_primitive(TokenStream& out, const TypeDefinition& definition, const ZorvTraits& traits,
+                            const TokenStream& inner) {
   static const Template kMethod(R"(
     #[inline]
     fn $Method(n: $Prim) -> ::core::option::Option<Self> {
@@ -34,19 +35,20 @@ TokenStream newtype_impl(const TypeDefinition& definition, const ZorvTraits& tra
   )");
   static const Template kImpl("impl $Path::FromPrimitive for $Name { $Methods }");
   const Token& name = definition.token(definition.name);
-  TokenStream methods;
-  for (const Conversion& conversion : kConversions) {
-    const Token method = Token::ident(conversion.method);
-    const Token primitive = Token::ident(conversion.primitive);
-    kMethod.instantiate_into(methods, {
-        {"Method", method},
-        {"Prim", primitive},
-        {"Inner", inner},
-        {"Path", traits.path()},
-        {"Name", name},
-    });
-  }
-  return kImpl.instantiate({{"Path", traits.path()}, {"Name", name}, {"Methods", methods}});
+  const auto methods = [&](TokenStream& methods_out) {
+    for (const FromConversion& conversion : kFromConversions) {
+      const Token method = Token::ident(conversion.method);
+      const Token primitive = Token::ident(conversion.primitive);
+      kMethod.instantiate_into(methods_out, {
+          {"Method", method},
+          {"Prim", primitive},
+          {"Inner", inner},
+          {"Path", traits.path()},
+          {"Name", name},
+      });
+    }
+  };
+  kImpl.instantiate_into(out, {{"Path", traits.path()}, {"Name", name}, {"Methods", methods}});
 }
 
 // One `if` of `from_i64`, ending in the `else` that the next clause or the
@@ -67,7 +69,7 @@ void append_clause(TokenStream& clauses, const TypeDefinition& definition, const
   kClause.instantiate_into(clauses, {{"Operand", operand}, {"Name", name}, {"Variant", ident}});
 }
 
-TokenStream enum_impl(const TypeDefinition& definition, const ZorvTraits& traits) {
+void enum_from_primitive(TokenStream& out, const TypeDefinition& definition, const ZorvTraits& traits) {
   static const Template kImpl(R"(
     impl $Path::FromPrimitive for $Name {
         #[allow(trivial_numeric_casts)]
@@ -86,14 +88,15 @@ TokenStream enum_impl(const TypeDefinition& definition, const ZorvTraits& traits
   // from being reported as unused.
   const Token operand = Token::ident("n");
   const Token unused = Token::ident("_");
-  // Every clause is built before the impl, so the first variant with fields
-  // is the one a refusal names.
-  TokenStream clauses;
-  for (const Variant& variant : definition.variants) append_clause(clauses, definition, operand, variant);
-  return kImpl.instantiate({
+  // The clauses are written in the order of the variants, so the first
+  // variant with fields is the one a refusal names.
+  const auto clauses = [&](TokenStream& clauses_out) {
+    for (const Variant& variant : definition.variants) append_clause(clauses_out, definition, operand, variant);
+  };
+  kImpl.instantiate_into(out, {
       {"Path", traits.path()},
       {"Name", definition.token(definition.name)},
-      {"Param", clauses.empty() ? unused : operand},
+      {"Param", definition.variants.empty() ? unused : operand},
       {"Clauses", clauses},
   });
 }
@@ -103,8 +106,12 @@ TokenStream enum_impl(const TypeDefinition& definition, const ZorvTraits& traits
 TokenStream from_primitive(const TypeDefinition& definition) {
   const ZorvTraits traits = ZorvTraits::read(definition);
   const std::optional<TokenStream> inner = newtype_inner(definition);
-  if (inner) return traits.wrap(newtype_impl(definition, traits, *inner));
-  if (definition.kind == BodyKind::Enum) return traits.wrap(enum_impl(definition, traits));
+  if (inner) {
+    return traits.wrap([&](TokenStream& out) { newtype_from_primitive(out, definition, traits, *inner); });
+  }
+  if (definition.kind == BodyKind::Enum) {
+    return traits.wrap([&](TokenStream& out) { enum_from_primitive(out, definition, traits); });
+  }
   refuse("`FromPrimitive` can be applied only to enums and newtypes, " +
          std::string(definition.token(definition.name).text) + " is neither");
 }

@@ -160,24 +160,23 @@ TokenStream float_(const TypeDefinition& definition) {
   const TokenStream inner = required_newtype_inner(definition);
   const ZorvTraits traits = ZorvTraits::read(definition);
   const Token& name = definition.token(definition.name);
-  TokenStream methods;
-  for (const FloatMethod& method : float_methods()) {
-    const Token method_name = Token::ident(method.name);
-    // A shape leaves open at most one of `$Operand` and `$ReturnType`.
-    method_template(method.shape).instantiate_into(methods, {
-        {"Path", traits.path()},
-        {"Name", name},
-        {"Inner", inner},
-        {"Method", method_name},
-        {"Operand", method.detail},
-        {"ReturnType", method.detail},
-    });
-  }
-  return traits.wrap(kImpl.instantiate({
-      {"Path", traits.path()},
-      {"Name", name},
-      {"Methods", methods},
-  }));
+  const auto methods = [&](TokenStream& out) {
+    for (const FloatMethod& method : float_methods()) {
+      const Token method_name = Token::ident(method.name);
+      // A shape leaves open at most one of `$Operand` and `$ReturnType`.
+      method_template(method.shape).instantiate_into(out, {
+          {"Path", traits.path()},
+          {"Name", name},
+          {"Inner", inner},
+          {"Method", method_name},
+          {"Operand", method.detail},
+          {"ReturnType", method.detail},
+      });
+    }
+  };
+  return traits.wrap([&](TokenStream& out) {
+    kImpl.instantiate_into(out, {{"Path", traits.path()}, {"Name", name}, {"Methods", methods}});
+  });
 }
 
 }  // namespace zorv

@@ -45,12 +45,14 @@ ZorvTraits ZorvTraits::read(const TypeDefinition& definition) {
   return ZorvTraits(Token::ident("_zorv_traits"), false);
 }
 
-TokenStream ZorvTraits::wrap(TokenStream body) const {
-  if (explicit_) return body;
-  return anon_const_trick(std::move(body));
+TokenStream ZorvTraits::wrap(Splice body) const {
+  if (!explicit_) return anon_const_trick(body);
+  TokenStream out;
+  body(out);
+  return out;
 }
 
-TokenStream anon_const_trick(TokenStream body) {
+TokenStream anon_const_trick(Splice body) {
   static const Template kWrapper(R"(
     #[allow(non_upper_case_globals, unused_qualifications)]
     const _: () = {

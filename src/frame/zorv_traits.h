@@ -7,6 +7,7 @@
 // `other_name` and comes without the wrapper.
 #pragma once
 
+#include "syntax/template.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
 
@@ -22,8 +23,9 @@ class ZorvTraits {
   TokenSlice path() const { return path_; }
   bool is_explicit() const { return explicit_; }
 
-  /// Puts `body` into the scoping wrapper unless the user named the path.
-  TokenStream wrap(TokenStream body) const;
+  /// The tokens that `body` writes, in the scoping wrapper unless the user
+  /// named the path. The body is written in place, never copied.
+  TokenStream wrap(Splice body) const;
 
  private:
   ZorvTraits(Token path, bool is_explicit) : path_(std::move(path)), explicit_(is_explicit) {}
@@ -32,7 +34,7 @@ class ZorvTraits {
 };
 
 /// The scoping wrapper: an anonymous constant whose block imports the trait
-/// crate as `_zorv_traits` and then holds `body`.
-TokenStream anon_const_trick(TokenStream body);
+/// crate as `_zorv_traits` and then holds the tokens that `body` writes.
+TokenStream anon_const_trick(Splice body);
 
 }  // namespace zorv

@@ -154,18 +154,20 @@ class Lexer {
  public:
   explicit Lexer(std::string_view source) : source_(source) {}
 
-  std::variant<TokenStream, LexError> run() {
+  std::variant<LexedSource, LexError> run() {
     if (starts_with(source_, "\xEF\xBB\xBF")) pos_ = 3;
     pos_ += shebang_length(source_.substr(pos_));
     while (skip_trivia() && pos_ < source_.size()) {
+      const std::size_t start = pos_;
       if (!token()) break;
+      starting_at(start);
     }
     if (error_) return std::move(*error_);
     if (!groups_.empty()) {
       const OpenGroup& innermost = groups_.back();
       return LexError{"unclosed delimiter " + quoted(innermost.opening), innermost.offset};
     }
-    return std::move(tokens_);
+    return LexedSource{std::move(tokens_), std::move(offsets_)};
   }
 
  private:
@@ -177,6 +179,11 @@ class Lexer {
   // The byte at `i`, or '\0' past the end; callers only compare it against
   // characters that are meaningful to them.
   char at(std::size_t i) const { return i < source_.size() ? source_[i] : '\0'; }
+
+  // Records `offset` as the start of every token pushed since the last call.
+  // Most lexemes are one token and get their start from `run`; the ones that
+  // push several tokens call this after each.
+  void starting_at(std::size_t offset) { offsets_.resize(tokens_.size(), offset); }
 
   bool ident_start_at(std::size_t i) const {
     return is_ident_start_byte(at(i)) && whitespace_length(source_, i) == 0;
@@ -220,6 +227,7 @@ class Lexer {
   }
 
   void line_comment() {
+    const std::size_t start = pos_;
     const std::size_t end = std::min(source_.find('\n', pos_), source_.size());
     const std::string_view comment = source_.substr(pos_, end - pos_);
     pos_ = end;
@@ -229,15 +237,18 @@ class Lexer {
     // A CRLF line ending leaves its CR out of the doc text.
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     doc_attribute(style, text);
+    starting_at(start);
   }
 
   bool block_comment() {
+    const std::size_t start = pos_;
     const std::size_t end = block_comment_end(source_, pos_);
     if (end == kNone) return fail("unterminated block comment", pos_);
     const std::string_view comment = source_.substr(pos_, end - pos_);
     pos_ = end;
     const DocStyle style = block_comment_style(comment);
     if (style != DocStyle::None) doc_attribute(style, comment.substr(3, comment.size() - 5));
+    starting_at(start);
     return true;
   }
 
@@ -372,7 +383,9 @@ class Lexer {
     if (at(end) == '\'') return literal(start, suffix_end(end + 1));
     if (is_digit(at(pos_ + 1))) return fail("lifetimes cannot start with a number", start);
     tokens_.push_punct('\'', Spacing::Joint);
+    starting_at(start);
     tokens_.push_ident(source_.substr(pos_ + 1, end - pos_ - 1));
+    starting_at(start + 1);
     pos_ = end;
     return true;
   }
@@ -463,6 +476,7 @@ class Lexer {
     }
     for (std::size_t k = 0; k < length; ++k) {
       tokens_.push_punct(source_[pos_ + k], k + 1 < length ? Spacing::Joint : Spacing::Alone);
+      starting_at(pos_ + k);
     }
     pos_ += length;
     return true;
@@ -471,12 +485,19 @@ class Lexer {
   std::string_view source_;
   std::size_t pos_ = 0;
   TokenStream tokens_;
+  std::vector<std::size_t> offsets_;
   std::vector<OpenGroup> groups_;
   std::optional<LexError> error_;
 };
 
 }  // namespace
 
-std::variant<TokenStream, LexError> lex(std::string_view source) { return Lexer(source).run(); }
+std::variant<TokenStream, LexError> lex(std::string_view source) {
+  auto lexed = Lexer(source).run();
+  if (auto* error = std::get_if<LexError>(&lexed)) return std::move(*error);
+  return std::move(std::get<LexedSource>(lexed).tokens);
+}
+
+std::variant<LexedSource, LexError> lex_with_offsets(std::string_view source) { return Lexer(source).run(); }
 
 }  // namespace zorv

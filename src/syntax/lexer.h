@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "syntax/token.h"
 
@@ -30,5 +31,15 @@ struct LexError {
 /// Lexes `source`. The tokens view `source`, which must outlive them; every
 /// token carries the call-site span.
 std::variant<TokenStream, LexError> lex(std::string_view source);
+
+/// Lexed tokens with the byte offset in the source where each one starts,
+/// for tools that point at source positions. The tokens of a doc comment all
+/// start where the comment does.
+struct LexedSource {
+  TokenStream tokens;
+  std::vector<std::size_t> offsets;  // one per token
+};
+
+std::variant<LexedSource, LexError> lex_with_offsets(std::string_view source);
 
 }  // namespace zorv

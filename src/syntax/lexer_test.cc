@@ -213,6 +213,32 @@ TEST(Lexer, ReportsMalformedSource) {
   }
 }
 
+TEST(Lexer, GivesTheOffsetWhereEachTokenStarts) {
+  struct OffsetCase {
+    std::string_view source;
+    std::vector<std::size_t> offsets;
+  };
+  const OffsetCase cases[] = {
+      {"a::b", {0, 1, 2, 3}},
+      {"f( x )", {0, 1, 3, 5}},
+      {" 'a \"s\" 1.5", {1, 2, 4, 8}},
+      {"x->>=", {0, 1, 2, 3, 4}},
+      // The tokens of a doc comment all start at the comment.
+      {"/// d\nx", {0, 0, 0, 0, 0, 0, 6}},
+      {"//! d\n/** e */ y", {0, 0, 0, 0, 0, 0, 0, 6, 6, 6, 6, 6, 6, 15}},
+      {"\xEF\xBB\xBFz", {3}},
+      {"#!/bin/sh\nz", {10}},
+  };
+  for (const OffsetCase& row : cases) {
+    SCOPED_TRACE(::testing::Message() << "source: " << row.source);
+    const auto lexed = lex_with_offsets(row.source);
+    const auto* source = std::get_if<LexedSource>(&lexed);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->offsets, row.offsets);
+    EXPECT_EQ(source->tokens.size(), source->offsets.size());
+  }
+}
+
 TEST(Lexer, StopsInsideTheSourceOnEveryTruncation) {
   const std::string_view source =
       "/// doc \"q\"\n#[a(b = \"c\\\"d\")] pub struct S<'a, T: 'a>(&'a T, [u8; 0x1F], r#\"x\"#, b'\\'', 1.5e-3);";

@@ -14,7 +14,7 @@ int hex_value(char c) {
   return -1;
 }
 
-bool is_ident_start_byte(char c) {
+bool is_suffix_start_byte(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_' || byte >= 0x80;
 }
@@ -22,9 +22,9 @@ bool is_ident_start_byte(char c) {
 // What may follow the closing quote: nothing, or an identifier.
 bool is_suffix(std::string_view rest) {
   if (rest.empty()) return true;
-  if (!is_ident_start_byte(rest[0])) return false;
+  if (!is_suffix_start_byte(rest[0])) return false;
   for (const char c : rest) {
-    if (!is_ident_start_byte(c) && !(c >= '0' && c <= '9')) return false;
+    if (!is_suffix_start_byte(c) && !(c >= '0' && c <= '9')) return false;
   }
   return true;
 }

@@ -34,7 +34,11 @@ void Template::instantiate_into(TokenStream& out, std::initializer_list<Binding>
     }
     for (const Binding& binding : bindings) {
       if (binding.name == piece.placeholder) {
-        out.append(binding.tokens);
+        if (binding.splice) {
+          (*binding.splice)(out);
+        } else {
+          out.append(binding.tokens);
+        }
         break;
       }
     }

@@ -1,5 +1,6 @@
 #include "syntax/token.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zorv {
@@ -42,8 +43,19 @@ Token Token::owned(TokenKind kind, std::string text, Span span) {
   return token;
 }
 
-void TokenStream::push(Token token) {
-  const auto index = static_cast<std::uint32_t>(tokens_.size());
+void TokenStream::push(const Token& token) {
+  tokens_.push_back(token);
+  link_last();
+}
+
+void TokenStream::push(Token&& token) {
+  tokens_.push_back(std::move(token));
+  link_last();
+}
+
+void TokenStream::link_last() {
+  Token& token = tokens_.back();
+  const auto index = static_cast<std::uint32_t>(tokens_.size() - 1);
   if (token.kind == TokenKind::Open) {
     token.partner = index;
     open_groups_.push_back(index);
@@ -57,7 +69,6 @@ void TokenStream::push(Token token) {
       tokens_[opener].partner = index;
     }
   }
-  tokens_.push_back(std::move(token));
 }
 
 void TokenStream::open(Delimiter delimiter, Span span) {
@@ -77,7 +88,10 @@ void TokenStream::close(Span span) {
 }
 
 void TokenStream::append(TokenSlice tokens) {
-  tokens_.reserve(tokens_.size() + tokens.size());
+  // Grown geometrically: an exact reserve per append would reallocate the
+  // whole stream on every bound placeholder.
+  const std::size_t needed = tokens_.size() + tokens.size();
+  if (needed > tokens_.capacity()) tokens_.reserve(std::max(needed, 2 * tokens_.capacity()));
   for (const Token& token : tokens) push(token);
 }
 

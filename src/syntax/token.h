@@ -96,7 +96,8 @@ class TokenStream {
   void reserve(std::size_t n) { tokens_.reserve(n); }
   /// Appends one token. An `Open` starts a group and a `Close` ends the
   /// innermost open one; their `partner` fields are set here.
-  void push(Token token);
+  void push(const Token& token);
+  void push(Token&& token);
   void push_ident(std::string_view text, Span span = Span::call_site()) { push(Token::ident(text, span)); }
   void push_punct(char c, Spacing spacing, Span span = Span::call_site()) {
     push(Token::punct(c, spacing, span));
@@ -120,6 +121,9 @@ class TokenStream {
   bool balanced() const { return open_groups_.empty(); }
 
  private:
+  // Sets the partner indices of the token just appended, if it is a delimiter.
+  void link_last();
+
   std::vector<Token> tokens_;
   std::vector<std::uint32_t> open_groups_;
 };

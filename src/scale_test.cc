@@ -1,0 +1,207 @@
+// Inputs far deeper and longer than any real type, through the C interface:
+// every one gets an answer without overflowing a small stack, and the work
+// grows linearly with the number of variants.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "abi.h"
+#include "expand.h"
+#include "testing/records.h"
+#include "testing/token_dump.h"
+
+namespace zorv {
+namespace {
+
+using testing::expand_records;
+using testing::input_tokens;
+using testing::record_text;
+using testing::Records;
+using testing::records_of;
+using testing::Result;
+using testing::text_of;
+
+constexpr std::size_t kDeep = 100000;
+
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// A stack far smaller than the nesting: a frame per level, of even a few
+// bytes, would overflow it.
+constexpr std::size_t kSmallStack = 512 * 1024;
+
+Result expand_on_small_stack(Derive derive, const Records& records) {
+  struct Call {
+    Derive derive;
+    const Records* records;
+    const zorv_result* result = nullptr;
+  } call{derive, &records};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kSmallStack);
+  pthread_t thread;
+  const int created = pthread_create(
+      &thread, &attributes,
+      [](void* argument) -> void* {
+        auto* call = static_cast<Call*>(argument);
+        call->result = zorv_expand(static_cast<std::uint32_t>(call->derive), call->records->tokens.data(),
+                                   call->records->tokens.size(), call->records->text.data(),
+                                   call->records->text.size());
+        return nullptr;
+      },
+      &call);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) {
+    ADD_FAILURE() << "cannot start a thread";
+    return expand_records(derive, records);
+  }
+  pthread_join(thread, nullptr);
+  return Result(call.result);
+}
+
+// Turns the parentheses at the token indices [first, first + count) and
+// their partners into the invisible groups of macro fragments.
+TokenStream with_invisible_groups(TokenStream tokens, std::size_t first, std::size_t count) {
+  std::vector<Token>& all = tokens.mutable_tokens();
+  for (std::size_t i = first; i < first + count; ++i) {
+    all[i].delimiter = Delimiter::None;
+    all[all[i].partner].delimiter = Delimiter::None;
+  }
+  return tokens;
+}
+
+bool is_compile_error(const zorv_result& result) {
+  return result.token_count > 5 && record_text(result, 5) == "compile_error";
+}
+
+enum class Answer { Expansion, ParseError, Refusal };
+
+struct DeepCase {
+  const char* what;
+  Derive derive;
+  std::string source;
+  Answer answer;
+  std::string message;        // the parse error's or the refusal's, in part
+  std::uint32_t error_start;  // the parse error's first span
+  // How many parentheses, from the fifth token on, are invisible groups.
+  std::size_t invisible = 0;
+  // Whether the innermost parentheses are an invisible group.
+  bool innermost_invisible = false;
+};
+
+TEST(Scale, InputsNestedAHundredThousandDeepGetAnAnswerOnASmallStack) {
+  const std::string parens = repeated("(", kDeep) + "u8" + repeated(")", kDeep);
+  const std::string arrays = repeated("[", kDeep) + "u8" + repeated("; 1]", kDeep);
+  const std::string angles = repeated("Vec<", kDeep) + "u8" + repeated(">", kDeep);
+  const std::string group = repeated("(", kDeep) + repeated(")", kDeep);
+  DeepCase cases[] = {
+      {"field type in parentheses", Derive::Zero, "struct S(" + parens + ");", Answer::Expansion, "", 0},
+      {"field type in parentheses", Derive::Unsigned, "struct S(" + parens + ");", Answer::Expansion, "", 0},
+      {"field type in arrays", Derive::ZorvOps, "struct S(" + arrays + ");", Answer::Expansion, "", 0},
+      {"field type in generic arguments", Derive::Zero, "struct S(" + angles + ");", Answer::Expansion, "", 0},
+      {"field type in invisible groups", Derive::One, "struct S(" + parens + ");", Answer::Expansion, "", 0, kDeep},
+      // The empty invisible group is left out of the inner type, so no
+      // group around it is the input group it came from.
+      {"field type around an empty invisible group", Derive::Zero, "struct S(" + group + ");", Answer::Expansion,
+       "", 0, 0, true},
+      {"field type in parentheses, then `=`", Derive::One, "struct S { a: " + parens + " = 1 }", Answer::ParseError,
+       "expected `,` or `}` after a field type, found `=`", 5 + 2 * kDeep + 1},
+      {"unclosed generic arguments", Derive::ToPrimitive, "struct S(" + repeated("Vec<", kDeep) + ");",
+       Answer::ParseError, "expected `>` to close the generic arguments", 4},
+      {"attribute arguments", Derive::Zero, "#[a" + group + "] struct S(u8);", Answer::Expansion, "", 0},
+      {"attribute value", Derive::Signed, "#[doc = " + parens + "] struct S(i8);", Answer::Expansion, "", 0},
+      {"zorv_traits value", Derive::ZorvCast,
+       "#[zorv_traits = " + repeated("(", kDeep) + "\"x\"" + repeated(")", kDeep) + "] struct S(u8);",
+       Answer::Refusal, "#[zorv_traits] attribute value must be a str", 0},
+      {"discriminant", Derive::FromPrimitive,
+       "enum E { A = " + repeated("(", kDeep) + "0" + repeated(")", kDeep) + ", B }", Answer::Expansion, "", 0},
+      {"discriminant", Derive::ToPrimitive, "enum E { A = {" + group + "} }", Answer::Expansion, "", 0},
+      {"discriminant, then no variant name", Derive::ToPrimitive, "enum E { A = " + group + ", = }",
+       Answer::ParseError, "expected a variant name, found `=`", 5 + 2 * kDeep + 1},
+  };
+  for (const DeepCase& c : cases) {
+    const std::string name = std::string(c.what) + " (" + std::string(*derive_name(c.derive)) + ")";
+    const TokenStream lexed = input_tokens(c.source);
+    const TokenStream input = c.innermost_invisible ? with_invisible_groups(lexed, 3 + kDeep, 1)
+                                                    : with_invisible_groups(lexed, 4, c.invisible);
+    const Result result = expand_on_small_stack(c.derive, records_of(input));
+    switch (c.answer) {
+      case Answer::Expansion:
+        ASSERT_EQ(result->status, ZORV_TOKENS) << name << ": " << text_of(*result);
+        EXPECT_FALSE(is_compile_error(*result)) << name;
+        EXPECT_GT(result->token_count, 0u) << name;
+        break;
+      case Answer::ParseError:
+        ASSERT_EQ(result->status, ZORV_TOKENS) << name << ": " << text_of(*result);
+        ASSERT_TRUE(is_compile_error(*result)) << name;
+        EXPECT_EQ(result->tokens[0].span, c.error_start) << name;
+        EXPECT_NE(record_text(*result, 8).find(c.message), std::string::npos)
+            << name << ": " << record_text(*result, 8);
+        break;
+      case Answer::Refusal:
+        ASSERT_EQ(result->status, ZORV_REFUSED) << name;
+        EXPECT_EQ(text_of(*result), c.message) << name;
+        break;
+    }
+  }
+}
+
+std::string enum_with_variants(std::size_t count) {
+  std::string text = "enum E {";
+  for (std::size_t i = 0; i < count; ++i) text += " V" + std::to_string(i) + ",";
+  return text + " }";
+}
+
+struct Measured {
+  std::size_t records = 0;
+  std::clock_t cpu = 0;  // the least of a few runs
+};
+
+Measured measure(Derive derive, std::size_t variants, int runs) {
+  const std::string text = enum_with_variants(variants);
+  const Records records = records_of(input_tokens(text));
+  Measured measured;
+  measured.cpu = static_cast<std::clock_t>(-1);
+  for (int run = 0; run < runs; ++run) {
+    const std::clock_t start = std::clock();
+    const Result result = expand_records(derive, records);
+    const std::clock_t cpu = std::clock() - start;
+    EXPECT_EQ(result->status, ZORV_TOKENS) << variants << " variants: " << text_of(*result);
+    measured.records = result->token_count;
+    measured.cpu = std::min(measured.cpu, cpu);
+  }
+  return measured;
+}
+
+TEST(Scale, AHundredThousandVariantsExpandInLinearWork) {
+  for (Derive derive : {Derive::FromPrimitive, Derive::ToPrimitive}) {
+    const std::string_view name = *derive_name(derive);
+    // The output is a fixed frame and the same records for every variant.
+    const std::size_t one = measure(derive, 1, 1).records;
+    const std::size_t per_variant = measure(derive, 2, 1).records - one;
+    ASSERT_GT(per_variant, 0u) << name;
+    // The least of a few runs keeps a busy machine from skewing the ratio;
+    // the short run, the divisor, gets the most.
+    const Measured small = measure(derive, kDeep / 10, 3);
+    const Measured large = measure(derive, kDeep, 2);
+    EXPECT_EQ(small.records, one + (kDeep / 10 - 1) * per_variant) << name;
+    EXPECT_EQ(large.records, one + (kDeep - 1) * per_variant) << name;
+    // Ten times the variants may take ten times the processor time; a
+    // quadratic step would take a hundred. The bound leaves room for noise.
+    EXPECT_LE(large.cpu, 20 * std::max<std::clock_t>(small.cpu, 1))
+        << name << ": " << small.cpu << " and " << large.cpu << " clock ticks";
+  }
+}
+
+}  // namespace
+}  // namespace zorv

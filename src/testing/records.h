@@ -1,0 +1,40 @@
+// Test helpers: token streams as the C interface's records, and its results.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "abi.h"
+#include "expand.h"
+#include "syntax/token.h"
+
+namespace zorv::testing {
+
+struct Records {
+  std::vector<zorv_token> tokens;
+  std::string text;
+};
+
+/// The records of `stream`, as the bridge makes them.
+Records records_of(const TokenStream& stream);
+
+struct ResultDeleter {
+  void operator()(const zorv_result* result) const { zorv_free(result); }
+};
+using Result = std::unique_ptr<const zorv_result, ResultDeleter>;
+
+Result expand_records(Derive derive, const Records& records);
+
+/// The result's text: its message, or the texts of its records.
+std::string text_of(const zorv_result& result);
+
+/// The text of the output record at `index`.
+std::string_view record_text(const zorv_result& result, std::size_t index);
+
+/// The status, records and text of a result, byte for byte.
+std::string encoded(const zorv_result& result);
+
+}  // namespace zorv::testing

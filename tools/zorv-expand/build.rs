@@ -1,0 +1,30 @@
+//! Compiles the zorv-derive core together with the tool's own C++ files
+//! (`viewer/`, but the CMake build's `main.cc`) and links them.
+//!
+//! The tool is an ordinary program, so the compiler is the target's:
+//! `TARGET_CXX`, then `CXX_<target triple>`, then `CXX`, else `c++`.
+
+#[path = "../cxx_library.rs"]
+mod cxx_library;
+
+use std::env;
+use std::path::{Path, PathBuf};
+
+use cxx_library::Library;
+
+fn main() {
+    let manifest_dir =
+        PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
+    let root = manifest_dir
+        .parent()
+        .and_then(Path::parent)
+        .expect("the tool lies in tools/ of the checkout");
+    cxx_library::build(&Library {
+        name: "zorv_viewer",
+        root,
+        source_dirs: &["src", "tools/zorv-expand/viewer"],
+        excluded: &["tools/zorv-expand/viewer/main.cc"],
+        include_dirs: &["src"],
+        machine: "TARGET",
+    });
+}

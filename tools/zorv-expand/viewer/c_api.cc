@@ -1,0 +1,96 @@
+#include "c_api.h"
+
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "viewer.h"
+
+namespace zorv::viewer {
+namespace {
+
+std::string_view view_of(zorv_text text) { return std::string_view(text.data, text.length); }
+
+zorv_text text_of(std::string_view text) { return zorv_text{text.data(), text.size()}; }
+
+class CallbackHost final : public Host {
+ public:
+  explicit CallbackHost(const zorv_viewer_host& host) : host_(host) {}
+
+  ReadResult read(std::string_view path) override {
+    zorv_text text{nullptr, 0};
+    const std::uint32_t status = host_.read(host_.context, text_of(path), &text);
+    ReadResult result;
+    result.status = status <= ZORV_READ_FAILED ? static_cast<ReadStatus>(status) : ReadStatus::Failed;
+    result.text = std::string(view_of(text));
+    return result;
+  }
+
+  RustfmtResult rustfmt(std::string_view code) override {
+    zorv_text text{nullptr, 0};
+    const std::uint32_t status = host_.rustfmt(host_.context, text_of(code), &text);
+    RustfmtResult result;
+    result.status = status <= ZORV_RUSTFMT_FAILED ? static_cast<RustfmtStatus>(status) : RustfmtStatus::Failed;
+    result.text = std::string(view_of(text));
+    return result;
+  }
+
+ private:
+  const zorv_viewer_host& host_;
+};
+
+struct OwnedOutcome {
+  zorv_viewer_outcome view{};
+  Outcome outcome;
+};
+
+const zorv_viewer_outcome* finish(Outcome outcome) {
+  auto owned = std::make_unique<OwnedOutcome>();
+  owned->outcome = std::move(outcome);
+  OwnedOutcome* result = owned.release();
+  result->view.status = result->outcome.status;
+  result->view.out = text_of(result->outcome.out);
+  result->view.err = text_of(result->outcome.err);
+  result->view.owner = result;
+  return &result->view;
+}
+
+// Returned when there is no memory even for an outcome; zorv_viewer_free
+// recognises it by its null owner.
+constexpr std::string_view kOutOfMemory = "error: zorv-expand ran out of memory\n";
+const zorv_viewer_outcome kOutOfMemoryOutcome = {
+    kUnusable, {nullptr, 0}, {kOutOfMemory.data(), kOutOfMemory.size()}, nullptr};
+
+}  // namespace
+}  // namespace zorv::viewer
+
+extern "C" const zorv_viewer_outcome* zorv_viewer_run(const zorv_text* arguments, size_t argument_count,
+                                                      const zorv_viewer_host* host) {
+  using namespace zorv::viewer;
+  try {
+    std::vector<std::string_view> views;
+    views.reserve(argument_count);
+    for (std::size_t i = 0; i < argument_count; ++i) views.push_back(view_of(arguments[i]));
+    CallbackHost callbacks(*host);
+    return finish(run(views, callbacks));
+  } catch (const std::bad_alloc&) {
+    return &kOutOfMemoryOutcome;
+  } catch (...) {
+    try {
+      Outcome failure;
+      failure.status = kUnusable;
+      failure.err = "error: zorv-expand failed internally\n";
+      return finish(std::move(failure));
+    } catch (...) {
+      return &kOutOfMemoryOutcome;
+    }
+  }
+}
+
+extern "C" void zorv_viewer_free(const zorv_viewer_outcome* outcome) {
+  if (outcome == nullptr || outcome->owner == nullptr) return;
+  delete static_cast<zorv::viewer::OwnedOutcome*>(outcome->owner);
+}

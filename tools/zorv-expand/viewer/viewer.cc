@@ -1,0 +1,355 @@
+#include "viewer.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "derived_types.h"
+#include "expand.h"
+#include "printer.h"
+#include "source_position.h"
+#include "syntax/lexer.h"
+#include "syntax/literal.h"
+#include "syntax/parser.h"
+
+namespace zorv::viewer {
+namespace {
+
+constexpr std::string_view kUsage = R"(usage: zorv-expand [OPTIONS] [FILE]
+
+Shows the code that zorv-derive's derives generate for the types of a Rust
+source file: every struct, enum and union whose #[derive(...)] names one of
+FromPrimitive, ToPrimitive, ZorvOps, ZorvCast, Zero, One, Zorv, Float, Signed
+and Unsigned. FILE is read from standard input when it is `-` or left out.
+
+Options:
+  --derive NAME   show only the expansions of the derive NAME
+  --tokens        print the tokens of each expansion instead of Rust code
+  --no-rustfmt    lay the code out without rustfmt, even when it is installed
+  -h, --help      print this help
+
+Exit status: 0 when every expansion succeeded, 1 when a derive refused a type
+or a type did not parse, 2 for a usage error or input that cannot be read.
+)";
+
+struct Options {
+  std::string_view path = "-";
+  std::optional<Derive> derive;
+  bool tokens = false;
+  bool rustfmt = true;
+  bool help = false;
+};
+
+struct UsageError {
+  std::string message;
+};
+
+std::string quoted(std::string_view text) { return "`" + std::string(text) + "`"; }
+
+std::variant<Options, UsageError> parse_command_line(const std::vector<std::string_view>& arguments) {
+  Options options;
+  bool have_path = false;
+  bool only_paths = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    const bool is_option = !only_paths && argument.size() > 1 && argument[0] == '-';
+    if (!is_option) {
+      if (have_path) {
+        return UsageError{"more than one input file: " + quoted(options.path) + " and " + quoted(argument)};
+      }
+      options.path = argument;
+      have_path = true;
+    } else if (argument == "--") {
+      only_paths = true;
+    } else if (argument == "-h" || argument == "--help") {
+      options.help = true;
+    } else if (argument == "--tokens") {
+      options.tokens = true;
+    } else if (argument == "--no-rustfmt") {
+      options.rustfmt = false;
+    } else if (argument == "--derive" || argument.substr(0, 9) == "--derive=") {
+      std::string_view name;
+      if (argument.size() > 8) {
+        name = argument.substr(9);
+      } else if (i + 1 < arguments.size()) {
+        name = arguments[++i];
+      } else {
+        return UsageError{"--derive needs the name of a derive"};
+      }
+      if (options.derive) return UsageError{"--derive given twice"};
+      options.derive = derive_named(name);
+      if (!options.derive) {
+        return UsageError{quoted(name) +
+                          " is not one of the derives: FromPrimitive, ToPrimitive, ZorvOps, ZorvCast, Zero, One, "
+                          "Zorv, Float, Signed, Unsigned"};
+      }
+    } else {
+      return UsageError{"unknown option " + quoted(argument)};
+    }
+  }
+  return options;
+}
+
+std::string_view read_failure(const ReadResult& read) {
+  switch (read.status) {
+    case ReadStatus::NotFound: return "no such file";
+    case ReadStatus::IsDirectory: return "it is a directory";
+    case ReadStatus::PermissionDenied: return "permission denied";
+    case ReadStatus::Read:
+    case ReadStatus::Failed: break;
+  }
+  return read.text;
+}
+
+// Whether `text` is well-formed UTF-8: no stray continuation bytes, no
+// overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_utf8(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+      ++at;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (at + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto byte = static_cast<unsigned char>(text[at + k]);
+      if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF)) return false;
+    }
+    at += length;
+  }
+  return true;
+}
+
+// What is wrong with the input as Rust source text, if anything.
+std::optional<std::string_view> content_problem(std::string_view text) {
+  if (text.empty()) return "is empty";
+  if (text.find('\0') != std::string_view::npos) return "is not a text file: it holds a NUL byte";
+  if (!is_utf8(text)) return "is not a text file: it is not UTF-8";
+  return std::nullopt;
+}
+
+// Whether the host makes an identifier of `text`: one identifier as the
+// lexer reads it, and not a raw one, which takes another constructor.
+bool is_identifier(std::string_view text) {
+  const auto lexed = lex(text);
+  const auto* tokens = std::get_if<TokenStream>(&lexed);
+  return tokens != nullptr && tokens->size() == 1 && (*tokens)[0].kind == TokenKind::Ident &&
+         (*tokens)[0].text == text && text.substr(0, 2) != "r#";
+}
+
+std::string_view kind_name(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::Ident: return "Ident";
+    case TokenKind::Punct: return "Punct";
+    case TokenKind::Literal: return "Literal";
+    case TokenKind::Open: return "Open";
+    case TokenKind::Close: return "Close";
+  }
+  return "?";
+}
+
+std::string_view delimiter_name(Delimiter delimiter) {
+  switch (delimiter) {
+    case Delimiter::Parenthesis: return "()";
+    case Delimiter::Brace: return "{}";
+    case Delimiter::Bracket: return "[]";
+    case Delimiter::None: return "none";
+  }
+  return "?";
+}
+
+// One file being viewed: its name as messages give it, its tokens and the
+// positions they came from.
+class File {
+ public:
+  File(std::string_view name, std::string_view source, LexedSource lexed)
+      : name_(name), lines_(source), lexed_(std::move(lexed)) {}
+
+  const TokenStream& tokens() const { return lexed_.tokens; }
+
+  std::string position_of(std::size_t token) const { return to_string(lines_.position(lexed_.offsets[token])); }
+
+  std::string error(std::string_view position, std::string_view message) const {
+    return "error: " + name_ + ":" + std::string(position) + ": " + std::string(message) + "\n";
+  }
+
+ private:
+  std::string name_;
+  LineIndex lines_;
+  LexedSource lexed_;
+};
+
+// One derived type: its tokens as a derive receives them, and what the
+// derives make of them.
+class TypeView {
+ public:
+  TypeView(const File& file, const DerivedType& type) : file_(file), type_(type) {
+    for (std::size_t at = type.first; at <= type.last; ++at) input_.push(file.tokens()[at]);
+    mark_as_input(input_);
+  }
+
+  /// The position in the file of an input span, or of the type's name for
+  /// the call site.
+  std::string position_of(Span span) const {
+    return file_.position_of(span.is_call_site() ? type_.name : type_.first + span.input_index());
+  }
+
+  /// Reports the parser's messages, when the type does not parse.
+  bool parses(std::string& err) const {
+    const auto parsed = parse_type_definition(input_);
+    const auto* error = std::get_if<ParseError>(&parsed);
+    if (error == nullptr) return true;
+    for (const Diagnostic& diagnostic : error->diagnostics) {
+      err += file_.error(position_of(diagnostic.start), diagnostic.message);
+    }
+    return false;
+  }
+
+  /// The tokens that `derive` generates, or nothing after reporting why the
+  /// host would get none.
+  std::optional<TokenStream> expansion(Derive derive, std::string& err) const {
+    Expansion expansion = expand(derive, input_);
+    if (expansion.refusal) {
+      err += file_.error(file_.position_of(type_.name), *expansion.refusal);
+      return std::nullopt;
+    }
+    for (const Token& token : expansion.tokens.tokens()) {
+      if (token.kind == TokenKind::Ident && !is_input_copy(token) && !is_identifier(token.text)) {
+        // The host's words, which quote the text as a string.
+        err += file_.error(position_of(token.span),
+                           "`" + encode_string_literal(token.text) + "` is not a valid identifier");
+        return std::nullopt;
+      }
+    }
+    return std::move(expansion.tokens);
+  }
+
+  // Input tokens reach the host as they came, raw identifiers included.
+  bool is_input_copy(const Token& token) const {
+    if (token.span.is_call_site()) return false;
+    const Token& source = input_[token.span.input_index()];
+    return source.kind == token.kind && source.text == token.text;
+  }
+
+  std::string dump(TokenSlice tokens) const {
+    std::string out;
+    for (const Token& token : tokens) {
+      out += kind_name(token.kind);
+      out += ' ';
+      if (token.kind == TokenKind::Open || token.kind == TokenKind::Close) {
+        out += delimiter_name(token.delimiter);
+      } else {
+        out += token.text;
+      }
+      if (token.kind == TokenKind::Punct) out += token.spacing == Spacing::Joint ? " joint" : " alone";
+      out += token.span.is_call_site() ? " @call" : " @" + position_of(token.span);
+      out += '\n';
+    }
+    return out;
+  }
+
+  std::string_view name() const { return file_.tokens()[type_.name].text; }
+
+ private:
+  const File& file_;
+  const DerivedType& type_;
+  TokenStream input_;
+};
+
+}  // namespace
+
+Outcome run(const std::vector<std::string_view>& arguments, Host& host) {
+  Outcome outcome;
+  auto parsed = parse_command_line(arguments);
+  if (const auto* usage_error = std::get_if<UsageError>(&parsed)) {
+    outcome.status = kUnusable;
+    outcome.err = "error: " + usage_error->message + " (see zorv-expand --help)\n";
+    return outcome;
+  }
+  const Options& options = std::get<Options>(parsed);
+  if (options.help) {
+    outcome.out = kUsage;
+    return outcome;
+  }
+
+  const std::string name = options.path == "-" ? "<stdin>" : std::string(options.path);
+  const ReadResult read = host.read(options.path);
+  if (read.status != ReadStatus::Read) {
+    outcome.status = kUnusable;
+    outcome.err = "error: cannot read " + name + ": " + std::string(read_failure(read)) + "\n";
+    return outcome;
+  }
+  if (const auto problem = content_problem(read.text)) {
+    outcome.status = kUnusable;
+    outcome.err = "error: " + name + " " + std::string(*problem) + "\n";
+    return outcome;
+  }
+  auto lexed = lex_with_offsets(read.text);
+  if (const auto* error = std::get_if<LexError>(&lexed)) {
+    outcome.status = kUnusable;
+    outcome.err =
+        "error: " + name + ":" + to_string(LineIndex(read.text).position(error->offset)) + ": " + error->message + "\n";
+    return outcome;
+  }
+  const File file(name, read.text, std::move(std::get<LexedSource>(lexed)));
+
+  bool any = false;
+  for (const DerivedType& type : find_derived_types(file.tokens())) {
+    if (options.derive && std::find(type.derives.begin(), type.derives.end(), *options.derive) == type.derives.end()) {
+      continue;
+    }
+    any = true;
+    const TypeView view(file, type);
+    if (!view.parses(outcome.err)) {
+      outcome.status = kRefused;
+      continue;
+    }
+    for (const Derive derive : type.derives) {
+      if (options.derive && derive != *options.derive) continue;
+      const std::optional<TokenStream> tokens = view.expansion(derive, outcome.err);
+      if (!tokens) {
+        outcome.status = kRefused;
+        continue;
+      }
+      if (!outcome.out.empty()) outcome.out += '\n';
+      outcome.out += "// " + std::string(view.name()) + ": derive(" + std::string(*derive_name(derive)) + ")\n";
+      outcome.out += options.tokens ? view.dump(*tokens) : print_rust(*tokens);
+    }
+  }
+  if (!any) {
+    const std::string derives = options.derive ? quoted(*derive_name(*options.derive)) : "one of zorv-derive's derives";
+    outcome.err += "note: " + name + ": no struct, enum or union derives " + derives + "\n";
+  }
+
+  if (options.rustfmt && !options.tokens && !outcome.out.empty()) {
+    RustfmtResult formatted = host.rustfmt(outcome.out);
+    if (formatted.status == RustfmtStatus::Formatted) {
+      outcome.out = std::move(formatted.text);
+    } else if (formatted.status == RustfmtStatus::Failed) {
+      const std::string_view message = formatted.text;
+      outcome.err += "note: rustfmt failed, so the code is laid out without it: " +
+                     std::string(message.substr(0, message.find('\n'))) + "\n";
+    }
+  }
+  return outcome;
+}
+
+}  // namespace zorv::viewer
