@@ -22,6 +22,9 @@ constexpr std::uint32_t kDerives = 10;
 // Numbers no derive has, next to the table and at the edges of the type.
 constexpr std::uint32_t kUnknownDerives[] = {kDerives, kDerives + 1, 0x80000000u, 0xFFFFFFFFu};
 
+// The characters that the host makes punctuation of; any other panics there.
+constexpr std::string_view kHostPunctuation = "!#$%&'*+,-./:;<=>?@^|~";
+
 struct ResultDeleter {
   void operator()(const zorv_result* result) const { zorv_free(result); }
 };
@@ -40,20 +43,30 @@ std::string_view result_text(const zorv_result& result) {
   return result.text_length == 0 ? std::string_view() : std::string_view(result.text, result.text_length);
 }
 
+// Whether `text` is well-formed UTF-8: no stray continuation byte, no
+// overlong form, no surrogate and nothing past U+10FFFF.
 bool is_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    std::uint32_t minimum = 0;
-    std::uint32_t code = lead;
     if (lead < 0x80) {
-      extra = 0;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, minimum = 0x80, code = lead & 0x1F;
+      ++i;
+      continue;
+    }
+    std::size_t extra = 0;
+    std::uint32_t code = 0;
+    std::uint32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0) {
+      extra = 1;
+      code = lead & 0x1F;
+      minimum = 0x80;
     } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, minimum = 0x800, code = lead & 0x0F;
+      extra = 2;
+      code = lead & 0x0F;
+      minimum = 0x800;
     } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, minimum = 0x10000, code = lead & 0x07;
+      extra = 3;
+      code = lead & 0x07;
+      minimum = 0x10000;
     } else {
       return false;
     }
@@ -114,7 +127,7 @@ void check_tokens(std::uint32_t derive, const zorv_result& result, const FuzzRec
     if (utf8_input && !is_utf8(token_text)) broken(derive, record_name(i) + " is not UTF-8");
     if (record.kind == ZORV_PUNCT &&
         (token_text.size() != 1 || record.detail > ZORV_JOINT ||
-         std::string_view("!#$%&'*+,-./:;<=>?@^|~").find(token_text[0]) == std::string_view::npos)) {
+         kHostPunctuation.find(token_text[0]) == std::string_view::npos)) {
       broken(derive, record_name(i) + " is not one punctuation character");
     }
     if (record.kind == ZORV_LITERAL && !lexes_as_one_literal(token_text)) {

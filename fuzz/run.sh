@@ -25,15 +25,19 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 failed=0
 for target in records text; do
+  dictionary=()
   case $target in
     records) seeds="$build/fuzz/corpus/records" ;;
-    text) seeds="$root/fuzz/corpus/text" ;;
+    text)
+      seeds="$root/fuzz/corpus/text"
+      dictionary=(-dict="$root/fuzz/rust.dict")
+      ;;
   esac
   work="$build/work/$target"
   log="$build/logs/$target.log"
   mkdir -p "$work" "$build/artifacts" "$build/logs"
   flags=(-max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -print_final_stats=1
-         -artifact_prefix="$build/artifacts/$target-")
+         -artifact_prefix="$build/artifacts/$target-" "${dictionary[@]}")
   if ((jobs > 1)); then
     # Fork mode goes on past crashes, timeouts and memory blow-ups unless told not to.
     flags+=(-fork="$jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)

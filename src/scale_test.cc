@@ -3,11 +3,11 @@
 // grows linearly with the number of variants.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstddef>
-#include <ctime>
-#include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -162,44 +162,53 @@ std::string enum_with_variants(std::size_t count) {
   return text + " }";
 }
 
-struct Measured {
-  std::size_t records = 0;
-  std::clock_t cpu = 0;  // the least of a few runs
+// Processor time in user mode. The kernel's time to fault in the fresh
+// pages that the allocator maps for large outputs, but reuses for smaller
+// ones, is not the derive's work, and would make the larger input look
+// slower per variant on some machines.
+double user_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+}
+
+struct Batch {
+  std::size_t records = 0;  // of one expansion
+  double seconds = 0;       // of all of them, the least of a few tries
 };
 
-Measured measure(Derive derive, std::size_t variants, int runs) {
+Batch expand_batch(Derive derive, std::size_t variants, int expansions) {
   const std::string text = enum_with_variants(variants);
   const Records records = records_of(input_tokens(text));
-  Measured measured;
-  measured.cpu = static_cast<std::clock_t>(-1);
-  for (int run = 0; run < runs; ++run) {
-    const std::clock_t start = std::clock();
-    const Result result = expand_records(derive, records);
-    const std::clock_t cpu = std::clock() - start;
-    EXPECT_EQ(result->status, ZORV_TOKENS) << variants << " variants: " << text_of(*result);
-    measured.records = result->token_count;
-    measured.cpu = std::min(measured.cpu, cpu);
+  Batch batch;
+  batch.seconds = std::numeric_limits<double>::max();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const double start = user_seconds();
+    for (int i = 0; i < expansions; ++i) {
+      const Result result = expand_records(derive, records);
+      EXPECT_EQ(result->status, ZORV_TOKENS) << variants << " variants: " << text_of(*result);
+      batch.records = result->token_count;
+    }
+    batch.seconds = std::min(batch.seconds, user_seconds() - start);
   }
-  return measured;
+  return batch;
 }
 
 TEST(Scale, AHundredThousandVariantsExpandInLinearWork) {
   for (Derive derive : {Derive::FromPrimitive, Derive::ToPrimitive}) {
     const std::string_view name = *derive_name(derive);
     // The output is a fixed frame and the same records for every variant.
-    const std::size_t one = measure(derive, 1, 1).records;
-    const std::size_t per_variant = measure(derive, 2, 1).records - one;
+    const std::size_t one = expand_batch(derive, 1, 1).records;
+    const std::size_t per_variant = expand_batch(derive, 2, 1).records - one;
     ASSERT_GT(per_variant, 0u) << name;
-    // The least of a few runs keeps a busy machine from skewing the ratio;
-    // the short run, the divisor, gets the most.
-    const Measured small = measure(derive, kDeep / 10, 3);
-    const Measured large = measure(derive, kDeep, 2);
+    // Ten expansions of a tenth of the variants do the same work as one of
+    // them all when the work is linear, and a tenth of it when quadratic.
+    const Batch small = expand_batch(derive, kDeep / 10, 10);
+    const Batch large = expand_batch(derive, kDeep, 1);
     EXPECT_EQ(small.records, one + (kDeep / 10 - 1) * per_variant) << name;
     EXPECT_EQ(large.records, one + (kDeep - 1) * per_variant) << name;
-    // Ten times the variants may take ten times the processor time; a
-    // quadratic step would take a hundred. The bound leaves room for noise.
-    EXPECT_LE(large.cpu, 20 * std::max<std::clock_t>(small.cpu, 1))
-        << name << ": " << small.cpu << " and " << large.cpu << " clock ticks";
+    // Three times leaves room for caches and noise.
+    EXPECT_LE(large.seconds, 3 * small.seconds) << name << ": " << small.seconds << "s and " << large.seconds << "s";
   }
 }
 
