@@ -2,8 +2,8 @@
 //!
 //! A proc macro runs on the host, so the compiler is the host's:
 //! `HOST_CXX`, then `CXX_<host triple>`, then `CXX`, else `c++`. A value may
-//! start with a wrapper, as in `sccache c++`. The sources compile in
-//! parallel, one compiler process each.
+//! start with a wrapper, as in `sccache c++`. The sources compile as a few
+//! translation units, in parallel.
 
 #[path = "tools/cxx_library.rs"]
 mod cxx_library;

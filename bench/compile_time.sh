@@ -41,6 +41,10 @@ done
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cores=$(nproc)
+# Every timed build compiles its crate whole, as cargo compiles a dependency:
+# with incremental compilation a touched but unchanged crate would reuse its
+# previous analysis, and the figures would measure the cache.
+export CARGO_INCREMENTAL=0
 rm -rf "$work"
 mkdir -p "$work"
 

@@ -122,11 +122,15 @@ BENCHMARK_CAPTURE(BM_Expand, Signed/Meters, Derive::Signed, kMeters);
 BENCHMARK_CAPTURE(BM_Expand, Unsigned/Meters, Derive::Unsigned, kMeters);
 BENCHMARK_CAPTURE(BM_Expand, Unsigned/Color, Derive::Unsigned, kColor);
 BENCHMARK_CAPTURE(BM_Expand, Float/LongInner, Derive::Float, kLongInner);
+// 16 variants is the enum of the compile-time benchmark; the range shows
+// the time linear in the number of variants.
 BENCHMARK_CAPTURE(BM_ExpandManyVariants, FromPrimitive, Derive::FromPrimitive)
+    ->Arg(16)
     ->RangeMultiplier(10)
     ->Range(10, 10000)
     ->Complexity(benchmark::oN);
 BENCHMARK_CAPTURE(BM_ExpandManyVariants, ToPrimitive, Derive::ToPrimitive)
+    ->Arg(16)
     ->RangeMultiplier(10)
     ->Range(10, 10000)
     ->Complexity(benchmark::oN);

@@ -98,9 +98,11 @@ bool same_content(const Token& a, const Token& b) {
 // For each output token, how many tokens from it on are, one by one, the
 // input tokens at consecutive indices from its span. Counted from the end in
 // one pass, so that finding the copied trees below stays linear however
-// deeply the groups nest, also where a group's contents were changed.
-std::vector<std::size_t> input_runs(const TokenStream& output, const TokenStream& input) {
-  std::vector<std::size_t> runs(output.size(), 0);
+// deeply the groups nest, also where a group's contents were changed. A
+// run is shorter than the output, whose indices fit 32 bits as every
+// stream's do.
+std::vector<std::uint32_t> input_runs(const TokenStream& output, const TokenStream& input) {
+  std::vector<std::uint32_t> runs(output.size(), 0);
   for (std::size_t i = output.size(); i-- > 0;) {
     const Token& token = output[i];
     if (token.span.is_call_site() || token.span.input_index() >= input.size() ||
@@ -123,7 +125,7 @@ std::vector<std::size_t> input_runs(const TokenStream& output, const TokenStream
 // token tree of its own: one that takes an input group's closing span (as
 // the braces of a `compile_error!` at the end of a group do) is spelled.
 std::size_t copied_tree_length(const TokenStream& output, std::size_t at, const TokenStream& input,
-                               const std::vector<std::size_t>& runs) {
+                               const std::vector<std::uint32_t>& runs) {
   const Token& token = output[at];
   if (token.kind == TokenKind::Close || runs[at] == 0) return 0;
   const std::size_t source = token.span.input_index();
@@ -140,7 +142,7 @@ void encode(const TokenStream& output, const TokenStream& input, OwnedResult& re
   for (const Token& token : output.tokens()) text_capacity += token.text.size();
   result.text.resize(text_capacity);
   std::size_t text_size = 0;
-  const std::vector<std::size_t> runs = input_runs(output, input);
+  const std::vector<std::uint32_t> runs = input_runs(output, input);
   for (std::size_t i = 0; i < output.size();) {
     const Token& token = output[i];
     zorv_token record{};

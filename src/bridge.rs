@@ -184,35 +184,39 @@ impl FlatInput {
 
     /// Builds the host's stream from the core's output records.
     fn rebuild(&self, records: &[Record], text: &[u8]) -> TokenStream {
+        // Checked once here rather than token by token: this code runs
+        // unoptimised in the debug builds of the crates that derive.
+        let text = std::str::from_utf8(text).expect("the core's output text is UTF-8");
         let text_of = |record: &Record| {
             let start = record.text_offset as usize;
-            std::str::from_utf8(&text[start..start + record.text_length as usize])
-                .expect("the core's output text is UTF-8")
+            &text[start..start + record.text_length as usize]
         };
         // Asked of the host once, not for every token the core spells.
         let call_site = Span::call_site();
         let span_of = |record: &Record| self.span(record.span, call_site);
-        let mut levels: Vec<(Delimiter, Span, Vec<TokenTree>)> =
-            vec![(Delimiter::None, call_site, Vec::new())];
+        // The trees of the innermost open group, and those of the groups
+        // around it with their delimiters and spans.
+        let mut trees: Vec<TokenTree> = Vec::new();
+        let mut outer: Vec<(Delimiter, Span, Vec<TokenTree>)> = Vec::new();
         for record in records {
             let tree = match record.kind {
                 KIND_OPEN => {
-                    levels.push((delimiter(record.detail), span_of(record), Vec::new()));
+                    let enclosing = std::mem::take(&mut trees);
+                    outer.push((delimiter(record.detail), span_of(record), enclosing));
                     continue;
                 }
                 KIND_CLOSE => {
-                    let (delimiter, span, trees) =
-                        levels.pop().expect("the core's groups are balanced");
-                    let mut group = Group::new(delimiter, trees.into_iter().collect());
+                    let (delimiter, span, enclosing) =
+                        outer.pop().expect("the core's groups are balanced");
+                    let contents = std::mem::replace(&mut trees, enclosing);
+                    let mut group = Group::new(delimiter, TokenStream::from_iter(contents));
                     group.set_span(span);
                     TokenTree::Group(group)
                 }
                 KIND_IDENT => TokenTree::Ident(Ident::new(text_of(record), span_of(record))),
                 KIND_PUNCT => {
-                    let character = text_of(record)
-                        .chars()
-                        .next()
-                        .expect("a punct has a character");
+                    // The core's punctuation is ASCII, one byte.
+                    let character = char::from(text.as_bytes()[record.text_offset as usize]);
                     let spacing = if record.detail == JOINT {
                         Spacing::Joint
                     } else {
@@ -230,14 +234,9 @@ impl FlatInput {
                 KIND_COPY => self.copy(record.span),
                 other => panic!("zorv-derive produced a token of unknown kind {other}"),
             };
-            levels
-                .last_mut()
-                .expect("the outermost level stays")
-                .2
-                .push(tree);
+            trees.push(tree);
         }
-        let (_, _, trees) = levels.pop().expect("the outermost level stays");
-        trees.into_iter().collect()
+        TokenStream::from_iter(trees)
     }
 }
 

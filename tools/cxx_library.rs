@@ -5,8 +5,8 @@
 //! The compiler is the one of the machine the library will run on: for the
 //! host, `HOST_CXX`, then `CXX_<host triple>`, then `CXX`; for the target,
 //! `TARGET_CXX`, then `CXX_<target triple>`, then `CXX`; else `c++`. A value
-//! may start with a wrapper, as in `sccache c++`. The sources compile in
-//! parallel, one compiler process each.
+//! may start with a wrapper, as in `sccache c++`. The sources compile as a
+//! few translation units, in parallel (see `unity_units`).
 
 use std::env;
 use std::ffi::OsString;
@@ -65,36 +65,41 @@ pub fn build(library: &Library) {
         .unwrap_or(1)
         .max(1);
     // Object files carry the paths they were compiled from; map the
-    // checkout to `.` so no path of the build machine ends up in them.
-    let prefix_map = {
+    // checkout and the output folder to `.` so no path of the build machine
+    // ends up in them.
+    let prefix_maps = [library.root, out_dir.as_path()].map(|dir| {
         let mut flag = OsString::from("-ffile-prefix-map=");
-        flag.push(library.root.as_os_str());
+        flag.push(dir.as_os_str());
         flag.push("=.");
         flag
-    };
+    });
 
     let mut objects = Vec::new();
     let mut running: Vec<(Child, PathBuf)> = Vec::new();
-    for source in &sources {
-        let relative = source
-            .strip_prefix(library.root)
-            .expect("sources lie under the checkout");
-        let object = out_dir
-            .join(relative.to_string_lossy().replace(['/', '\\'], "_"))
-            .with_extension("o");
+    for (index, unit) in unity_units(&sources, jobs).iter().enumerate() {
+        let source = out_dir.join(format!("{}_{index}.cc", library.name));
+        let includes: String = unit
+            .iter()
+            .map(|file| format!("#include \"{}\"\n", file.display()))
+            .collect();
+        fs::write(&source, includes)
+            .unwrap_or_else(|error| fail(&format!("cannot write {}: {error}", source.display())));
+        let object = source.with_extension("o");
         let mut command = compiler.command();
+        // `-O1` expands within a few percent as fast as `-O2` does, and
+        // compiles in two thirds of its time; bench/README.md has the figures.
         command
-            .args(["-std=c++17", "-O2", "-fPIC", "-c"])
-            .arg(&prefix_map);
+            .args(["-std=c++17", "-O1", "-fPIC", "-c"])
+            .args(&prefix_maps);
         for dir in library.include_dirs {
             command.arg("-I").arg(library.root.join(dir));
         }
-        command.arg(source).arg("-o").arg(&object);
+        command.arg(&source).arg("-o").arg(&object);
         if running.len() == jobs {
             let (child, file) = running.remove(0);
             wait_for(child, &file);
         }
-        running.push((spawn(&mut command, &compiler, prefix), source.clone()));
+        running.push((spawn(&mut command, &compiler, prefix), source));
         objects.push(object);
     }
     for (child, file) in running {
@@ -124,6 +129,39 @@ pub fn build(library: &Library) {
     if !runtime.is_empty() {
         println!("cargo:rustc-link-lib={runtime}");
     }
+}
+
+/// The most translation units the sources are compiled as.
+const MAX_UNITS: usize = 4;
+
+/// The sources, shared out among a unit per job, up to `MAX_UNITS`: each
+/// unit includes its sources one after the other. Every unit parses the
+/// standard headers once, which costs about as much as compiling a file of
+/// the core, so a few large units build much faster than a unit per file;
+/// the largest files go first, each to the unit with the fewest bytes.
+fn unity_units(sources: &[PathBuf], jobs: usize) -> Vec<Vec<PathBuf>> {
+    let count = jobs.clamp(1, MAX_UNITS).min(sources.len().max(1));
+    let mut by_size: Vec<(u64, &PathBuf)> = sources
+        .iter()
+        .map(|file| (fs::metadata(file).map_or(0, |meta| meta.len()), file))
+        .collect();
+    by_size.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
+    let mut units: Vec<(u64, Vec<PathBuf>)> = vec![(0, Vec::new()); count];
+    for (size, file) in by_size {
+        let lightest = units
+            .iter_mut()
+            .min_by_key(|(bytes, _)| *bytes)
+            .expect("there is at least one unit");
+        lightest.0 += size;
+        lightest.1.push(file.clone());
+    }
+    units
+        .into_iter()
+        .map(|(_, mut files)| {
+            files.sort();
+            files
+        })
+        .collect()
 }
 
 /// `HOST_CXX`, `CXX_<triple>`, `CXX_<triple with underscores>`, `CXX`, in

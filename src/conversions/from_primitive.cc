@@ -1,5 +1,7 @@
 #include "conversions/from_primitive.h"
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +27,8 @@ constexpr FromConversion kFromConversions[] = {
     {"from_f32", "f32"},     {"from_f64", "f64"},
 };
 
-void newtype_from_primitive(TokenStream& out, const TypeDefinition& definition, const ZorvTraits& traits,
-                            const TokenStream& inner) {
+TokenStream newtype_from_primitive(const TypeDefinition& definition, const ZorvTraits& traits,
+                                   const TokenStream& inner) {
   static const Template kMethod(R"(
     #[inline]
     fn $Method(n: $Prim) -> ::core::option::Option<Self> {
@@ -35,41 +37,45 @@ void newtype_from_primitive(TokenStream& out, const TypeDefinition& definition, 
   )");
   static const Template kImpl("impl $Path::FromPrimitive for $Name { $Methods }");
   const Token& name = definition.token(definition.name);
-  const auto methods = [&](TokenStream& methods_out) {
+  const auto bindings = [&](const Token& method, const Token& primitive) {
+    return std::array<Binding, 5>{{
+        {"Method", method},
+        {"Prim", primitive},
+        {"Inner", inner},
+        {"Path", traits.path()},
+        {"Name", name},
+    }};
+  };
+  std::size_t methods_size = 0;
+  for (const FromConversion& conversion : kFromConversions) {
+    methods_size += kMethod.size(bindings(Token::ident(conversion.method), Token::ident(conversion.primitive)));
+  }
+  const auto methods = [&](TokenStream& out) {
     for (const FromConversion& conversion : kFromConversions) {
       const Token method = Token::ident(conversion.method);
       const Token primitive = Token::ident(conversion.primitive);
-      kMethod.instantiate_into(methods_out, {
-          {"Method", method},
-          {"Prim", primitive},
-          {"Inner", inner},
-          {"Path", traits.path()},
-          {"Name", name},
-      });
+      kMethod.instantiate_into(out, bindings(method, primitive));
     }
   };
-  kImpl.instantiate_into(out, {{"Path", traits.path()}, {"Name", name}, {"Methods", methods}});
+  return traits.wrap(kImpl, {
+      {"Path", traits.path()},
+      {"Name", name},
+      {"Methods", Splice(methods, methods_size)},
+  });
 }
 
 // One `if` of `from_i64`, ending in the `else` that the next clause or the
 // fallback follows.
-void append_clause(TokenStream& clauses, const TypeDefinition& definition, const Token& operand,
-                   const Variant& variant) {
+const Template& clause_template() {
   static const Template kClause(R"(
     if $Operand == $Name::$Variant as i64 {
         ::core::option::Option::Some($Name::$Variant)
     } else
   )");
-  const Token& name = definition.token(definition.name);
-  const Token& ident = definition.token(variant.ident);
-  if (variant.fields.kind != FieldsKind::Unit) {
-    refuse("`FromPrimitive` can be applied only to unitary enums and newtypes, " + std::string(name.text) +
-           "::" + std::string(ident.text) + " is either struct or tuple");
-  }
-  kClause.instantiate_into(clauses, {{"Operand", operand}, {"Name", name}, {"Variant", ident}});
+  return kClause;
 }
 
-void enum_from_primitive(TokenStream& out, const TypeDefinition& definition, const ZorvTraits& traits) {
+TokenStream enum_from_primitive(const TypeDefinition& definition, const ZorvTraits& traits) {
   static const Template kImpl(R"(
     impl $Path::FromPrimitive for $Name {
         #[allow(trivial_numeric_casts)]
@@ -88,16 +94,28 @@ void enum_from_primitive(TokenStream& out, const TypeDefinition& definition, con
   // from being reported as unused.
   const Token operand = Token::ident("n");
   const Token unused = Token::ident("_");
+  const Token& name = definition.token(definition.name);
+  const auto bindings = [&](const Variant& variant) {
+    return std::array<Binding, 3>{{{"Operand", operand}, {"Name", name}, {"Variant", definition.token(variant.ident)}}};
+  };
+  std::size_t clauses_size = 0;
+  for (const Variant& variant : definition.variants) clauses_size += clause_template().size(bindings(variant));
   // The clauses are written in the order of the variants, so the first
   // variant with fields is the one a refusal names.
-  const auto clauses = [&](TokenStream& clauses_out) {
-    for (const Variant& variant : definition.variants) append_clause(clauses_out, definition, operand, variant);
+  const auto clauses = [&](TokenStream& out) {
+    for (const Variant& variant : definition.variants) {
+      if (variant.fields.kind != FieldsKind::Unit) {
+        refuse("`FromPrimitive` can be applied only to unitary enums and newtypes, " + std::string(name.text) +
+               "::" + std::string(definition.token(variant.ident).text) + " is either struct or tuple");
+      }
+      clause_template().instantiate_into(out, bindings(variant));
+    }
   };
-  kImpl.instantiate_into(out, {
+  return traits.wrap(kImpl, {
       {"Path", traits.path()},
-      {"Name", definition.token(definition.name)},
+      {"Name", name},
       {"Param", definition.variants.empty() ? unused : operand},
-      {"Clauses", clauses},
+      {"Clauses", Splice(clauses, clauses_size)},
   });
 }
 
@@ -106,12 +124,8 @@ void enum_from_primitive(TokenStream& out, const TypeDefinition& definition, con
 TokenStream from_primitive(const TypeDefinition& definition) {
   const ZorvTraits traits = ZorvTraits::read(definition);
   const std::optional<TokenStream> inner = newtype_inner(definition);
-  if (inner) {
-    return traits.wrap([&](TokenStream& out) { newtype_from_primitive(out, definition, traits, *inner); });
-  }
-  if (definition.kind == BodyKind::Enum) {
-    return traits.wrap([&](TokenStream& out) { enum_from_primitive(out, definition, traits); });
-  }
+  if (inner) return newtype_from_primitive(definition, traits, *inner);
+  if (definition.kind == BodyKind::Enum) return enum_from_primitive(definition, traits);
   refuse("`FromPrimitive` can be applied only to enums and newtypes, " +
          std::string(definition.token(definition.name).text) + " is neither");
 }

@@ -1,5 +1,7 @@
 #include "conversions/to_primitive.h"
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +27,8 @@ constexpr ToConversion kToConversions[] = {
     {"to_f32", "f32"},     {"to_f64", "f64"},
 };
 
-void newtype_to_primitive(TokenStream& out, const TypeDefinition& definition, const ZorvTraits& traits,
-                          const TokenStream& inner) {
+TokenStream newtype_to_primitive(const TypeDefinition& definition, const ZorvTraits& traits,
+                                 const TokenStream& inner) {
   static const Template kMethod(R"(
     #[inline]
     fn $Method(&self) -> ::core::option::Option<$Prim> {
@@ -34,38 +36,33 @@ void newtype_to_primitive(TokenStream& out, const TypeDefinition& definition, co
     }
   )");
   static const Template kImpl("impl $Path::ToPrimitive for $Name { $Methods }");
-  const auto methods = [&](TokenStream& methods_out) {
+  const auto bindings = [&](const Token& method, const Token& primitive) {
+    return std::array<Binding, 4>{{
+        {"Method", method},
+        {"Prim", primitive},
+        {"Inner", inner},
+        {"Path", traits.path()},
+    }};
+  };
+  std::size_t methods_size = 0;
+  for (const ToConversion& conversion : kToConversions) {
+    methods_size += kMethod.size(bindings(Token::ident(conversion.method), Token::ident(conversion.primitive)));
+  }
+  const auto methods = [&](TokenStream& out) {
     for (const ToConversion& conversion : kToConversions) {
       const Token method = Token::ident(conversion.method);
       const Token primitive = Token::ident(conversion.primitive);
-      kMethod.instantiate_into(methods_out, {
-          {"Method", method},
-          {"Prim", primitive},
-          {"Inner", inner},
-          {"Path", traits.path()},
-      });
+      kMethod.instantiate_into(out, bindings(method, primitive));
     }
   };
-  kImpl.instantiate_into(out, {
+  return traits.wrap(kImpl, {
       {"Path", traits.path()},
       {"Name", definition.token(definition.name)},
-      {"Methods", methods},
+      {"Methods", Splice(methods, methods_size)},
   });
 }
 
-// One arm of the `match` in `to_i64`: the variant to its discriminant.
-void append_arm(TokenStream& arms, const TypeDefinition& definition, const Variant& variant) {
-  static const Template kArm("$Name::$Variant => $Name::$Variant as i64,");
-  const Token& name = definition.token(definition.name);
-  const Token& ident = definition.token(variant.ident);
-  if (variant.fields.kind != FieldsKind::Unit) {
-    refuse("`ToPrimitive` can be applied only to unitary enums and newtypes, " + std::string(name.text) +
-           "::" + std::string(ident.text) + " is either struct or tuple");
-  }
-  kArm.instantiate_into(arms, {{"Name", name}, {"Variant", ident}});
-}
-
-void enum_to_primitive(TokenStream& out, const TypeDefinition& definition, const ZorvTraits& traits) {
+TokenStream enum_to_primitive(const TypeDefinition& definition, const ZorvTraits& traits) {
   static const Template kImpl(R"(
     impl $Path::ToPrimitive for $Name {
         #[inline]
@@ -82,22 +79,32 @@ void enum_to_primitive(TokenStream& out, const TypeDefinition& definition, const
   static const Template kMatch("::core::option::Option::Some(match *self { $Arms })");
   // A match without arms on an enum without variants is a value of any type.
   static const Template kNoVariants("match *self {}");
+  // One arm of the `match`: the variant to its discriminant.
+  static const Template kArm("$Name::$Variant => $Name::$Variant as i64,");
+  const Token& name = definition.token(definition.name);
+  const auto bindings = [&](const Variant& variant) {
+    return std::array<Binding, 2>{{{"Name", name}, {"Variant", definition.token(variant.ident)}}};
+  };
+  std::size_t arms_size = 0;
+  for (const Variant& variant : definition.variants) arms_size += kArm.size(bindings(variant));
   // The arms are written in the order of the variants, so the first variant
   // with fields is the one a refusal names.
-  const auto arms = [&](TokenStream& arms_out) {
-    for (const Variant& variant : definition.variants) append_arm(arms_out, definition, variant);
-  };
-  const auto body = [&](TokenStream& body_out) {
-    if (definition.variants.empty()) {
-      kNoVariants.instantiate_into(body_out, {});
-    } else {
-      kMatch.instantiate_into(body_out, {{"Arms", arms}});
+  const auto arms = [&](TokenStream& out) {
+    for (const Variant& variant : definition.variants) {
+      if (variant.fields.kind != FieldsKind::Unit) {
+        refuse("`ToPrimitive` can be applied only to unitary enums and newtypes, " + std::string(name.text) +
+               "::" + std::string(definition.token(variant.ident).text) + " is either struct or tuple");
+      }
+      kArm.instantiate_into(out, bindings(variant));
     }
   };
-  kImpl.instantiate_into(out, {
+  const Splice all_arms(arms, arms_size);
+  const Template& body = definition.variants.empty() ? kNoVariants : kMatch;
+  const auto write_body = [&](TokenStream& out) { body.instantiate_into(out, {{"Arms", all_arms}}); };
+  return traits.wrap(kImpl, {
       {"Path", traits.path()},
-      {"Name", definition.token(definition.name)},
-      {"Body", body},
+      {"Name", name},
+      {"Body", Splice(write_body, body.size({{"Arms", all_arms}}))},
   });
 }
 
@@ -106,12 +113,8 @@ void enum_to_primitive(TokenStream& out, const TypeDefinition& definition, const
 TokenStream to_primitive(const TypeDefinition& definition) {
   const ZorvTraits traits = ZorvTraits::read(definition);
   const std::optional<TokenStream> inner = newtype_inner(definition);
-  if (inner) {
-    return traits.wrap([&](TokenStream& out) { newtype_to_primitive(out, definition, traits, *inner); });
-  }
-  if (definition.kind == BodyKind::Enum) {
-    return traits.wrap([&](TokenStream& out) { enum_to_primitive(out, definition, traits); });
-  }
+  if (inner) return newtype_to_primitive(definition, traits, *inner);
+  if (definition.kind == BodyKind::Enum) return enum_to_primitive(definition, traits);
   refuse("`ToPrimitive` can be applied only to enums and newtypes, " +
          std::string(definition.token(definition.name).text) + " is neither");
 }

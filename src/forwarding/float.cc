@@ -1,5 +1,7 @@
 #include "forwarding/float.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -160,22 +162,31 @@ TokenStream float_(const TypeDefinition& definition) {
   const TokenStream inner = required_newtype_inner(definition);
   const ZorvTraits traits = ZorvTraits::read(definition);
   const Token& name = definition.token(definition.name);
+  // A shape leaves open at most one of `$Operand` and `$ReturnType`.
+  const auto bindings = [&](const FloatMethod& method, const Token& method_name) {
+    return std::array<Binding, 6>{{
+        {"Path", traits.path()},
+        {"Name", name},
+        {"Inner", inner},
+        {"Method", method_name},
+        {"Operand", method.detail},
+        {"ReturnType", method.detail},
+    }};
+  };
+  std::size_t methods_size = 0;
+  for (const FloatMethod& method : float_methods()) {
+    methods_size += method_template(method.shape).size(bindings(method, Token::ident(method.name)));
+  }
   const auto methods = [&](TokenStream& out) {
     for (const FloatMethod& method : float_methods()) {
       const Token method_name = Token::ident(method.name);
-      // A shape leaves open at most one of `$Operand` and `$ReturnType`.
-      method_template(method.shape).instantiate_into(out, {
-          {"Path", traits.path()},
-          {"Name", name},
-          {"Inner", inner},
-          {"Method", method_name},
-          {"Operand", method.detail},
-          {"ReturnType", method.detail},
-      });
+      method_template(method.shape).instantiate_into(out, bindings(method, method_name));
     }
   };
-  return traits.wrap([&](TokenStream& out) {
-    kImpl.instantiate_into(out, {{"Path", traits.path()}, {"Name", name}, {"Methods", methods}});
+  return traits.wrap(kImpl, {
+      {"Path", traits.path()},
+      {"Name", name},
+      {"Methods", Splice(methods, methods_size)},
   });
 }
 

@@ -33,20 +33,19 @@ TokenStream signed_(const TypeDefinition& definition) {
   )");
   const TokenStream inner = required_newtype_inner(definition);
   const ZorvTraits traits = ZorvTraits::read(definition);
-  return traits.wrap([&](TokenStream& out) {
-    kImpl.instantiate_into(out, {
-        {"Path", traits.path()},
-        {"Name", definition.token(definition.name)},
-        {"Inner", inner},
-    });
+  return traits.wrap(kImpl, {
+      {"Path", traits.path()},
+      {"Name", definition.token(definition.name)},
+      {"Inner", inner},
   });
 }
 
 TokenStream unsigned_(const TypeDefinition& definition) {
   static const Template kImpl("impl $Path::Unsigned for $Name {}");
   const ZorvTraits traits = ZorvTraits::read(definition);
-  return traits.wrap([&](TokenStream& out) {
-    kImpl.instantiate_into(out, {{"Path", traits.path()}, {"Name", definition.token(definition.name)}});
+  return traits.wrap(kImpl, {
+      {"Path", traits.path()},
+      {"Name", definition.token(definition.name)},
   });
 }
 

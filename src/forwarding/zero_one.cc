@@ -34,15 +34,13 @@ TokenStream identity(const TypeDefinition& definition, const Identity& names) {
   const Token trait = Token::ident(names.trait);
   const Token identity = Token::ident(names.identity);
   const Token identity_test = Token::ident(names.identity_test);
-  return traits.wrap([&](TokenStream& out) {
-    kImpl.instantiate_into(out, {
-        {"Path", traits.path()},
-        {"Name", definition.token(definition.name)},
-        {"Inner", inner},
-        {"Trait", trait},
-        {"identity", identity},
-        {"identity_test", identity_test},
-    });
+  return traits.wrap(kImpl, {
+      {"Path", traits.path()},
+      {"Name", definition.token(definition.name)},
+      {"Inner", inner},
+      {"Trait", trait},
+      {"identity", identity},
+      {"identity_test", identity_test},
   });
 }
 

@@ -18,12 +18,10 @@ TokenStream zorv(const TypeDefinition& definition) {
   )");
   const TokenStream inner = required_newtype_inner(definition);
   const ZorvTraits traits = ZorvTraits::read(definition);
-  return traits.wrap([&](TokenStream& out) {
-    kImpl.instantiate_into(out, {
-        {"Path", traits.path()},
-        {"Name", definition.token(definition.name)},
-        {"Inner", inner},
-    });
+  return traits.wrap(kImpl, {
+      {"Path", traits.path()},
+      {"Name", definition.token(definition.name)},
+      {"Inner", inner},
   });
 }
 

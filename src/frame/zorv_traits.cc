@@ -45,11 +45,10 @@ ZorvTraits ZorvTraits::read(const TypeDefinition& definition) {
   return ZorvTraits(Token::ident("_zorv_traits"), false);
 }
 
-TokenStream ZorvTraits::wrap(Splice body) const {
-  if (!explicit_) return anon_const_trick(body);
-  TokenStream out;
-  body(out);
-  return out;
+TokenStream ZorvTraits::wrap(const Template& impl, std::initializer_list<Binding> bindings) const {
+  if (explicit_) return impl.instantiate(bindings);
+  const auto body = [&](TokenStream& out) { impl.instantiate_into(out, bindings); };
+  return anon_const_trick(Splice(body, impl.size(bindings)));
 }
 
 TokenStream anon_const_trick(Splice body) {

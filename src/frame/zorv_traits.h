@@ -7,6 +7,8 @@
 // `other_name` and comes without the wrapper.
 #pragma once
 
+#include <initializer_list>
+
 #include "syntax/template.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
@@ -23,9 +25,9 @@ class ZorvTraits {
   TokenSlice path() const { return path_; }
   bool is_explicit() const { return explicit_; }
 
-  /// The tokens that `body` writes, in the scoping wrapper unless the user
-  /// named the path. The body is written in place, never copied.
-  TokenStream wrap(Splice body) const;
+  /// The instantiation of `impl`, in the scoping wrapper unless the user
+  /// named the path: one stream, reserved for all of it and written once.
+  TokenStream wrap(const Template& impl, std::initializer_list<Binding> bindings) const;
 
  private:
   ZorvTraits(Token path, bool is_explicit) : path_(std::move(path)), explicit_(is_explicit) {}

@@ -1,6 +1,5 @@
 #include "syntax/lexer.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -37,6 +36,13 @@ bool is_punct_char(char c) {
 
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
+}
+
+// The offset of the end of the line that `from` is on: its `\n`, or the end
+// of the text.
+std::size_t line_end(std::string_view text, std::size_t from) {
+  const std::size_t newline = text.find('\n', from);
+  return newline == kNone ? text.size() : newline;
 }
 
 // The byte length of the whitespace character at `at`, or 0. Besides ASCII
@@ -113,7 +119,7 @@ std::size_t shebang_length(std::string_view text) {
     }
     const std::string_view rest = text.substr(i);
     if (starts_with(rest, "//")) {
-      const std::size_t end = std::min(text.find('\n', i), text.size());
+      const std::size_t end = line_end(text, i);
       if (line_comment_style(text.substr(i, end - i)) != DocStyle::None) break;
       i = end;
       continue;
@@ -127,7 +133,7 @@ std::size_t shebang_length(std::string_view text) {
     break;
   }
   if (i < text.size() && text[i] == '[') return 0;
-  return std::min(text.find('\n'), text.size());
+  return line_end(text, 0);
 }
 
 char closing_for(char opening) {
@@ -228,7 +234,7 @@ class Lexer {
 
   void line_comment() {
     const std::size_t start = pos_;
-    const std::size_t end = std::min(source_.find('\n', pos_), source_.size());
+    const std::size_t end = line_end(source_, pos_);
     const std::string_view comment = source_.substr(pos_, end - pos_);
     pos_ = end;
     const DocStyle style = line_comment_style(comment);
@@ -405,9 +411,10 @@ class Lexer {
   bool exponent(std::size_t& i) {
     const std::size_t e = i++;
     if (at(i) == '+' || at(i) == '-') ++i;
-    const std::size_t digits = i;
+    // Underscores may come before the first digit.
+    while (at(i) == '_') ++i;
+    const bool has_digit = is_digit(at(i));
     i = decimal_digits_end(i);
-    const bool has_digit = std::any_of(source_.begin() + digits, source_.begin() + i, is_digit);
     return has_digit || fail("expected at least one digit in exponent", e);
   }
 

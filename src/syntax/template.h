@@ -7,6 +7,7 @@
 // bound tokens keep theirs.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
@@ -21,14 +22,16 @@ namespace zorv {
 /// A placeholder's tokens written by a function straight into the stream
 /// being instantiated: for contents that other templates make, so that they
 /// are never built apart and then copied. It refers to the function, which
-/// must outlive it, as a lambda in the same full expression does.
+/// must outlive it, as a lambda in the same full expression does, and it
+/// knows how many tokens the function writes, so that the stream they go
+/// into is reserved once for all of them.
 class Splice {
  public:
   template <typename Write, typename = std::enable_if_t<std::is_invocable_v<const Write&, TokenStream&>>>
-  Splice(const Write& write)  // NOLINT: a function is usable wherever a splice is
-      : write_(&write), call_(&call<Write>) {}
+  Splice(const Write& write, std::size_t size) : write_(&write), call_(&call<Write>), size_(size) {}
 
   void operator()(TokenStream& out) const { call_(write_, out); }
+  std::size_t size() const { return size_; }
 
  private:
   template <typename Write>
@@ -38,11 +41,15 @@ class Splice {
 
   const void* write_;
   void (*call_)(const void*, TokenStream&);
+  std::size_t size_;
 };
 
 struct Binding {
   Binding(std::string_view name, TokenSlice tokens) : name(name), tokens(tokens) {}
   Binding(std::string_view name, Splice splice) : name(name), splice(splice) {}
+
+  /// The number of tokens that replace the placeholder.
+  std::size_t size() const { return splice ? splice->size() : tokens.size(); }
 
   std::string_view name;  // without the `$`
   TokenSlice tokens;
@@ -55,21 +62,37 @@ class Template {
   explicit Template(std::string_view rust_text);
 
   /// Appends the template to `out` with every placeholder replaced by the
-  /// tokens bound to its name.
-  void instantiate_into(TokenStream& out, std::initializer_list<Binding> bindings) const;
-  /// A new stream, reserved for the tokens of the template and of the bound
-  /// slices.
+  /// tokens bound to its name. The bindings are a braced list, or an array
+  /// when counting the tokens of a loop and writing them share one.
+  void instantiate_into(TokenStream& out, std::initializer_list<Binding> bindings) const {
+    write(out, bindings.begin(), bindings.size());
+  }
+  template <std::size_t N>
+  void instantiate_into(TokenStream& out, const std::array<Binding, N>& bindings) const {
+    write(out, bindings.data(), N);
+  }
+
+  /// A new stream, reserved for exactly the tokens of the instantiation.
   TokenStream instantiate(std::initializer_list<Binding> bindings) const;
 
-  /// The number of tokens of one instantiation without its placeholders.
-  std::size_t spelled_size() const { return spelled_size_; }
+  /// The number of tokens that `instantiate_into` appends.
+  std::size_t size(std::initializer_list<Binding> bindings) const { return size(bindings.begin(), bindings.size()); }
+  template <std::size_t N>
+  std::size_t size(const std::array<Binding, N>& bindings) const {
+    return size(bindings.data(), N);
+  }
 
  private:
   struct Piece {
     Token token;                   // when `placeholder` is empty
     std::string_view placeholder;  // the name after `$`
   };
+
+  void write(TokenStream& out, const Binding* bindings, std::size_t count) const;
+  std::size_t size(const Binding* bindings, std::size_t count) const;
+
   std::vector<Piece> pieces_;
+  std::vector<std::string_view> placeholders_;  // in order, for counting without walking every piece
   std::size_t spelled_size_ = 0;
 };
 

@@ -1,9 +1,26 @@
 #include "syntax/token.h"
 
-#include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace zorv {
+
+// Tokens that share a text may be copied and dropped on different threads,
+// as those of a static template would be, so the count is atomic.
+struct OwnedText::Block {
+  std::atomic<std::size_t> owners;
+  const std::string text;
+};
+
+OwnedText::OwnedText(std::string text) : block_(new Block{{1}, std::move(text)}) {}
+
+std::string_view OwnedText::view() const { return block_ == nullptr ? std::string_view() : block_->text; }
+
+void OwnedText::retain() const noexcept { block_->owners.fetch_add(1, std::memory_order_relaxed); }
+
+void OwnedText::release() noexcept {
+  if (block_->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
+}
 
 Token Token::ident(std::string_view text, Span span) {
   Token token;
@@ -37,20 +54,10 @@ Token Token::literal(std::string_view text, Span span) {
 Token Token::owned(TokenKind kind, std::string text, Span span) {
   Token token;
   token.kind = kind;
-  token.owner = std::make_shared<const std::string>(std::move(text));
-  token.text = *token.owner;
+  token.owner = OwnedText(std::move(text));
+  token.text = token.owner.view();
   token.span = span;
   return token;
-}
-
-void TokenStream::push(const Token& token) {
-  tokens_.push_back(token);
-  link_last();
-}
-
-void TokenStream::push(Token&& token) {
-  tokens_.push_back(std::move(token));
-  link_last();
 }
 
 void TokenStream::link_last() {
@@ -87,11 +94,12 @@ void TokenStream::close(Span span) {
   push(std::move(token));
 }
 
-void TokenStream::append(TokenSlice tokens) {
+void TokenStream::append_many(TokenSlice tokens) {
   // Grown geometrically: an exact reserve per append would reallocate the
   // whole stream on every bound placeholder.
   const std::size_t needed = tokens_.size() + tokens.size();
-  if (needed > tokens_.capacity()) tokens_.reserve(std::max(needed, 2 * tokens_.capacity()));
+  const std::size_t doubled = 2 * tokens_.capacity();
+  if (needed > tokens_.capacity()) tokens_.reserve(needed > doubled ? needed : doubled);
   for (const Token& token : tokens) push(token);
 }
 

@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +43,39 @@ class Span {
   std::uint32_t value_;
 };
 
+/// Shared ownership of a text that the core made. It is one pointer wide,
+/// half a `std::shared_ptr`, and copying or dropping one that owns nothing,
+/// as almost every token's does, is a test of that pointer: tokens are
+/// copied by the thousand.
+class OwnedText {
+ public:
+  OwnedText() = default;
+  explicit OwnedText(std::string text);
+  OwnedText(const OwnedText& other) noexcept : block_(other.block_) {
+    if (block_ != nullptr) retain();
+  }
+  OwnedText(OwnedText&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+  OwnedText& operator=(OwnedText other) noexcept {
+    Block* const kept = block_;
+    block_ = other.block_;
+    other.block_ = kept;
+    return *this;
+  }
+  ~OwnedText() {
+    if (block_ != nullptr) release();
+  }
+
+  /// The text, or nothing when this owns none.
+  std::string_view view() const;
+
+ private:
+  struct Block;
+  void retain() const noexcept;
+  void release() noexcept;
+
+  Block* block_ = nullptr;
+};
+
 struct Token {
   TokenKind kind = TokenKind::Ident;
   Spacing spacing = Spacing::Alone;           // Punct only
@@ -51,7 +83,7 @@ struct Token {
   std::string_view text;                      // Ident, Literal: source text; Punct: one character
   Span span = Span::call_site();
   std::uint32_t partner = 0;                  // Open and Close: index of the other delimiter
-  std::shared_ptr<const std::string> owner;   // set when `text` points into a string of the core's
+  OwnedText owner;                            // set when `text` points into a string of the core's
 
   static Token ident(std::string_view text, Span span = Span::call_site());
   static Token punct(char c, Spacing spacing, Span span = Span::call_site());
@@ -95,17 +127,33 @@ class TokenStream {
 
   void reserve(std::size_t n) { tokens_.reserve(n); }
   /// Appends one token. An `Open` starts a group and a `Close` ends the
-  /// innermost open one; their `partner` fields are set here.
-  void push(const Token& token);
-  void push(Token&& token);
+  /// innermost open one; their `partner` fields are set here. Inline, for
+  /// the templates push every token they write; only a delimiter takes a
+  /// call, the one that pairs it.
+  void push(const Token& token) {
+    tokens_.push_back(token);
+    if (is_delimiter(token.kind)) link_last();
+  }
+  void push(Token&& token) {
+    const bool delimiter = is_delimiter(token.kind);
+    tokens_.push_back(std::move(token));
+    if (delimiter) link_last();
+  }
   void push_ident(std::string_view text, Span span = Span::call_site()) { push(Token::ident(text, span)); }
   void push_punct(char c, Spacing spacing, Span span = Span::call_site()) {
     push(Token::punct(c, spacing, span));
   }
   void open(Delimiter delimiter, Span span = Span::call_site());
   void close(Span span = Span::call_site());
-  /// Appends copies of `tokens`, which must be balanced.
-  void append(TokenSlice tokens);
+  /// Appends copies of `tokens`, which must be balanced. Most bound
+  /// placeholders are one token, which takes no call.
+  void append(TokenSlice tokens) {
+    if (tokens.size() == 1) {
+      push(tokens[0]);
+    } else {
+      append_many(tokens);
+    }
+  }
 
   const std::vector<Token>& tokens() const { return tokens_; }
   std::vector<Token>& mutable_tokens() { return tokens_; }
@@ -121,7 +169,9 @@ class TokenStream {
   bool balanced() const { return open_groups_.empty(); }
 
  private:
-  // Sets the partner indices of the token just appended, if it is a delimiter.
+  static bool is_delimiter(TokenKind kind) { return kind == TokenKind::Open || kind == TokenKind::Close; }
+  void append_many(TokenSlice tokens);
+  // Sets the partner indices of the delimiter just appended.
   void link_last();
 
   std::vector<Token> tokens_;
