@@ -56,17 +56,18 @@ mkdir -p "$snapshot"
   while IFS= read -r -d '' file; do [[ -e $file ]] && printf '%s\0' "$file"; done |
   tar --null -T - -cf -) | tar -C "$snapshot" -xf -
 
-# Seconds, to the microsecond, that the command takes; its output goes to
-# the log, and a failure ends the benchmark.
+# The seconds that the command takes, as `wall processor`: the time it
+# ran, and the processor time (user and system) of it and its children,
+# which another load on the machine stretches less. Its output goes to the
+# log, and a failure ends the benchmark.
 log=$work/log.txt
 seconds() {
-  local start=$EPOCHREALTIME
-  if ! "$@" >>"$log" 2>&1; then
+  local TIMEFORMAT='%R %U %S' times
+  if ! times=$({ time "$@" >>"$log" 2>&1; } 2>&1); then
     echo "error: \`$*\` failed in $PWD; see $log" >&2
     exit 1
   fi
-  local end=$EPOCHREALTIME
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+  awk '{ printf "%.3f %.3f", $1, $2 + $3 }' <<<"$times"
 }
 
 median() {
@@ -75,6 +76,16 @@ median() {
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+
+# The median of the ratios of the runs of two lists taken in the same
+# rounds: steadier than the ratio of the medians when the machine's speed
+# drifts from round to round.
+paired_ratio() {
+  local -a a=($1) b=($2)
+  local i ratios=""
+  for ((i = 0; i < ${#a[@]}; i++)); do ratios+="$(ratio "${a[i]}" "${b[i]}") "; done
+  median "$ratios"
+}
 
 # The derives that fit each kind of type. `Unsigned` fits none of them: the
 # newtypes wrap signed numbers.
@@ -267,20 +278,30 @@ if ((user_crates)); then
       (cd "$dir/$variant" && seconds cargo build --offline >/dev/null && seconds cargo check --offline >/dev/null)
     done
     for command in check build; do
-      declare -A times=([derive]="" [hand]="" [macro]="")
+      declare -A walls=([derive]="" [hand]="" [macro]="") cpus=([derive]="" [hand]="" [macro]="")
       for ((run = 1; run <= runs; run++)); do
         for variant in derive hand macro; do
           touch "$dir/$variant/src/lib.rs"
-          times[$variant]+="$(cd "$dir/$variant" && seconds cargo "$command" --offline) "
+          measured=$(cd "$dir/$variant" && seconds cargo "$command" --offline)
+          walls[$variant]+="${measured% *} "
+          cpus[$variant]+="${measured#* } "
         done
       done
-      derive_median=$(median "${times[derive]}")
-      hand_median=$(median "${times[hand]}")
-      macro_median=$(median "${times[macro]}")
-      say "N=$count cargo $command: derive ${derive_median} s, hand-written ${hand_median} s, macro_rules ${macro_median} s;" \
-        "derive/hand-written $(ratio "$derive_median" "$hand_median"), derive/macro_rules $(ratio "$derive_median" "$macro_median")"
-      for variant in derive hand macro; do
-        echo "  ${label[$variant]} runs: ${times[$variant]}" >>"$report"
+      for kind in walls cpus; do
+        declare -n of=$kind
+        derive_median=$(median "${of[derive]}")
+        hand_median=$(median "${of[hand]}")
+        macro_median=$(median "${of[macro]}")
+        heading="N=$count cargo $command:"
+        [[ $kind == cpus ]] && heading="  processor time:"
+        say "$heading derive ${derive_median} s, hand-written ${hand_median} s, macro_rules ${macro_median} s;" \
+          "derive/hand-written $(ratio "$derive_median" "$hand_median"), derive/macro_rules $(ratio "$derive_median" "$macro_median")"
+        say "    round by round: derive/hand-written $(paired_ratio "${of[derive]}" "${of[hand]}")," \
+          "derive/macro_rules $(paired_ratio "${of[derive]}" "${of[macro]}")"
+        for variant in derive hand macro; do
+          echo "    ${label[$variant]} runs: ${of[$variant]}" >>"$report"
+        done
+        unset -n of
       done
     done
     unset CARGO_TARGET_DIR
@@ -334,7 +355,8 @@ if ((clean_builds)); then
         esac
         target=$work/clean-target/$crate
         rm -rf "$target"
-        clean[$crate-$jobs]+="$(cd "$dir" && CARGO_TARGET_DIR=$target seconds cargo build --offline -j "$jobs" "${package[@]}") "
+        measured=$(cd "$dir" && CARGO_TARGET_DIR=$target seconds cargo build --offline -j "$jobs" "${package[@]}")
+        clean[$crate-$jobs]+="${measured% *} "
       done
     done
   done
