@@ -34,7 +34,8 @@ TEST(ForwardingRefusalTest, NewtypeOnlyDerivesRefuseEveryOtherShapeBeforeReading
       {"#[zorv_traits = 5] enum Meters { A }", kNewtypes},
       {"#[zorv_traits = 5] struct Meters { v: f64 }", kNamed},
   };
-  for (Derive derive : {Derive::ZorvOps, Derive::ZorvCast, Derive::Zorv, Derive::Float, Derive::Signed}) {
+  for (Derive derive : {Derive::ZorvOps, Derive::ZorvCast, Derive::Zero, Derive::One, Derive::Zorv, Derive::Float,
+                        Derive::Signed}) {
     for (const RefusalCase& row : cases) {
       const Expansion expansion = expand(derive, input_tokens(row.input));
       ASSERT_TRUE(expansion.refusal) << *derive_name(derive) << " on " << row.input;
@@ -52,6 +53,8 @@ struct AttributeCase {
 TEST(ForwardingRefusalTest, AMalformedAttributeIsRefusedWhereverItIsRead) {
   const AttributeCase cases[] = {
       {Derive::ZorvCast, "#[zorv_traits = 5] struct Meters(f64);"},
+      {Derive::Zero, "#[zorv_traits = 5] struct Meters(f64);"},
+      {Derive::One, "#[zorv_traits = 5] struct Meters(f64);"},
       {Derive::Zorv, "#[zorv_traits] struct Meters(f64);"},
       {Derive::Float, "#[zorv_traits(some_other_ident)] struct Meters(f64);"},
       {Derive::Signed, "#[zorv_traits = b\"x\"] struct Meters(f64);"},

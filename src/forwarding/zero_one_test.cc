@@ -113,40 +113,5 @@ TEST(ZeroOneTest, EachDeriveWrapsItsOwnOutput) {
   }
 }
 
-struct RefusalCase {
-  const char* input;
-  const char* message;
-};
-
-TEST(ZeroOneTest, RefusesEveryShapeButATupleNewtypeBeforeReadingTheAttribute) {
-  constexpr const char* kNewtypes = "This trait can only be derived for newtypes";
-  constexpr const char* kNamed =
-      "zorv-derive doesn't know how to handle newtypes with named fields yet. Please use a "
-      "tuple-style newtype, or submit a PR!";
-  constexpr const char* kNotAStr = "#[zorv_traits] attribute value must be a str";
-  const RefusalCase cases[] = {
-      {"enum Meters { A }", kNewtypes},
-      {"struct Meters;", kNewtypes},
-      {"struct Meters();", kNewtypes},
-      {"struct Meters(f64, f64);", kNewtypes},
-      {"struct Meters {}", kNewtypes},
-      {"struct Meters { v: f64, w: f64 }", kNewtypes},
-      {"union Meters { v: f64 }", kNewtypes},
-      {"struct Meters { v: f64 }", kNamed},
-      // The newtype check comes first.
-      {"#[zorv_traits = 5] enum Meters { A }", kNewtypes},
-      {"#[zorv_traits = 5] struct Meters { v: f64 }", kNamed},
-      {"#[zorv_traits = 5] struct Meters(f64);", kNotAStr},
-  };
-  for (Derive derive : {Derive::Zero, Derive::One}) {
-    for (const RefusalCase& row : cases) {
-      const Expansion expansion = expand(derive, input_tokens(row.input));
-      ASSERT_TRUE(expansion.refusal) << row.input;
-      EXPECT_EQ(*expansion.refusal, row.message) << row.input;
-      EXPECT_TRUE(expansion.tokens.empty()) << row.input;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace zorv

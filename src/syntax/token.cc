@@ -132,6 +132,27 @@ char closing(Delimiter d) {
 
 }  // namespace
 
+std::string_view kind_name(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::Ident: return "Ident";
+    case TokenKind::Punct: return "Punct";
+    case TokenKind::Literal: return "Literal";
+    case TokenKind::Open: return "Open";
+    case TokenKind::Close: return "Close";
+  }
+  return "?";
+}
+
+std::string_view delimiter_name(Delimiter delimiter) {
+  switch (delimiter) {
+    case Delimiter::Parenthesis: return "()";
+    case Delimiter::Brace: return "{}";
+    case Delimiter::Bracket: return "[]";
+    case Delimiter::None: return "none";
+  }
+  return "?";
+}
+
 std::string to_rust_text(TokenSlice tokens) {
   std::string out;
   bool glue = true;  // no space before the first token or after a joint punct

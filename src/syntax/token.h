@@ -182,6 +182,11 @@ class TokenStream {
 /// input have. Used on lexed text that stands for input.
 void mark_as_input(TokenStream& tokens);
 
+/// The name of a token kind (`Ident`) and of a delimiter (`()`, `none`),
+/// for token dumps.
+std::string_view kind_name(TokenKind kind);
+std::string_view delimiter_name(Delimiter delimiter);
+
 /// Renders tokens as Rust text, one space between tokens unless a punct is
 /// joint. For messages and debugging; not a pretty-printer.
 std::string to_rust_text(TokenSlice tokens);

@@ -9,27 +9,6 @@
 namespace zorv::testing {
 namespace {
 
-std::string_view kind_name(TokenKind kind) {
-  switch (kind) {
-    case TokenKind::Ident: return "Ident";
-    case TokenKind::Punct: return "Punct";
-    case TokenKind::Literal: return "Literal";
-    case TokenKind::Open: return "Open";
-    case TokenKind::Close: return "Close";
-  }
-  return "?";
-}
-
-std::string_view delimiter_name(Delimiter d) {
-  switch (d) {
-    case Delimiter::Parenthesis: return "()";
-    case Delimiter::Brace: return "{}";
-    case Delimiter::Bracket: return "[]";
-    case Delimiter::None: return "none";
-  }
-  return "?";
-}
-
 std::string describe(const Token& token) {
   std::string line(kind_name(token.kind));
   line += ' ';

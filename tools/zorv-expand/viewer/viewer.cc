@@ -155,27 +155,6 @@ bool is_identifier(std::string_view text) {
          (*tokens)[0].text == text && text.substr(0, 2) != "r#";
 }
 
-std::string_view kind_name(TokenKind kind) {
-  switch (kind) {
-    case TokenKind::Ident: return "Ident";
-    case TokenKind::Punct: return "Punct";
-    case TokenKind::Literal: return "Literal";
-    case TokenKind::Open: return "Open";
-    case TokenKind::Close: return "Close";
-  }
-  return "?";
-}
-
-std::string_view delimiter_name(Delimiter delimiter) {
-  switch (delimiter) {
-    case Delimiter::Parenthesis: return "()";
-    case Delimiter::Brace: return "{}";
-    case Delimiter::Bracket: return "[]";
-    case Delimiter::None: return "none";
-  }
-  return "?";
-}
-
 // One file being viewed: its name as messages give it, its tokens and the
 // positions they came from.
 class File {
