@@ -163,11 +163,19 @@ impl FlatInput {
         self.sources.push(source);
     }
 
-    /// The span of the input record at `index`, or `call_site`.
-    fn span(&self, index: u32, call_site: Span) -> Span {
-        if index == CALL_SITE {
-            return call_site;
+    /// The span that an output record takes: `call_site`, or that of the
+    /// input record it names. Inlined even into an unoptimised build, since
+    /// it runs for every output token.
+    #[inline(always)]
+    fn span_of(&self, record: &Record, call_site: Span) -> Span {
+        if record.span == CALL_SITE {
+            call_site
+        } else {
+            self.input_span(record.span)
         }
+    }
+
+    fn input_span(&self, index: u32) -> Span {
         match &self.sources[index as usize] {
             Source::Tree(TokenTree::Group(group)) => group.span_open(),
             Source::Tree(tree) => tree.span(),
@@ -187,13 +195,8 @@ impl FlatInput {
         // Checked once here rather than token by token: this code runs
         // unoptimised in the debug builds of the crates that derive.
         let text = std::str::from_utf8(text).expect("the core's output text is UTF-8");
-        let text_of = |record: &Record| {
-            let start = record.text_offset as usize;
-            &text[start..start + record.text_length as usize]
-        };
         // Asked of the host once, not for every token the core spells.
         let call_site = Span::call_site();
-        let span_of = |record: &Record| self.span(record.span, call_site);
         // The trees of the innermost open group, and those of the groups
         // around it with their delimiters and spans.
         let mut trees: Vec<TokenTree> = Vec::new();
@@ -202,7 +205,11 @@ impl FlatInput {
             let tree = match record.kind {
                 KIND_OPEN => {
                     let enclosing = std::mem::take(&mut trees);
-                    outer.push((delimiter(record.detail), span_of(record), enclosing));
+                    outer.push((
+                        delimiter(record.detail),
+                        self.span_of(record, call_site),
+                        enclosing,
+                    ));
                     continue;
                 }
                 KIND_CLOSE => {
@@ -213,7 +220,10 @@ impl FlatInput {
                     group.set_span(span);
                     TokenTree::Group(group)
                 }
-                KIND_IDENT => TokenTree::Ident(Ident::new(text_of(record), span_of(record))),
+                KIND_IDENT => TokenTree::Ident(Ident::new(
+                    text_of(text, record),
+                    self.span_of(record, call_site),
+                )),
                 KIND_PUNCT => {
                     // The core's punctuation is ASCII, one byte.
                     let character = char::from(text.as_bytes()[record.text_offset as usize]);
@@ -223,12 +233,12 @@ impl FlatInput {
                         Spacing::Alone
                     };
                     let mut punct = Punct::new(character, spacing);
-                    punct.set_span(span_of(record));
+                    punct.set_span(self.span_of(record, call_site));
                     TokenTree::Punct(punct)
                 }
                 KIND_LITERAL => {
-                    let mut literal = literal(text_of(record));
-                    literal.set_span(span_of(record));
+                    let mut literal = literal(text_of(text, record));
+                    literal.set_span(self.span_of(record, call_site));
                     TokenTree::Literal(literal)
                 }
                 KIND_COPY => self.copy(record.span),
@@ -238,6 +248,13 @@ impl FlatInput {
         }
         TokenStream::from_iter(trees)
     }
+}
+
+/// The text of an output record.
+#[inline(always)]
+fn text_of<'t>(text: &'t str, record: &Record) -> &'t str {
+    let start = record.text_offset as usize;
+    &text[start..start + record.text_length as usize]
 }
 
 /// The core's result, released when dropped.
