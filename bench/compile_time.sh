@@ -9,6 +9,7 @@ set -euo pipefail
 usage() {
   cat <<'EOF'
 usage: bench/compile_time.sh [--runs R] [--sizes "N..."] [--work DIR] [--skip-user-crates] [--skip-clean-builds]
+                             [--instructions]
 
   --runs R             timed runs of every variant (default 5, at least 5 for the figures)
   --sizes "N..."       the numbers of types (default "100 1000")
@@ -16,6 +17,9 @@ usage: bench/compile_time.sh [--runs R] [--sizes "N..."] [--work DIR] [--skip-us
                        (default ${TMPDIR:-/tmp}/zorv-compile-time; emptied first)
   --skip-user-crates   only time the clean builds
   --skip-clean-builds  only time the user crates
+  --instructions       also count the instructions of each user crate's `cargo check`
+                       under valgrind's callgrind, once per size: slow, but the same
+                       on a loaded machine as on an idle one
 
 ZORV_EXPAND names a zorv-expand program to use instead of building the one
 in tools/zorv-expand/.
@@ -27,6 +31,7 @@ sizes="100 1000"
 work="${TMPDIR:-/tmp}/zorv-compile-time"
 user_crates=1
 clean_builds=1
+instructions=0
 while (($#)); do
   case $1 in
     --runs) runs=$2; shift 2 ;;
@@ -34,6 +39,7 @@ while (($#)); do
     --work) work=$2; shift 2 ;;
     --skip-user-crates) user_crates=0; shift ;;
     --skip-clean-builds) clean_builds=0; shift ;;
+    --instructions) instructions=1; shift ;;
     -h | --help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
   esac
@@ -294,6 +300,43 @@ generate() {
   } >"$dir/empty/src/lib.rs"
 }
 
+# The instructions that the compiler runs to check each variant, the derives'
+# own included, counted by callgrind through a rustc wrapper that runs only
+# the generated crate under it.
+count_instructions() {
+  local dir=$1 variant wrapper=$work/callgrind-rustc
+  if ! command -v valgrind >/dev/null; then
+    say "instructions: valgrind is not installed; skipped"
+    return
+  fi
+  cat >"$wrapper" <<'EOF'
+#!/usr/bin/env bash
+# Runs rustc, under callgrind when it compiles a crate of the benchmark.
+rustc=$1
+shift
+case " $* " in
+  *" --crate-name bench_"*)
+    exec valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$ZORV_CALLGRIND_LOG" "$rustc" "$@" ;;
+  *) exec "$rustc" "$@" ;;
+esac
+EOF
+  chmod +x "$wrapper"
+  declare -A counted=()
+  for variant in "${all_variants[@]}"; do
+    touch "$dir/$variant/src/lib.rs"
+    # A target folder of its own: the wrapper must not make the timed
+    # builds' dependencies stale.
+    (cd "$dir/$variant" && CARGO_TARGET_DIR=$dir/target-instructions ZORV_CALLGRIND_LOG=$dir/$variant.callgrind \
+      RUSTC_WRAPPER=$wrapper seconds cargo check --offline >/dev/null)
+    counted[$variant]=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$dir/$variant.callgrind")
+  done
+  say "N=$count cargo check, instructions: derive ${counted[derive]}, hand-written ${counted[hand]}," \
+    "macro_rules ${counted[macro]}, empty derives ${counted[empty]};" \
+    "derive/hand-written $(ratio "${counted[derive]}" "${counted[hand]}")," \
+    "derive/macro_rules $(ratio "${counted[derive]}" "${counted[macro]}")," \
+    "empty/hand-written $(ratio "${counted[empty]}" "${counted[hand]}")"
+}
+
 declare -A label=([derive]="derive" [hand]="hand-written" [macro]="macro_rules" [empty]="empty derives")
 report=$work/report.txt
 : >"$report"
@@ -342,6 +385,7 @@ if ((user_crates)); then
       done
     done
     unset CARGO_TARGET_DIR
+    ((instructions)) && count_instructions "$dir"
   done
 fi
 
