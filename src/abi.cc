@@ -1,8 +1,8 @@
 #include "abi.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +14,9 @@ namespace {
 
 struct OwnedResult {
   zorv_result view{};
-  std::vector<zorv_token> tokens;
+  // Allocated without being cleared: encoding writes every field of each.
+  std::unique_ptr<zorv_token[]> tokens;
+  std::size_t token_count = 0;
   std::string text;
 };
 
@@ -27,8 +29,8 @@ const zorv_result kOutOfMemoryResult = {ZORV_INTERNAL_FAILURE, nullptr, 0, kOutO
 const zorv_result* finish(std::unique_ptr<OwnedResult> owned, std::uint32_t status) {
   OwnedResult* result = owned.release();
   result->view.status = status;
-  result->view.tokens = result->tokens.data();
-  result->view.token_count = result->tokens.size();
+  result->view.tokens = result->tokens.get();
+  result->view.token_count = result->token_count;
   result->view.text = result->text.data();
   result->view.text_length = result->text.size();
   result->view.owner = result;
@@ -100,82 +102,128 @@ bool same_content(const Token& a, const Token& b) {
 // one pass, so that finding the copied trees below stays linear however
 // deeply the groups nest, also where a group's contents were changed. A
 // run is shorter than the output, whose indices fit 32 bits as every
-// stream's do.
-std::vector<std::uint32_t> input_runs(const TokenStream& output, const TokenStream& input) {
-  std::vector<std::uint32_t> runs(output.size(), 0);
-  for (std::size_t i = output.size(); i-- > 0;) {
+// stream's do. The same pass sums the lengths of the texts, so that the
+// output, larger than the processor's nearest cache, is read once less.
+struct InputRuns {
+  std::unique_ptr<std::uint32_t[]> runs;  // one per output token, each one set
+  std::size_t text_size = 0;
+};
+
+InputRuns input_runs(const TokenStream& output, const TokenStream& input) {
+  const std::size_t output_size = output.size();
+  const std::size_t input_size = input.size();
+  InputRuns result;
+  result.runs.reset(new std::uint32_t[output_size]);
+  std::uint32_t* const runs = result.runs.get();
+  for (std::size_t i = output_size; i-- > 0;) {
     const Token& token = output[i];
-    if (token.span.is_call_site() || token.span.input_index() >= input.size() ||
+    result.text_size += token.text.size();
+    runs[i] = 0;
+    if (token.span.is_call_site() || token.span.input_index() >= input_size ||
         !same_content(token, input[token.span.input_index()])) {
       continue;
     }
     runs[i] = 1;
     // An input index is below the input's size, which is below the call
     // site's value, so the index after it is another input index.
-    if (i + 1 < output.size() && runs[i + 1] > 0 &&
+    if (i + 1 < output_size && runs[i + 1] > 0 &&
         output[i + 1].span == Span::of_input(token.span.input_index() + 1)) {
       runs[i] += runs[i + 1];
     }
   }
-  return runs;
+  return result;
 }
 
-// The number of output tokens, from `at`, that are the input token tree at
-// the index of their span, or 0 when they are not. A closing delimiter is no
+// The number of output tokens, from `token` on, that are the input token
+// tree at the index of its span, or 0 when they are not; `run` is the
+// token's entry of `input_runs`. A closing delimiter is no
 // token tree of its own: one that takes an input group's closing span (as
 // the braces of a `compile_error!` at the end of a group do) is spelled.
-std::size_t copied_tree_length(const TokenStream& output, std::size_t at, const TokenStream& input,
-                               const std::vector<std::uint32_t>& runs) {
-  const Token& token = output[at];
-  if (token.kind == TokenKind::Close || runs[at] == 0) return 0;
+std::size_t copied_tree_length(const Token& token, std::uint32_t run, const TokenStream& input) {
+  if (token.kind == TokenKind::Close || run == 0) return 0;
   const std::size_t source = token.span.input_index();
   const std::size_t length =
       token.kind == TokenKind::Open ? input[source].partner - source + 1 : std::size_t{1};
-  return runs[at] >= length ? length : 0;
+  return run >= length ? length : 0;
+}
+
+// The token model numbers its kinds, spacings and delimiters as the records do.
+static_assert(static_cast<int>(TokenKind::Ident) == ZORV_IDENT && static_cast<int>(TokenKind::Punct) == ZORV_PUNCT &&
+              static_cast<int>(TokenKind::Literal) == ZORV_LITERAL &&
+              static_cast<int>(TokenKind::Open) == ZORV_OPEN && static_cast<int>(TokenKind::Close) == ZORV_CLOSE);
+static_assert(static_cast<int>(Spacing::Alone) == ZORV_ALONE && static_cast<int>(Spacing::Joint) == ZORV_JOINT);
+static_assert(static_cast<int>(Delimiter::Parenthesis) == ZORV_PARENTHESIS &&
+              static_cast<int>(Delimiter::Brace) == ZORV_BRACE && static_cast<int>(Delimiter::Bracket) == ZORV_BRACKET &&
+              static_cast<int>(Delimiter::None) == ZORV_NO_DELIMITER);
+
+// Thrown when the output's texts would not fit the records' 32-bit offsets;
+// `zorv_expand` reports it as an internal failure.
+struct OutputTextTooLong {};
+
+std::uint8_t record_detail(const Token& token) {
+  if (token.kind == TokenKind::Punct) return static_cast<std::uint8_t>(token.spacing);
+  if (token.kind == TokenKind::Open || token.kind == TokenKind::Close) {
+    return static_cast<std::uint8_t>(token.delimiter);
+  }
+  return 0;
+}
+
+// Copies a token's text, which is a few bytes long as a rule, with copies of
+// fixed sizes that compile to single moves: a call of `memcpy` would cost
+// more than the copy itself. The two copies of a size class overlap when
+// the text is shorter than both together.
+void copy_text(std::string_view text, char* to) {
+  const std::size_t size = text.size();
+  const char* const from = text.data();
+  if (size > 16) {
+    std::memcpy(to, from, size);
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size > 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
 }
 
 void encode(const TokenStream& output, const TokenStream& input, OwnedResult& result) {
-  result.tokens.reserve(output.size());
-  // The texts are copied into a buffer sized once for all of them, which
-  // spares the capacity check and the call of appending each one.
-  std::size_t text_capacity = 0;
-  for (const Token& token : output.tokens()) text_capacity += token.text.size();
-  result.text.resize(text_capacity);
+  const std::size_t output_size = output.size();
+  const InputRuns runs = input_runs(output, input);
+  // Every output token makes at most one record and copies at most its own
+  // text, so both buffers are sized once for all of them.
+  result.text.resize(runs.text_size);
+  if (output_size > 0) result.tokens.reset(new zorv_token[output_size]);
+  char* const text = result.text.data();
+  zorv_token* record = result.tokens.get();
   std::size_t text_size = 0;
-  const std::vector<std::uint32_t> runs = input_runs(output, input);
-  for (std::size_t i = 0; i < output.size();) {
+  for (std::size_t i = 0; i < output_size; ++record) {
     const Token& token = output[i];
-    zorv_token record{};
-    record.span = token.span.is_call_site() ? ZORV_CALL_SITE : token.span.input_index();
-    if (const std::size_t copied = copied_tree_length(output, i, input, runs)) {
-      record.kind = ZORV_COPY;
-      result.tokens.push_back(record);
+    // Each field is stored on its own: a record put together apart and then
+    // copied would be read back before its parts were written.
+    record->reserved = 0;
+    record->span = token.span.is_call_site() ? ZORV_CALL_SITE : token.span.input_index();
+    if (const std::size_t copied = copied_tree_length(token, runs.runs[i], input)) {
+      record->kind = ZORV_COPY;
+      record->detail = 0;
+      record->text_offset = 0;
+      record->text_length = 0;
       i += copied;
       continue;
     }
-    switch (token.kind) {
-      case TokenKind::Ident: record.kind = ZORV_IDENT; break;
-      case TokenKind::Punct:
-        record.kind = ZORV_PUNCT;
-        record.detail = token.spacing == Spacing::Joint ? ZORV_JOINT : ZORV_ALONE;
-        break;
-      case TokenKind::Literal: record.kind = ZORV_LITERAL; break;
-      case TokenKind::Open:
-        record.kind = ZORV_OPEN;
-        record.detail = static_cast<std::uint8_t>(token.delimiter);
-        break;
-      case TokenKind::Close:
-        record.kind = ZORV_CLOSE;
-        record.detail = static_cast<std::uint8_t>(token.delimiter);
-        break;
-    }
-    if (text_size + token.text.size() >= ZORV_CALL_SITE) throw std::length_error("output text");
-    record.text_offset = static_cast<std::uint32_t>(text_size);
-    record.text_length = static_cast<std::uint32_t>(token.text.size());
-    text_size += token.text.copy(result.text.data() + text_size, token.text.size());
-    result.tokens.push_back(record);
+    record->kind = static_cast<std::uint8_t>(token.kind);
+    record->detail = record_detail(token);
+    if (text_size + token.text.size() >= ZORV_CALL_SITE) throw OutputTextTooLong{};
+    record->text_offset = static_cast<std::uint32_t>(text_size);
+    record->text_length = static_cast<std::uint32_t>(token.text.size());
+    copy_text(token.text, text + text_size);
+    text_size += token.text.size();
     ++i;
   }
+  result.token_count = static_cast<std::size_t>(record - result.tokens.get());
   result.text.resize(text_size);
 }
 

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "frame/newtype.h"
 #include "frame/zorv_traits.h"
@@ -24,136 +23,166 @@ enum class Shape : std::uint8_t {
   Pair,          // `self`, returns `(Self, Self)`
 };
 
-const Template& method_template(Shape shape) {
-  static const Template kConstructor(R"(
+// What a shape leaves open: the operand of a two-operand method or the
+// result type of a query. `None` for the other shapes.
+enum class Detail : std::uint8_t { None, Bool, FpCategory, IntegerDecode, N, Base, Other };
+
+struct FloatMethod {
+  std::string_view name;
+  Shape shape;
+  Detail detail;
+};
+
+// The methods in the order of the trait, which the impl keeps.
+constexpr FloatMethod kFloatMethods[] = {
+    {"nan", Shape::Constructor, Detail::None},
+    {"infinity", Shape::Constructor, Detail::None},
+    {"neg_infinity", Shape::Constructor, Detail::None},
+    {"neg_zero", Shape::Constructor, Detail::None},
+    {"min_value", Shape::Constructor, Detail::None},
+    {"min_positive_value", Shape::Constructor, Detail::None},
+    {"max_value", Shape::Constructor, Detail::None},
+    {"is_nan", Shape::Query, Detail::Bool},
+    {"is_infinite", Shape::Query, Detail::Bool},
+    {"is_finite", Shape::Query, Detail::Bool},
+    {"is_normal", Shape::Query, Detail::Bool},
+    {"classify", Shape::Query, Detail::FpCategory},
+    {"floor", Shape::Unary, Detail::None},
+    {"ceil", Shape::Unary, Detail::None},
+    {"round", Shape::Unary, Detail::None},
+    {"trunc", Shape::Unary, Detail::None},
+    {"fract", Shape::Unary, Detail::None},
+    {"abs", Shape::Unary, Detail::None},
+    {"signum", Shape::Unary, Detail::None},
+    {"is_sign_positive", Shape::Query, Detail::Bool},
+    {"is_sign_negative", Shape::Query, Detail::Bool},
+    {"mul_add", Shape::Ternary, Detail::None},
+    {"recip", Shape::Unary, Detail::None},
+    {"powi", Shape::IntegerPower, Detail::None},
+    {"powf", Shape::TwoOperand, Detail::N},
+    {"sqrt", Shape::Unary, Detail::None},
+    {"exp", Shape::Unary, Detail::None},
+    {"exp2", Shape::Unary, Detail::None},
+    {"ln", Shape::Unary, Detail::None},
+    {"log", Shape::TwoOperand, Detail::Base},
+    {"log2", Shape::Unary, Detail::None},
+    {"log10", Shape::Unary, Detail::None},
+    {"max", Shape::TwoOperand, Detail::Other},
+    {"min", Shape::TwoOperand, Detail::Other},
+    {"abs_sub", Shape::TwoOperand, Detail::Other},
+    {"cbrt", Shape::Unary, Detail::None},
+    {"hypot", Shape::TwoOperand, Detail::Other},
+    {"sin", Shape::Unary, Detail::None},
+    {"cos", Shape::Unary, Detail::None},
+    {"tan", Shape::Unary, Detail::None},
+    {"asin", Shape::Unary, Detail::None},
+    {"acos", Shape::Unary, Detail::None},
+    {"atan", Shape::Unary, Detail::None},
+    {"atan2", Shape::TwoOperand, Detail::Other},
+    {"sin_cos", Shape::Pair, Detail::None},
+    {"exp_m1", Shape::Unary, Detail::None},
+    {"ln_1p", Shape::Unary, Detail::None},
+    {"sinh", Shape::Unary, Detail::None},
+    {"cosh", Shape::Unary, Detail::None},
+    {"tanh", Shape::Unary, Detail::None},
+    {"asinh", Shape::Unary, Detail::None},
+    {"acosh", Shape::Unary, Detail::None},
+    {"atanh", Shape::Unary, Detail::None},
+    {"integer_decode", Shape::Query, Detail::IntegerDecode},
+    {"epsilon", Shape::Constructor, Detail::None},
+    {"to_degrees", Shape::Unary, Detail::None},
+    {"to_radians", Shape::Unary, Detail::None},
+};
+
+using MethodNames = std::array<Token, std::size(kFloatMethods)>;
+
+MethodNames method_names() {
+  MethodNames names;
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = Token::ident(kFloatMethods[i].name);
+  return names;
+}
+
+// The shapes' templates, in the order of `Shape`, the details' tokens, in
+// the order of `Detail`, and the methods' names, made together into one
+// static, so that the methods find them without a check each, and a name
+// is copied from a token made long before rather than just now.
+struct Lexed {
+  std::array<Template, 7> shapes;
+  std::array<TokenStream, 7> details;
+  MethodNames names;
+
+  const Template& shape(Shape shape) const { return shapes[static_cast<std::size_t>(shape)]; }
+  TokenSlice detail(Detail detail) const { return details[static_cast<std::size_t>(detail)]; }
+};
+
+const Lexed& lexed() {
+  static const Lexed kLexed{
+      {
+          // Shape::Constructor
+          Template(R"(
     #[inline]
     fn $Method() -> Self {
         $Name(<$Inner as $Path::Float>::$Method())
     }
-  )");
-  static const Template kUnary(R"(
+  )"),
+          // Shape::Unary
+          Template(R"(
     #[inline]
     fn $Method(self) -> Self {
         $Name(<$Inner as $Path::Float>::$Method(self.0))
     }
-  )");
-  static const Template kQuery(R"(
+  )"),
+          // Shape::Query
+          Template(R"(
     #[inline]
     fn $Method(self) -> $ReturnType {
         <$Inner as $Path::Float>::$Method(self.0)
     }
-  )");
-  static const Template kTwoOperand(R"(
+  )"),
+          // Shape::TwoOperand
+          Template(R"(
     #[inline]
     fn $Method(self, $Operand: Self) -> Self {
         $Name(<$Inner as $Path::Float>::$Method(self.0, $Operand.0))
     }
-  )");
-  static const Template kTernary(R"(
+  )"),
+          // Shape::Ternary
+          Template(R"(
     #[inline]
     fn $Method(self, a: Self, b: Self) -> Self {
         $Name(<$Inner as $Path::Float>::$Method(self.0, a.0, b.0))
     }
-  )");
-  static const Template kIntegerPower(R"(
+  )"),
+          // Shape::IntegerPower
+          Template(R"(
     #[inline]
     fn $Method(self, n: i32) -> Self {
         $Name(<$Inner as $Path::Float>::$Method(self.0, n))
     }
-  )");
-  static const Template kPair(R"(
+  )"),
+          // Shape::Pair
+          Template(R"(
     #[inline]
     fn $Method(self) -> (Self, Self) {
         let (x, y) = <$Inner as $Path::Float>::$Method(self.0);
         ($Name(x), $Name(y))
     }
-  )");
-  switch (shape) {
-    case Shape::Constructor: return kConstructor;
-    case Shape::Unary: return kUnary;
-    case Shape::Query: return kQuery;
-    case Shape::TwoOperand: return kTwoOperand;
-    case Shape::Ternary: return kTernary;
-    case Shape::IntegerPower: return kIntegerPower;
-    case Shape::Pair: break;
-  }
-  return kPair;
-}
-
-struct FloatMethod {
-  FloatMethod(std::string_view name, Shape shape, std::string_view detail = {})
-      : name(name), shape(shape), detail(Template(detail).instantiate({})) {}
-
-  std::string_view name;
-  Shape shape;
-  // What the shape leaves open, lexed once: the operand of a two-operand
-  // method or the result type of a query. Empty for the other shapes.
-  TokenStream detail;
-};
-
-// The methods in the order of the trait, which the impl keeps.
-const std::vector<FloatMethod>& float_methods() {
-  static const std::vector<FloatMethod> kMethods = {
-      {"nan", Shape::Constructor},
-      {"infinity", Shape::Constructor},
-      {"neg_infinity", Shape::Constructor},
-      {"neg_zero", Shape::Constructor},
-      {"min_value", Shape::Constructor},
-      {"min_positive_value", Shape::Constructor},
-      {"max_value", Shape::Constructor},
-      {"is_nan", Shape::Query, "bool"},
-      {"is_infinite", Shape::Query, "bool"},
-      {"is_finite", Shape::Query, "bool"},
-      {"is_normal", Shape::Query, "bool"},
-      {"classify", Shape::Query, "::core::num::FpCategory"},
-      {"floor", Shape::Unary},
-      {"ceil", Shape::Unary},
-      {"round", Shape::Unary},
-      {"trunc", Shape::Unary},
-      {"fract", Shape::Unary},
-      {"abs", Shape::Unary},
-      {"signum", Shape::Unary},
-      {"is_sign_positive", Shape::Query, "bool"},
-      {"is_sign_negative", Shape::Query, "bool"},
-      {"mul_add", Shape::Ternary},
-      {"recip", Shape::Unary},
-      {"powi", Shape::IntegerPower},
-      {"powf", Shape::TwoOperand, "n"},
-      {"sqrt", Shape::Unary},
-      {"exp", Shape::Unary},
-      {"exp2", Shape::Unary},
-      {"ln", Shape::Unary},
-      {"log", Shape::TwoOperand, "base"},
-      {"log2", Shape::Unary},
-      {"log10", Shape::Unary},
-      {"max", Shape::TwoOperand, "other"},
-      {"min", Shape::TwoOperand, "other"},
-      {"abs_sub", Shape::TwoOperand, "other"},
-      {"cbrt", Shape::Unary},
-      {"hypot", Shape::TwoOperand, "other"},
-      {"sin", Shape::Unary},
-      {"cos", Shape::Unary},
-      {"tan", Shape::Unary},
-      {"asin", Shape::Unary},
-      {"acos", Shape::Unary},
-      {"atan", Shape::Unary},
-      {"atan2", Shape::TwoOperand, "other"},
-      {"sin_cos", Shape::Pair},
-      {"exp_m1", Shape::Unary},
-      {"ln_1p", Shape::Unary},
-      {"sinh", Shape::Unary},
-      {"cosh", Shape::Unary},
-      {"tanh", Shape::Unary},
-      {"asinh", Shape::Unary},
-      {"acosh", Shape::Unary},
-      {"atanh", Shape::Unary},
-      {"integer_decode", Shape::Query, "(u64, i16, i8)"},
-      {"epsilon", Shape::Constructor},
-      {"to_degrees", Shape::Unary},
-      {"to_radians", Shape::Unary},
+  )"),
+      },
+      {
+          TokenStream(),
+          Template("bool").instantiate({}),
+          Template("::core::num::FpCategory").instantiate({}),
+          Template("(u64, i16, i8)").instantiate({}),
+          Template("n").instantiate({}),
+          Template("base").instantiate({}),
+          Template("other").instantiate({}),
+      },
+      method_names(),
   };
-  return kMethods;
+  return kLexed;
 }
+
 
 }  // namespace
 
@@ -162,6 +191,7 @@ TokenStream float_(const TypeDefinition& definition) {
   const TokenStream inner = required_newtype_inner(definition);
   const ZorvTraits traits = ZorvTraits::read(definition);
   const Token& name = definition.token(definition.name);
+  const Lexed& lexed_once = lexed();
   // A shape leaves open at most one of `$Operand` and `$ReturnType`.
   const auto bindings = [&](const FloatMethod& method, const Token& method_name) {
     return std::array<Binding, 6>{{
@@ -169,18 +199,19 @@ TokenStream float_(const TypeDefinition& definition) {
         {"Name", name},
         {"Inner", inner},
         {"Method", method_name},
-        {"Operand", method.detail},
-        {"ReturnType", method.detail},
+        {"Operand", lexed_once.detail(method.detail)},
+        {"ReturnType", lexed_once.detail(method.detail)},
     }};
   };
   std::size_t methods_size = 0;
-  for (const FloatMethod& method : float_methods()) {
-    methods_size += method_template(method.shape).size(bindings(method, Token::ident(method.name)));
+  for (std::size_t i = 0; i < std::size(kFloatMethods); ++i) {
+    const FloatMethod& method = kFloatMethods[i];
+    methods_size += lexed_once.shape(method.shape).size(bindings(method, lexed_once.names[i]));
   }
   const auto methods = [&](TokenStream& out) {
-    for (const FloatMethod& method : float_methods()) {
-      const Token method_name = Token::ident(method.name);
-      method_template(method.shape).instantiate_into(out, bindings(method, method_name));
+    for (std::size_t i = 0; i < std::size(kFloatMethods); ++i) {
+      const FloatMethod& method = kFloatMethods[i];
+      lexed_once.shape(method.shape).instantiate_into(out, bindings(method, lexed_once.names[i]));
     }
   };
   return traits.wrap(kImpl, {

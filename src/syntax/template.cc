@@ -1,6 +1,5 @@
 #include "syntax/template.h"
 
-#include <utility>
 #include <variant>
 
 #include "syntax/lexer.h"
@@ -9,47 +8,73 @@ namespace zorv {
 
 namespace {
 
-// Placeholder names differ in their first letters more often than not, so
-// those are compared before the whole names.
-const Binding* find_binding(std::string_view placeholder, const Binding* bindings, std::size_t count) {
-  for (const Binding* binding = bindings; binding != bindings + count; ++binding) {
-    if (binding->name.size() == placeholder.size() && binding->name[0] == placeholder[0] &&
-        binding->name == placeholder) {
-      return binding;
-    }
+// Compared inline: the names are a few letters long, too short to be worth
+// a call of `memcmp`, and their keys are compared first.
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
   }
-  return nullptr;
+  return true;
 }
 
 }  // namespace
 
 Template::Template(std::string_view rust_text) {
   auto lexed = lex(rust_text);
-  // Template texts are constants of the core; one that does not lex is a
-  // fault of the core itself, and its instantiations come out empty.
+  // Template texts are constants of the core; one that does not lex, or
+  // that names more placeholders than an instantiation can hold, is a fault
+  // of the core itself, and its instantiations come out empty.
   auto* tokens = std::get_if<TokenStream>(&lexed);
   if (tokens == nullptr) return;
-  pieces_.reserve(tokens->size());
+  spelled_.reserve(tokens->size());
+  Segment segment{0, 0, kNoPlaceholder};
   for (std::size_t i = 0; i < tokens->size(); ++i) {
     const Token& token = (*tokens)[i];
-    if (token.is_punct('$') && i + 1 < tokens->size() && (*tokens)[i + 1].kind == TokenKind::Ident) {
-      pieces_.push_back(Piece{Token(), (*tokens)[i + 1].text});
-      placeholders_.push_back((*tokens)[i + 1].text);
-      ++i;
-    } else {
-      pieces_.push_back(Piece{token, {}});
-      ++spelled_size_;
+    if (!token.is_punct('$') || i + 1 == tokens->size() || (*tokens)[i + 1].kind != TokenKind::Ident) {
+      spelled_.push_back(token);
+      ++segment.count;
+      continue;
     }
+    const std::string_view name = (*tokens)[++i].text;
+    std::uint32_t index = 0;
+    while (index < placeholders_.size() && placeholders_[index].name != name) ++index;
+    if (index == kMaxPlaceholders) {
+      spelled_.clear();
+      segments_.clear();
+      placeholders_.clear();
+      return;
+    }
+    if (index == placeholders_.size()) placeholders_.push_back(Placeholder{name, Binding::key_of(name), 0});
+    ++placeholders_[index].occurrences;
+    segment.placeholder = index;
+    segments_.push_back(segment);
+    segment = Segment{static_cast<std::uint32_t>(spelled_.size()), 0, kNoPlaceholder};
   }
+  segments_.push_back(segment);
+}
+
+Template::Resolved Template::resolve(const Binding* bindings, std::size_t count) const {
+  // Only the entries of this template's placeholders are set, and read.
+  Resolved resolved;
+  for (std::size_t index = 0; index < placeholders_.size(); ++index) {
+    const Placeholder& placeholder = placeholders_[index];
+    const Binding* binding = bindings;
+    while (binding != bindings + count &&
+           (binding->key != placeholder.key || !same_name(binding->name, placeholder.name))) {
+      ++binding;
+    }
+    resolved[index] = binding == bindings + count ? nullptr : binding;
+  }
+  return resolved;
 }
 
 void Template::write(TokenStream& out, const Binding* bindings, std::size_t count) const {
-  for (const Piece& piece : pieces_) {
-    if (piece.placeholder.empty()) {
-      out.push(piece.token);
-      continue;
-    }
-    const Binding* binding = find_binding(piece.placeholder, bindings, count);
+  const Resolved resolved = resolve(bindings, count);
+  for (const Segment& segment : segments_) {
+    out.append(TokenSlice(spelled_.data() + segment.first, segment.count));
+    if (segment.placeholder == kNoPlaceholder) continue;
+    const Binding* binding = resolved[segment.placeholder];
     if (binding == nullptr) continue;
     if (binding->splice) {
       (*binding->splice)(out);
@@ -67,9 +92,10 @@ TokenStream Template::instantiate(std::initializer_list<Binding> bindings) const
 }
 
 std::size_t Template::size(const Binding* bindings, std::size_t count) const {
-  std::size_t size = spelled_size_;
-  for (const std::string_view placeholder : placeholders_) {
-    if (const Binding* binding = find_binding(placeholder, bindings, count)) size += binding->size();
+  const Resolved resolved = resolve(bindings, count);
+  std::size_t size = spelled_.size();
+  for (std::size_t index = 0; index < placeholders_.size(); ++index) {
+    if (resolved[index] != nullptr) size += placeholders_[index].occurrences * resolved[index]->size();
   }
   return size;
 }

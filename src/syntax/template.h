@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -45,13 +46,24 @@ class Splice {
 };
 
 struct Binding {
-  Binding(std::string_view name, TokenSlice tokens) : name(name), tokens(tokens) {}
-  Binding(std::string_view name, Splice splice) : name(name), splice(splice) {}
+  Binding(std::string_view name, TokenSlice tokens) : name(name), key(key_of(name)), tokens(tokens) {}
+  Binding(std::string_view name, Splice splice) : name(name), key(key_of(name)), splice(splice) {}
 
   /// The number of tokens that replace the placeholder.
   std::size_t size() const { return splice ? splice->size() : tokens.size(); }
 
+  /// A name's length and first and last letters: they tell apart almost all
+  /// names without comparing them whole. Inline, so that the key of a name
+  /// the code spells is a constant.
+  static constexpr std::uint32_t key_of(std::string_view name) {
+    if (name.empty()) return 0;
+    const auto first = static_cast<unsigned char>(name.front());
+    const auto last = static_cast<unsigned char>(name.back());
+    return static_cast<std::uint32_t>(name.size()) << 16 | static_cast<std::uint32_t>(first) << 8 | last;
+  }
+
   std::string_view name;  // without the `$`
+  std::uint32_t key;      // `key_of(name)`
   TokenSlice tokens;
   std::optional<Splice> splice;  // writes the tokens instead, when set
 };
@@ -83,17 +95,33 @@ class Template {
   }
 
  private:
-  struct Piece {
-    Token token;                   // when `placeholder` is empty
-    std::string_view placeholder;  // the name after `$`
-  };
+  /// A template names at most this many different placeholders, so that
+  /// an instantiation finds each one's binding once, in a fixed array.
+  static constexpr std::size_t kMaxPlaceholders = 16;
+  static constexpr std::uint32_t kNoPlaceholder = 0xFFFFFFFFu;
 
+  /// A run of spelled tokens, appended with one call, and the placeholder
+  /// after it.
+  struct Segment {
+    std::uint32_t first;        // into `spelled_`
+    std::uint32_t count;
+    std::uint32_t placeholder;  // into `placeholders_`, or kNoPlaceholder at the end
+  };
+  struct Placeholder {
+    std::string_view name;     // without the `$`
+    std::uint32_t key;         // `Binding::key_of(name)`
+    std::uint32_t occurrences;
+  };
+  using Resolved = std::array<const Binding*, kMaxPlaceholders>;
+
+  // The binding of each placeholder, or null for one that nothing binds.
+  Resolved resolve(const Binding* bindings, std::size_t count) const;
   void write(TokenStream& out, const Binding* bindings, std::size_t count) const;
   std::size_t size(const Binding* bindings, std::size_t count) const;
 
-  std::vector<Piece> pieces_;
-  std::vector<std::string_view> placeholders_;  // in order, for counting without walking every piece
-  std::size_t spelled_size_ = 0;
+  std::vector<Token> spelled_;
+  std::vector<Segment> segments_;
+  std::vector<Placeholder> placeholders_;
 };
 
 }  // namespace zorv

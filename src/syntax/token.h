@@ -145,7 +145,8 @@ class TokenStream {
   }
   void open(Delimiter delimiter, Span span = Span::call_site());
   void close(Span span = Span::call_site());
-  /// Appends copies of `tokens`, which must be balanced. Most bound
+  /// Appends copies of `tokens`, as `push` would one by one: the runs of a
+  /// template between its placeholders need not be balanced. Most bound
   /// placeholders are one token, which takes no call.
   void append(TokenSlice tokens) {
     if (tokens.size() == 1) {
