@@ -14,6 +14,7 @@
 #include "syntax/lexer.h"
 #include "syntax/literal.h"
 #include "syntax/parser.h"
+#include "testing/records.h"
 
 namespace zorv::fuzz {
 namespace {
@@ -35,12 +36,26 @@ using Result = std::unique_ptr<const zorv_result, ResultDeleter>;
   std::abort();
 }
 
-Result expand_with(std::uint32_t derive, const FuzzRecords& input) {
-  return Result(zorv_expand(derive, input.records.data(), input.records.size(), input.text.data(), input.text.size()));
+Result expand_with(std::uint32_t derive, const FuzzRecords& input, std::uint32_t options = 0) {
+  return Result(
+      zorv_expand(derive, options, input.records.data(), input.records.size(), input.text.data(), input.text.size()));
 }
 
 std::string_view result_text(const zorv_result& result) {
   return result.text_length == 0 ? std::string_view() : std::string_view(result.text, result.text_length);
+}
+
+// The output for the host, with runs spelled as text, says what the output
+// record by record says.
+void check_spelled_runs(std::uint32_t derive, const zorv_result& plain, const zorv_result& spelled) {
+  if (spelled.status != plain.status) broken(derive, "spelling runs changed the status");
+  if (plain.status != ZORV_TOKENS) {
+    if (result_text(spelled) != result_text(plain)) broken(derive, "spelling runs changed the message");
+    return;
+  }
+  if (!testing::same_records(testing::unspelled(spelled), testing::unspelled(plain))) {
+    broken(derive, "the spelled runs do not lex back into the records they replace");
+  }
 }
 
 // Whether `text` is well-formed UTF-8: no stray continuation byte, no
@@ -274,11 +289,13 @@ void check_every_derive(const FuzzRecords& input, std::uint32_t seed) {
     } else if (known && parse_error) {
       broken(derive, "input that does not parse was refused: " + std::string(result_text(*result)));
     }
-    // Repeating every call would double the cost of a run; one derive per
-    // input, chosen by the input, covers them all over a run.
+    // Repeating every call, and spelling its runs, would triple the cost of
+    // a run; one derive per input, chosen by the input, covers them all over
+    // a run.
     if (derive == seed % kDerives) {
       const Result again = expand_with(derive, input);
       if (!same_bytes(*result, *again)) broken(derive, "a second expansion gave other bytes");
+      check_spelled_runs(derive, *result, *expand_with(derive, input, ZORV_SPELL_RUNS));
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expand.h"
+#include "text_runs.h"
 
 namespace zorv {
 namespace {
@@ -148,8 +149,8 @@ std::size_t copied_tree_length(const Token& token, std::uint32_t run, const Toke
 }
 
 // The token model numbers its kinds, spacings and delimiters as the records do.
-static_assert(static_cast<int>(TokenKind::Ident) == ZORV_IDENT && static_cast<int>(TokenKind::Punct) == ZORV_PUNCT &&
-              static_cast<int>(TokenKind::Literal) == ZORV_LITERAL &&
+static_assert(static_cast<int>(TokenKind::Ident) == ZORV_IDENT &&
+              static_cast<int>(TokenKind::Punct) == ZORV_PUNCT && static_cast<int>(TokenKind::Literal) == ZORV_LITERAL &&
               static_cast<int>(TokenKind::Open) == ZORV_OPEN && static_cast<int>(TokenKind::Close) == ZORV_CLOSE);
 static_assert(static_cast<int>(Spacing::Alone) == ZORV_ALONE && static_cast<int>(Spacing::Joint) == ZORV_JOINT);
 static_assert(static_cast<int>(Delimiter::Parenthesis) == ZORV_PARENTHESIS &&
@@ -227,8 +228,8 @@ void encode(const TokenStream& output, const TokenStream& input, OwnedResult& re
   result.text.resize(text_size);
 }
 
-const zorv_result* expand_records(std::uint32_t derive, const zorv_token* records, std::size_t count,
-                                  std::string_view text) {
+const zorv_result* expand_records(std::uint32_t derive, std::uint32_t options, const zorv_token* records,
+                                  std::size_t count, std::string_view text) {
   auto result = std::make_unique<OwnedResult>();
   TokenStream input;
   std::string malformed = decode(records, count, text, input);
@@ -242,17 +243,20 @@ const zorv_result* expand_records(std::uint32_t derive, const zorv_token* record
     return finish(std::move(result), ZORV_REFUSED);
   }
   encode(expansion.tokens, input, *result);
+  if (options & ZORV_SPELL_RUNS) {
+    result->token_count = spell_call_site_runs(result->tokens.get(), result->token_count, result->text);
+  }
   return finish(std::move(result), ZORV_TOKENS);
 }
 
 }  // namespace
 }  // namespace zorv
 
-extern "C" const zorv_result* zorv_expand(uint32_t derive, const zorv_token* tokens, size_t token_count,
-                                          const char* text, size_t text_length) {
+extern "C" const zorv_result* zorv_expand(uint32_t derive, uint32_t options, const zorv_token* tokens,
+                                          size_t token_count, const char* text, size_t text_length) {
   try {
     const std::string_view text_view = text == nullptr ? std::string_view() : std::string_view(text, text_length);
-    return zorv::expand_records(derive, tokens, token_count, text_view);
+    return zorv::expand_records(derive, options, tokens, token_count, text_view);
   } catch (const std::bad_alloc&) {
     return &zorv::kOutOfMemoryResult;
   } catch (...) {

@@ -5,7 +5,9 @@
  * In the output, a record's span is ZORV_CALL_SITE or the index of the input
  * record whose span it takes, and a COPY record stands for the input token
  * tree at `span` itself (a whole group, when that record is an OPEN), which
- * the bridge reuses as it is.
+ * the bridge reuses as it is. With ZORV_SPELL_RUNS, a TEXT record stands
+ * for a run of call-site trees, which its text spells as Rust source for the
+ * host to lex in one go (see `text_runs.h`).
  *
  * Nothing unwinds across this interface: every failure comes back as a
  * status with a message. */
@@ -19,7 +21,7 @@
 extern "C" {
 #endif
 
-enum { ZORV_IDENT = 0, ZORV_PUNCT = 1, ZORV_LITERAL = 2, ZORV_OPEN = 3, ZORV_CLOSE = 4, ZORV_COPY = 5 };
+enum { ZORV_IDENT = 0, ZORV_PUNCT = 1, ZORV_LITERAL = 2, ZORV_OPEN = 3, ZORV_CLOSE = 4, ZORV_COPY = 5, ZORV_TEXT = 6 };
 enum { ZORV_PARENTHESIS = 0, ZORV_BRACE = 1, ZORV_BRACKET = 2, ZORV_NO_DELIMITER = 3 };
 enum { ZORV_ALONE = 0, ZORV_JOINT = 1 };
 #define ZORV_CALL_SITE 0xFFFFFFFFu
@@ -49,9 +51,14 @@ typedef struct zorv_result {
   void* owner; /* private to the core */
 } zorv_result;
 
+/* Options of zorv_expand. */
+enum {
+  ZORV_SPELL_RUNS = 1, /* runs of call-site trees come back as TEXT records */
+};
+
 /* Expands derive number `derive` (in the order of the derive table) on the
  * input records. Never returns null; release the result with zorv_free. */
-const zorv_result* zorv_expand(uint32_t derive, const zorv_token* tokens, size_t token_count,
+const zorv_result* zorv_expand(uint32_t derive, uint32_t options, const zorv_token* tokens, size_t token_count,
                                const char* text, size_t text_length);
 
 void zorv_free(const zorv_result* result);

@@ -152,7 +152,7 @@ TEST(AbiTest, MalformedRecordsAreReportedNotTrusted) {
     EXPECT_EQ(result->status, ZORV_MALFORMED_INPUT) << c.what;
     EXPECT_NE(text_of(*result).find("malformed"), std::string::npos) << c.what;
   }
-  const Result null_records = Result(zorv_expand(4, nullptr, 3, nullptr, 0));
+  const Result null_records = Result(zorv_expand(4, 0, nullptr, 3, nullptr, 0));
   EXPECT_EQ(null_records->status, ZORV_MALFORMED_INPUT);
 }
 

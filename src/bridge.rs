@@ -53,9 +53,11 @@ const KIND_LITERAL: u8 = 2;
 const KIND_OPEN: u8 = 3;
 const KIND_CLOSE: u8 = 4;
 const KIND_COPY: u8 = 5;
+const KIND_TEXT: u8 = 6;
 const JOINT: u8 = 1;
 const CALL_SITE: u32 = u32::MAX;
 const STATUS_TOKENS: u32 = 0;
+const SPELL_RUNS: u32 = 1;
 
 #[repr(C)]
 #[derive(Clone, Copy)]
@@ -81,6 +83,7 @@ struct RawResult {
 extern "C" {
     fn zorv_expand(
         derive: u32,
+        options: u32,
         tokens: *const Record,
         token_count: usize,
         text: *const u8,
@@ -197,14 +200,14 @@ impl FlatInput {
         let text = std::str::from_utf8(text).expect("the core's output text is UTF-8");
         // Asked of the host once, not for every token the core spells.
         let call_site = Span::call_site();
-        // The trees of the innermost open group, and those of the groups
-        // around it with their delimiters and spans.
-        let mut trees: Vec<TokenTree> = Vec::new();
-        let mut outer: Vec<(Delimiter, Span, Vec<TokenTree>)> = Vec::new();
+        // What the innermost open group holds so far, and what the groups
+        // around it hold, with their delimiters and spans.
+        let mut contents = Contents::default();
+        let mut outer: Vec<(Delimiter, Span, Contents)> = Vec::new();
         for record in records {
             let tree = match record.kind {
                 KIND_OPEN => {
-                    let enclosing = std::mem::take(&mut trees);
+                    let enclosing = std::mem::take(&mut contents);
                     outer.push((
                         delimiter(record.detail),
                         self.span_of(record, call_site),
@@ -215,10 +218,17 @@ impl FlatInput {
                 KIND_CLOSE => {
                     let (delimiter, span, enclosing) =
                         outer.pop().expect("the core's groups are balanced");
-                    let contents = std::mem::replace(&mut trees, enclosing);
-                    let mut group = Group::new(delimiter, TokenStream::from_iter(contents));
+                    let inside = std::mem::replace(&mut contents, enclosing);
+                    let mut group = Group::new(delimiter, inside.into_stream());
                     group.set_span(span);
                     TokenTree::Group(group)
+                }
+                KIND_TEXT => {
+                    let run = text_of(text, record)
+                        .parse()
+                        .expect("the core spells its runs as valid Rust tokens");
+                    contents.push_stream(run);
+                    continue;
                 }
                 KIND_IDENT => TokenTree::Ident(Ident::new(
                     text_of(text, record),
@@ -244,9 +254,41 @@ impl FlatInput {
                 KIND_COPY => self.copy(record.span),
                 other => panic!("zorv-derive produced a token of unknown kind {other}"),
             };
-            trees.push(tree);
+            contents.trees.push(tree);
         }
-        TokenStream::from_iter(trees)
+        contents.into_stream()
+    }
+}
+
+/// The contents of a group being rebuilt: the streams that the host made of
+/// its spelled runs and of the trees before them, in order, and the trees
+/// since. A text's tokens take the call site's span, as the core's runs do.
+#[derive(Default)]
+struct Contents {
+    streams: Vec<TokenStream>,
+    trees: Vec<TokenTree>,
+}
+
+impl Contents {
+    fn push_stream(&mut self, stream: TokenStream) {
+        if !self.trees.is_empty() {
+            let trees = std::mem::take(&mut self.trees);
+            self.streams.push(TokenStream::from_iter(trees));
+        }
+        self.streams.push(stream);
+    }
+
+    fn into_stream(mut self) -> TokenStream {
+        if self.streams.is_empty() {
+            return TokenStream::from_iter(self.trees);
+        }
+        if !self.trees.is_empty() {
+            self.streams.push(TokenStream::from_iter(self.trees));
+        }
+        if self.streams.len() == 1 {
+            return self.streams.pop().expect("there is one stream");
+        }
+        TokenStream::from_iter(self.streams)
     }
 }
 
@@ -267,6 +309,7 @@ impl CoreResult {
         CoreResult(unsafe {
             zorv_expand(
                 derive as u32,
+                SPELL_RUNS,
                 input.records.as_ptr(),
                 input.records.len(),
                 input.text.as_ptr(),

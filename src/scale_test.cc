@@ -40,12 +40,13 @@ std::string repeated(std::string_view text, std::size_t times) {
 // bytes, would overflow it.
 constexpr std::size_t kSmallStack = 512 * 1024;
 
-Result expand_on_small_stack(Derive derive, const Records& records) {
+Result expand_on_small_stack(Derive derive, const Records& records, std::uint32_t options = 0) {
   struct Call {
     Derive derive;
+    std::uint32_t options;
     const Records* records;
     const zorv_result* result = nullptr;
-  } call{derive, &records};
+  } call{derive, options, &records};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kSmallStack);
@@ -54,16 +55,16 @@ Result expand_on_small_stack(Derive derive, const Records& records) {
       &thread, &attributes,
       [](void* argument) -> void* {
         auto* call = static_cast<Call*>(argument);
-        call->result = zorv_expand(static_cast<std::uint32_t>(call->derive), call->records->tokens.data(),
-                                   call->records->tokens.size(), call->records->text.data(),
-                                   call->records->text.size());
+        const Records& records = *call->records;
+        call->result = zorv_expand(static_cast<std::uint32_t>(call->derive), call->options, records.tokens.data(),
+                                   records.tokens.size(), records.text.data(), records.text.size());
         return nullptr;
       },
       &call);
   pthread_attr_destroy(&attributes);
   if (created != 0) {
     ADD_FAILURE() << "cannot start a thread";
-    return expand_records(derive, records);
+    return expand_records(derive, records, options);
   }
   pthread_join(thread, nullptr);
   return Result(call.result);
@@ -134,7 +135,15 @@ TEST(Scale, InputsNestedAHundredThousandDeepGetAnAnswerOnASmallStack) {
     const TokenStream lexed = input_tokens(c.source);
     const TokenStream input = c.innermost_invisible ? with_invisible_groups(lexed, 3 + kDeep, 1)
                                                     : with_invisible_groups(lexed, 4, c.invisible);
-    const Result result = expand_on_small_stack(c.derive, records_of(input));
+    const Records records = records_of(input);
+    const Result result = expand_on_small_stack(c.derive, records);
+    // The output for the host, with its runs spelled as text, is made as
+    // deep and says the same.
+    const Result spelled = expand_on_small_stack(c.derive, records, ZORV_SPELL_RUNS);
+    ASSERT_EQ(spelled->status, result->status) << name;
+    if (result->status == ZORV_TOKENS) {
+      EXPECT_EQ(testing::listing(testing::unspelled(*spelled)), testing::listing(testing::unspelled(*result))) << name;
+    }
     switch (c.answer) {
       case Answer::Expansion:
         ASSERT_EQ(result->status, ZORV_TOKENS) << name << ": " << text_of(*result);

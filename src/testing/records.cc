@@ -1,5 +1,9 @@
 #include "testing/records.h"
 
+#include <variant>
+
+#include "syntax/lexer.h"
+
 namespace zorv::testing {
 
 Records records_of(const TokenStream& stream) {
@@ -27,9 +31,53 @@ Records records_of(const TokenStream& stream) {
   return records;
 }
 
-Result expand_records(Derive derive, const Records& records) {
-  return Result(zorv_expand(static_cast<std::uint32_t>(derive), records.tokens.data(), records.tokens.size(),
-                            records.text.data(), records.text.size()));
+Result expand_records(Derive derive, const Records& records, std::uint32_t options) {
+  return Result(zorv_expand(static_cast<std::uint32_t>(derive), options, records.tokens.data(),
+                            records.tokens.size(), records.text.data(), records.text.size()));
+}
+
+Records unspelled(const zorv_result& result) {
+  Records out;
+  for (std::size_t i = 0; i < result.token_count; ++i) {
+    const zorv_token& record = result.tokens[i];
+    const std::string_view text = record_text(result, i);
+    if (record.kind != ZORV_TEXT) {
+      zorv_token copy = record;
+      copy.text_offset = static_cast<std::uint32_t>(out.text.size());
+      out.text += text;
+      out.tokens.push_back(copy);
+      continue;
+    }
+    auto lexed = lex(text);
+    if (auto* error = std::get_if<LexError>(&lexed)) {
+      zorv_token failure{};
+      failure.kind = ZORV_TEXT;
+      failure.text_offset = static_cast<std::uint32_t>(out.text.size());
+      out.text += "does not lex: " + error->message;
+      failure.text_length = static_cast<std::uint32_t>(out.text.size() - failure.text_offset);
+      out.tokens.push_back(failure);
+      continue;
+    }
+    Records spelled = records_of(std::get<TokenStream>(lexed));
+    for (zorv_token token : spelled.tokens) {
+      token.span = ZORV_CALL_SITE;
+      token.text_offset += static_cast<std::uint32_t>(out.text.size());
+      out.tokens.push_back(token);
+    }
+    out.text += spelled.text;
+  }
+  return out;
+}
+
+std::string listing(const Records& records) {
+  std::string lines;
+  for (const zorv_token& record : records.tokens) {
+    lines += std::to_string(record.kind) + ' ' + std::to_string(record.detail) + ' ' +
+             (record.span == ZORV_CALL_SITE ? std::string("call-site") : std::to_string(record.span)) + ' ';
+    lines.append(records.text, record.text_offset, record.text_length);
+    lines += '\n';
+  }
+  return lines;
 }
 
 std::string text_of(const zorv_result& result) { return std::string(result.text, result.text_length); }
@@ -47,6 +95,20 @@ std::string encoded(const zorv_result& result) {
   bytes += '|';
   bytes.append(result.text, result.text_length);
   return bytes;
+}
+
+bool same_records(const Records& a, const Records& b) {
+  if (a.tokens.size() != b.tokens.size()) return false;
+  for (std::size_t i = 0; i < a.tokens.size(); ++i) {
+    const zorv_token& x = a.tokens[i];
+    const zorv_token& y = b.tokens[i];
+    if (x.kind != y.kind || x.detail != y.detail || x.span != y.span ||
+        std::string_view(a.text).substr(x.text_offset, x.text_length) !=
+            std::string_view(b.text).substr(y.text_offset, y.text_length)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace zorv::testing

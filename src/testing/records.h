@@ -26,7 +26,17 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<const zorv_result, ResultDeleter>;
 
-Result expand_records(Derive derive, const Records& records);
+Result expand_records(Derive derive, const Records& records, std::uint32_t options = 0);
+
+/// The records of a result, with every TEXT record lexed back into the
+/// call-site tokens that it spells.
+Records unspelled(const zorv_result& result);
+
+/// One line per record: its kind, detail, span and text.
+std::string listing(const Records& records);
+
+/// Whether the records of `a` and `b` are the same, text for text.
+bool same_records(const Records& a, const Records& b);
 
 /// The result's text: its message, or the texts of its records.
 std::string text_of(const zorv_result& result);

@@ -1,0 +1,29 @@
+// Output records for the host, with runs of call-site tokens spelled as
+// Rust text.
+//
+// The host makes tokens from a text with one call into its own lexer, which
+// costs it much less than taking the same tokens one record at a time. Only
+// what a text says exactly goes into a run: whole token trees whose every
+// token takes the call site's span, in visible delimiters, and no joint punct
+// whose jointness the text could not keep.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "abi.h"
+
+namespace zorv {
+
+/// Runs of fewer sibling records stay records: below this, one more call into
+/// the host costs more than the records it saves.
+inline constexpr std::size_t kShortestSpelledRun = 8;
+
+/// Replaces every run of at least `kShortestSpelledRun` sibling records of
+/// call-site trees among the `count` records at `records` with one ZORV_TEXT
+/// record, whose text, appended to `text`, spells them: each token followed by
+/// a space but a joint punct and an opening delimiter. The records that remain
+/// move up in place; returns how many there are.
+std::size_t spell_call_site_runs(zorv_token* records, std::size_t count, std::string& text);
+
+}  // namespace zorv

@@ -1,0 +1,139 @@
+#include "text_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "syntax/lexer.h"
+#include "testing/records.h"
+#include "testing/token_dump.h"
+
+namespace zorv {
+namespace {
+
+using testing::expand_records;
+using testing::listing;
+using testing::Records;
+using testing::records_of;
+using testing::unspelled;
+
+// Newtypes, enums, explicit paths, doc comments, lifetimes in the inner type
+// and inputs that do not parse, whose compile errors carry input spans.
+constexpr const char* kInputs[] = {
+    "struct Meters(f64);",
+    "pub struct Count(pub u32);",
+    "#[zorv_traits = \"other\"] struct Id(u64);",
+    "/// A documented newtype.\nstruct Documented(#[doc = \"inner\"] i8);",
+    "struct Wide(core::num::Wrapping<some::deep::Path<u64>>);",
+    "struct Borrowed(&'static str);",
+    "enum Color { Red, Green = 5, Blue }",
+    "#[repr(u8)] enum Small { A = 1 << 2, B = { 3 } }",
+    "enum Empty {}",
+    "union U { a: u8, b: i8 }",
+    "enum E { A = }",
+    "struct Meters(f64) extra",
+};
+
+TEST(TextRunsTest, EverySpelledOutputLexesBackIntoTheRecordsItReplaces) {
+  std::size_t spelled_runs = 0;
+  for (const char* input : kInputs) {
+    const Records records = records_of(testing::input_tokens(input));
+    for (std::uint32_t derive = 0; derive < 10; ++derive) {
+      const auto plain = expand_records(static_cast<Derive>(derive), records);
+      const auto spelled = expand_records(static_cast<Derive>(derive), records, ZORV_SPELL_RUNS);
+      ASSERT_EQ(spelled->status, plain->status) << input << ", derive " << derive;
+      if (plain->status != ZORV_TOKENS) continue;
+      EXPECT_EQ(listing(unspelled(*spelled)), listing(unspelled(*plain))) << input << ", derive " << derive;
+      for (std::size_t i = 0; i < spelled->token_count; ++i) spelled_runs += spelled->tokens[i].kind == ZORV_TEXT;
+    }
+  }
+  EXPECT_GT(spelled_runs, 100u);
+}
+
+TEST(TextRunsTest, MostOfAFloatExpansionCrossesAsText) {
+  const Records meters = records_of(testing::input_tokens("struct Meters(f64);"));
+  const auto plain = expand_records(Derive::Float, meters);
+  const auto spelled = expand_records(Derive::Float, meters, ZORV_SPELL_RUNS);
+  EXPECT_LT(spelled->token_count * 3, plain->token_count);
+}
+
+// Records as the core might give them for `rust_text`, every one at the call
+// site but those whose text is in `from_input`, which take input spans.
+Records output_records(std::string_view rust_text, std::vector<std::string_view> from_input = {}) {
+  auto lexed = lex(rust_text);
+  Records records = records_of(std::get<TokenStream>(lexed));
+  for (zorv_token& record : records.tokens) {
+    const std::string_view text(records.text.data() + record.text_offset, record.text_length);
+    bool input = false;
+    for (std::string_view name : from_input) input = input || text == name;
+    record.span = input ? 0 : ZORV_CALL_SITE;
+  }
+  return records;
+}
+
+// The records after spelling, a TEXT record as «its text» and any other as
+// its text, with `J` after a joint punct and `@` after a token of the input.
+std::string spelled_form(Records records) {
+  records.tokens.resize(spell_call_site_runs(records.tokens.data(), records.tokens.size(), records.text));
+  std::string form;
+  for (const zorv_token& record : records.tokens) {
+    const std::string_view text(records.text.data() + record.text_offset, record.text_length);
+    if (!form.empty()) form += ' ';
+    if (record.kind == ZORV_TEXT) {
+      form += "\u00ab" + std::string(text) + "\u00bb";
+      continue;
+    }
+    static constexpr std::string_view kOpening[] = {"(", "{", "[", "<none>"};
+    static constexpr std::string_view kClosing[] = {")", "}", "]", "</none>"};
+    switch (record.kind) {
+      case ZORV_OPEN: form += kOpening[record.detail]; break;
+      case ZORV_CLOSE: form += kClosing[record.detail]; break;
+      default: form += text;
+    }
+    if (record.kind == ZORV_PUNCT && record.detail == ZORV_JOINT) form += 'J';
+    if (record.span != ZORV_CALL_SITE) form += '@';
+  }
+  return form;
+}
+
+TEST(TextRunsTest, RunsStopWhereATextCouldNotSayTheSame) {
+  struct Case {
+    const char* what;
+    Records records;
+    std::string expected;
+  };
+  Records invisible = output_records("a b c d e f g h ( x )");
+  invisible.tokens[8].detail = ZORV_NO_DELIMITER;
+  invisible.tokens[10].detail = ZORV_NO_DELIMITER;
+  Records comment = output_records("a b c d e f g h / *");
+  comment.tokens[8].detail = ZORV_JOINT;
+  Records input_punct = output_records("a b c d e f g h :: x");
+  input_punct.tokens[9].span = 0;
+  const Case cases[] = {
+      {"a run of call-site trees", output_records("fn zero() -> Self { Self(0) }"),
+       "\u00abfn zero () -> Self {Self (0 ) } \u00bb"},
+      {"a short run stays records", output_records("a b c d e f g"), "a b c d e f g"},
+      {"a group without input tokens is spelled whole",
+       output_records("impl X for Meters { a b c d e f g h }", {"Meters"}),
+       "impl X for Meters@ \u00ab{a b c d e f g h } \u00bb"},
+      {"an input token splits the groups around it",
+       output_records("impl X for Meters { a b c d e f g h Meters }", {"Meters"}),
+       "impl X for Meters@ { \u00aba b c d e f g h \u00bb Meters@ }"},
+      {"joint puncts are spelled joined", output_records("a b c d e f g h :: x", {"x"}),
+       "\u00aba b c d e f g h :: \u00bb x@"},
+      {"a joint punct before an input punct stays a record", std::move(input_punct),
+       "\u00aba b c d e f g h \u00bb :J :@ x"},
+      {"a lifetime keeps its tick", output_records("a b c d e f g &'static str"),
+       "\u00aba b c d e f g & 'static str \u00bb"},
+      {"an invisible group stays records", std::move(invisible), "\u00aba b c d e f g h \u00bb <none> x </none>"},
+      {"`/` never joins `*`", std::move(comment), "\u00aba b c d e f g h \u00bb /J *"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(spelled_form(c.records), c.expected) << c.what;
+}
+
+}  // namespace
+}  // namespace zorv
