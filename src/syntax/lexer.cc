@@ -1,5 +1,6 @@
 #include "syntax/lexer.h"
 
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -144,39 +145,43 @@ char closing_for(char opening) {
   }
 }
 
-std::string quoted(char c) { return std::string("`") + c + "`"; }
+// Messages are built through this one function rather than chains of
+// `std::string` concatenations, each of which the compiler expands in place.
+std::string lex_message(std::initializer_list<std::string_view> parts) {
+  std::size_t length = 0;
+  for (std::string_view part : parts) length += part.size();
+  std::string out;
+  out.reserve(length);
+  for (std::string_view part : parts) out += part;
+  return out;
+}
+
+// The character `c` as a view of it, to quote in a message.
+std::string_view character(const char& c) { return std::string_view(&c, 1); }
 
 std::string unexpected_character(char c) {
   const auto byte = static_cast<unsigned char>(c);
   // A backtick inside backticks is escaped so the message stays readable.
   if (c == '`') return "unexpected character `\\``";
-  if (byte >= 0x20 && byte < 0x7F) return "unexpected character " + quoted(c);
+  if (byte >= 0x20 && byte < 0x7F) return lex_message({"unexpected character `", character(c), "`"});
   // Only ASCII control characters get here: other bytes start identifiers.
   static constexpr char kHexDigits[] = "0123456789ABCDEF";
-  return std::string("unexpected character U+00") + kHexDigits[byte >> 4] + kHexDigits[byte & 0xF];
+  const char code[] = {kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+  return lex_message({"unexpected character U+00", std::string_view(code, sizeof code)});
 }
 
 class Lexer {
  public:
   explicit Lexer(std::string_view source) : source_(source) {}
 
-  std::variant<LexedSource, LexError> run() {
-    if (starts_with(source_, "\xEF\xBB\xBF")) pos_ = 3;
-    pos_ += shebang_length(source_.substr(pos_));
-    while (skip_trivia() && pos_ < source_.size()) {
-      const std::size_t start = pos_;
-      if (!token()) break;
-      starting_at(start);
-    }
-    if (error_) return std::move(*error_);
-    if (!groups_.empty()) {
-      const OpenGroup& innermost = groups_.back();
-      return LexError{"unclosed delimiter " + quoted(innermost.opening), innermost.offset};
-    }
-    return LexedSource{std::move(tokens_), std::move(offsets_)};
-  }
+  std::variant<LexedSource, LexError> run();
 
  private:
+  // Members longer than a line are defined after the class: defined in it
+  // they would be implicitly inline, and at -O1 GCC would copy them into
+  // their callers, which costs compile time and gains nothing on inputs this
+  // small.
+
   struct OpenGroup {
     char opening;
     std::size_t offset;
@@ -189,305 +194,34 @@ class Lexer {
   // Records `offset` as the start of every token pushed since the last call.
   // Most lexemes are one token and get their start from `run`; the ones that
   // push several tokens call this after each.
-  void starting_at(std::size_t offset) { offsets_.resize(tokens_.size(), offset); }
-
-  bool ident_start_at(std::size_t i) const {
-    return is_ident_start_byte(at(i)) && whitespace_length(source_, i) == 0;
-  }
-
+  void starting_at(std::size_t offset);
+  bool ident_start_at(std::size_t i) const;
   bool ident_continue_at(std::size_t i) const { return is_digit(at(i)) || ident_start_at(i); }
-
-  std::size_t identifier_end(std::size_t i) const {
-    while (ident_continue_at(i)) ++i;
-    return i;
-  }
+  std::size_t identifier_end(std::size_t i) const;
 
   // Any literal may be followed directly by an identifier, its suffix.
   std::size_t suffix_end(std::size_t i) const { return ident_start_at(i) ? identifier_end(i) : i; }
 
-  bool fail(std::string message, std::size_t offset) {
-    error_ = LexError{std::move(message), offset};
-    return false;
-  }
-
-  bool literal(std::size_t start, std::size_t end) {
-    tokens_.push(Token::literal(source_.substr(start, end - start)));
-    pos_ = end;
-    return true;
-  }
-
-  // Skips whitespace and comments, turning doc comments into attributes.
-  bool skip_trivia() {
-    while (pos_ < source_.size()) {
-      if (const std::size_t width = whitespace_length(source_, pos_)) {
-        pos_ += width;
-      } else if (starts_with(source_.substr(pos_), "//")) {
-        line_comment();
-      } else if (starts_with(source_.substr(pos_), "/*")) {
-        if (!block_comment()) return false;
-      } else {
-        break;
-      }
-    }
-    return true;
-  }
-
-  void line_comment() {
-    const std::size_t start = pos_;
-    const std::size_t end = line_end(source_, pos_);
-    const std::string_view comment = source_.substr(pos_, end - pos_);
-    pos_ = end;
-    const DocStyle style = line_comment_style(comment);
-    if (style == DocStyle::None) return;
-    std::string_view text = comment.substr(3);
-    // A CRLF line ending leaves its CR out of the doc text.
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    doc_attribute(style, text);
-    starting_at(start);
-  }
-
-  bool block_comment() {
-    const std::size_t start = pos_;
-    const std::size_t end = block_comment_end(source_, pos_);
-    if (end == kNone) return fail("unterminated block comment", pos_);
-    const std::string_view comment = source_.substr(pos_, end - pos_);
-    pos_ = end;
-    const DocStyle style = block_comment_style(comment);
-    if (style != DocStyle::None) doc_attribute(style, comment.substr(3, comment.size() - 5));
-    starting_at(start);
-    return true;
-  }
-
-  void doc_attribute(DocStyle style, std::string_view text) {
-    tokens_.push_punct('#', Spacing::Alone);
-    if (style == DocStyle::Inner) tokens_.push_punct('!', Spacing::Alone);
-    tokens_.open(Delimiter::Bracket);
-    tokens_.push_ident("doc");
-    tokens_.push_punct('=', Spacing::Alone);
-    tokens_.push(Token::owned(TokenKind::Literal, encode_string_literal(text), Span::call_site()));
-    tokens_.close();
-  }
-
-  bool token() {
-    const char c = source_[pos_];
-    switch (c) {
-      case '(': return open_group(Delimiter::Parenthesis);
-      case '[': return open_group(Delimiter::Bracket);
-      case '{': return open_group(Delimiter::Brace);
-      case ')':
-      case ']':
-      case '}': return close_group(c);
-      case '\'': return quote();
-      case '"': return string(pos_, pos_);
-      default: break;
-    }
-    if (is_digit(c)) return number();
-    if (ident_start_at(pos_)) return word();
-    if (is_punct_char(c)) return punctuation();
-    return fail(unexpected_character(c), pos_);
-  }
-
-  bool open_group(Delimiter delimiter) {
-    groups_.push_back(OpenGroup{source_[pos_], pos_});
-    tokens_.open(delimiter);
-    ++pos_;
-    return true;
-  }
-
-  bool close_group(char closing) {
-    if (groups_.empty()) return fail("unexpected closing delimiter " + quoted(closing), pos_);
-    const char expected = closing_for(groups_.back().opening);
-    if (closing != expected) {
-      return fail("mismatched closing delimiter: expected " + quoted(expected) + ", found " + quoted(closing),
-                  pos_);
-    }
-    groups_.pop_back();
-    tokens_.close();
-    ++pos_;
-    return true;
-  }
-
-  // An identifier, a raw identifier, or a literal with a one- or two-letter
-  // prefix (`r"`, `b'`, `b"`, `br"`, `c"`, `cr"`).
-  bool word() {
-    const std::size_t start = pos_;
-    const char first = source_[pos_];
-    const char second = at(pos_ + 1);
-    const bool two_letter_raw = (first == 'b' || first == 'c') && second == 'r' &&
-                                (at(pos_ + 2) == '"' || at(pos_ + 2) == '#');
-    if (first == 'r' && second == '#' && ident_start_at(pos_ + 2)) {
-      const std::size_t end = identifier_end(pos_ + 2);
-      tokens_.push_ident(source_.substr(start, end - start));
-      pos_ = end;
-      return true;
-    }
-    if (first == 'r' && (second == '#' || second == '"')) return raw_string(start, pos_ + 1);
-    if (two_letter_raw) return raw_string(start, pos_ + 2);
-    if (first == 'b' && second == '\'') return char_literal(start, pos_ + 1);
-    if ((first == 'b' || first == 'c') && second == '"') return string(start, pos_ + 1);
-    const std::size_t end = identifier_end(pos_);
-    tokens_.push_ident(source_.substr(start, end - start));
-    pos_ = end;
-    return true;
-  }
-
-  // `quote` is the opening `"`; a backslash escapes whatever follows it.
-  bool string(std::size_t start, std::size_t quote) {
-    std::size_t i = quote + 1;
-    while (i < source_.size()) {
-      const char c = source_[i];
-      if (c == '"') return literal(start, suffix_end(i + 1));
-      i += c == '\\' ? 2 : 1;
-    }
-    return fail("unterminated string literal", start);
-  }
-
-  // `hashes_start` is just past the `r`.
-  bool raw_string(std::size_t start, std::size_t hashes_start) {
-    std::size_t i = hashes_start;
-    while (at(i) == '#') ++i;
-    const std::size_t hashes = i - hashes_start;
-    if (at(i) != '"') return fail("expected `\"` after the `#` symbols of a raw string literal", i);
-    if (hashes > kMaxRawStringHashes) {
-      return fail("too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols", start);
-    }
-    std::size_t search_from = i + 1;
-    while (true) {
-      const std::size_t quote = source_.find('"', search_from);
-      if (quote == kNone) return fail("unterminated raw string literal", start);
-      std::size_t end = quote + 1;
-      while (end - quote - 1 < hashes && at(end) == '#') ++end;
-      if (end - quote - 1 == hashes) return literal(start, suffix_end(end));
-      // The `#` symbols just passed cannot start a closing quote.
-      search_from = end;
-    }
-  }
-
-  // A character or byte literal; `quote` is its opening `'`. As in Rust, a
-  // newline or `/` ends the search for the closing quote early, so that an
-  // unterminated literal does not swallow the rest of the file.
-  bool char_literal(std::size_t start, std::size_t quote) {
-    std::size_t i = quote + 1;
-    if (at(i + 1) == '\'' && at(i) != '\\') return literal(start, suffix_end(i + 2));
-    while (i < source_.size()) {
-      const char c = source_[i];
-      if (c == '\'') return literal(start, suffix_end(i + 1));
-      if (c == '/' || (c == '\n' && at(i + 1) != '\'')) break;
-      i += c == '\\' ? 2 : 1;
-    }
-    return fail("unterminated character literal", start);
-  }
-
-  // A `'` starts a lifetime (or label) when an identifier follows that is not
-  // closed by another `'`; otherwise it starts a character literal.
-  bool quote() {
-    const std::size_t start = pos_;
-    const bool may_be_lifetime =
-        at(pos_ + 2) != '\'' && (ident_start_at(pos_ + 1) || is_digit(at(pos_ + 1)));
-    if (!may_be_lifetime) return char_literal(start, start);
-    const std::size_t end = identifier_end(pos_ + 1);
-    if (at(end) == '\'') return literal(start, suffix_end(end + 1));
-    if (is_digit(at(pos_ + 1))) return fail("lifetimes cannot start with a number", start);
-    tokens_.push_punct('\'', Spacing::Joint);
-    starting_at(start);
-    tokens_.push_ident(source_.substr(pos_ + 1, end - pos_ - 1));
-    starting_at(start + 1);
-    pos_ = end;
-    return true;
-  }
-
-  // A `.` continues a number unless another `.` follows (a range) or an
-  // identifier does (a field access or method call).
-  bool starts_fraction(std::size_t i) const {
-    return at(i) == '.' && at(i + 1) != '.' && !ident_start_at(i + 1);
-  }
-
-  std::size_t decimal_digits_end(std::size_t i) const {
-    while (is_digit(at(i)) || at(i) == '_') ++i;
-    return i;
-  }
-
-  // `i` is at the `e` or `E`; moves it past the exponent.
-  bool exponent(std::size_t& i) {
-    const std::size_t e = i++;
-    if (at(i) == '+' || at(i) == '-') ++i;
-    // Underscores may come before the first digit.
-    while (at(i) == '_') ++i;
-    const bool has_digit = is_digit(at(i));
-    i = decimal_digits_end(i);
-    return has_digit || fail("expected at least one digit in exponent", e);
-  }
-
-  bool number() {
-    const std::size_t start = pos_;
-    int radix = 10;
-    if (source_[pos_] == '0') {
-      switch (at(pos_ + 1)) {
-        case 'b': radix = 2; break;
-        case 'o': radix = 8; break;
-        case 'x': radix = 16; break;
-        default: break;
-      }
-    }
-    if (radix != 10) return prefixed_integer(start, radix);
-    std::size_t i = decimal_digits_end(pos_);
-    if (starts_fraction(i)) {
-      ++i;
-      if (is_digit(at(i))) {
-        i = decimal_digits_end(i);
-        if ((at(i) == 'e' || at(i) == 'E') && !exponent(i)) return false;
-      }
-    } else if ((at(i) == 'e' || at(i) == 'E') && !exponent(i)) {
-      return false;
-    }
-    return literal(start, suffix_end(i));
-  }
-
-  // `0b`, `0o` or `0x` and digits. Binary and octal numbers take decimal
-  // digits, so that a digit too large for the base is reported rather than
-  // taken for the start of a suffix.
-  bool prefixed_integer(std::size_t start, int radix) {
-    std::size_t i = start + 2;
-    bool has_digit = false;
-    for (; i < source_.size(); ++i) {
-      const char c = source_[i];
-      if (c == '_') continue;
-      if (!is_digit(c) && !(radix == 16 && is_hex_digit(c))) break;
-      if (radix != 16 && c - '0' >= radix) {
-        return fail("invalid digit for a base " + std::to_string(radix) + " literal", i);
-      }
-      has_digit = true;
-    }
-    if (!has_digit) return fail("no valid digits found for number", start);
-    const bool exponent_follows = radix != 16 && (at(i) == 'e' || at(i) == 'E');
-    if (starts_fraction(i) || exponent_follows) {
-      const char* base_name = radix == 2 ? "binary" : radix == 8 ? "octal" : "hexadecimal";
-      return fail(std::string(base_name) + " float literal is not supported", i);
-    }
-    return literal(start, suffix_end(i));
-  }
-
-  // One operator, longest match first, as single-character puncts: all but
-  // the last are joint.
-  bool punctuation() {
-    static constexpr std::string_view kOperators[] = {
-        "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&",
-        "||",  "+=",  "-=",  "*=",  "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..",
-    };
-    std::size_t length = 1;
-    for (const std::string_view op : kOperators) {
-      if (source_.compare(pos_, op.size(), op) == 0) {
-        length = op.size();
-        break;
-      }
-    }
-    for (std::size_t k = 0; k < length; ++k) {
-      tokens_.push_punct(source_[pos_ + k], k + 1 < length ? Spacing::Joint : Spacing::Alone);
-      starting_at(pos_ + k);
-    }
-    pos_ += length;
-    return true;
-  }
+  bool fail(std::string_view message, std::size_t offset);
+  bool literal(std::size_t start, std::size_t end);
+  bool skip_trivia();
+  void line_comment();
+  bool block_comment();
+  void doc_attribute(DocStyle style, std::string_view text);
+  bool token();
+  bool open_group(Delimiter delimiter);
+  bool close_group(char closing);
+  bool word();
+  bool string(std::size_t start, std::size_t quote);
+  bool raw_string(std::size_t start, std::size_t hashes_start);
+  bool char_literal(std::size_t start, std::size_t quote);
+  bool quote();
+  bool starts_fraction(std::size_t i) const;
+  std::size_t decimal_digits_end(std::size_t i) const;
+  bool exponent(std::size_t& i);
+  bool number();
+  bool prefixed_integer(std::size_t start, int radix);
+  bool punctuation();
 
   std::string_view source_;
   std::size_t pos_ = 0;
@@ -497,12 +231,328 @@ class Lexer {
   std::optional<LexError> error_;
 };
 
+std::variant<LexedSource, LexError> Lexer::run() {
+  if (starts_with(source_, "\xEF\xBB\xBF")) pos_ = 3;
+  pos_ += shebang_length(source_.substr(pos_));
+  while (skip_trivia() && pos_ < source_.size()) {
+    const std::size_t start = pos_;
+    if (!token()) break;
+    starting_at(start);
+  }
+  if (error_) return std::move(*error_);
+  if (!groups_.empty()) {
+    const OpenGroup& innermost = groups_.back();
+    return LexError{lex_message({"unclosed delimiter `", character(innermost.opening), "`"}), innermost.offset};
+  }
+  return LexedSource{std::move(tokens_), std::move(offsets_)};
+}
+
+bool Lexer::ident_start_at(std::size_t i) const {
+  return is_ident_start_byte(at(i)) && whitespace_length(source_, i) == 0;
+}
+
+std::size_t Lexer::identifier_end(std::size_t i) const {
+  while (ident_continue_at(i)) ++i;
+  return i;
+}
+
+void Lexer::starting_at(std::size_t offset) { offsets_.resize(tokens_.size(), offset); }
+
+// The message is a view so that the one string it becomes is made here
+// rather than at every call.
+bool Lexer::fail(std::string_view message, std::size_t offset) {
+  error_ = LexError{std::string(message), offset};
+  return false;
+}
+
+bool Lexer::literal(std::size_t start, std::size_t end) {
+  tokens_.push(Token::literal(source_.substr(start, end - start)));
+  pos_ = end;
+  return true;
+}
+
+// Skips whitespace and comments, turning doc comments into attributes.
+bool Lexer::skip_trivia() {
+  while (pos_ < source_.size()) {
+    if (const std::size_t width = whitespace_length(source_, pos_)) {
+      pos_ += width;
+    } else if (starts_with(source_.substr(pos_), "//")) {
+      line_comment();
+    } else if (starts_with(source_.substr(pos_), "/*")) {
+      if (!block_comment()) return false;
+    } else {
+      break;
+    }
+  }
+  return true;
+}
+
+void Lexer::line_comment() {
+  const std::size_t start = pos_;
+  const std::size_t end = line_end(source_, pos_);
+  const std::string_view comment = source_.substr(pos_, end - pos_);
+  pos_ = end;
+  const DocStyle style = line_comment_style(comment);
+  if (style == DocStyle::None) return;
+  std::string_view text = comment.substr(3);
+  // A CRLF line ending leaves its CR out of the doc text.
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  doc_attribute(style, text);
+  starting_at(start);
+}
+
+bool Lexer::block_comment() {
+  const std::size_t start = pos_;
+  const std::size_t end = block_comment_end(source_, pos_);
+  if (end == kNone) return fail("unterminated block comment", pos_);
+  const std::string_view comment = source_.substr(pos_, end - pos_);
+  pos_ = end;
+  const DocStyle style = block_comment_style(comment);
+  if (style != DocStyle::None) doc_attribute(style, comment.substr(3, comment.size() - 5));
+  starting_at(start);
+  return true;
+}
+
+void Lexer::doc_attribute(DocStyle style, std::string_view text) {
+  tokens_.push_punct('#', Spacing::Alone);
+  if (style == DocStyle::Inner) tokens_.push_punct('!', Spacing::Alone);
+  tokens_.open(Delimiter::Bracket);
+  tokens_.push_ident("doc");
+  tokens_.push_punct('=', Spacing::Alone);
+  tokens_.push(Token::owned(TokenKind::Literal, encode_string_literal(text), Span::call_site()));
+  tokens_.close();
+}
+
+bool Lexer::token() {
+  const char c = source_[pos_];
+  switch (c) {
+    case '(': return open_group(Delimiter::Parenthesis);
+    case '[': return open_group(Delimiter::Bracket);
+    case '{': return open_group(Delimiter::Brace);
+    case ')':
+    case ']':
+    case '}': return close_group(c);
+    case '\'': return quote();
+    case '"': return string(pos_, pos_);
+    default: break;
+  }
+  if (is_digit(c)) return number();
+  if (ident_start_at(pos_)) return word();
+  if (is_punct_char(c)) return punctuation();
+  return fail(unexpected_character(c), pos_);
+}
+
+bool Lexer::open_group(Delimiter delimiter) {
+  groups_.push_back(OpenGroup{source_[pos_], pos_});
+  tokens_.open(delimiter);
+  ++pos_;
+  return true;
+}
+
+bool Lexer::close_group(char closing) {
+  if (groups_.empty()) return fail(lex_message({"unexpected closing delimiter `", character(closing), "`"}), pos_);
+  const char expected = closing_for(groups_.back().opening);
+  if (closing != expected) {
+    return fail(lex_message({"mismatched closing delimiter: expected `", character(expected), "`, found `",
+                             character(closing), "`"}),
+                pos_);
+  }
+  groups_.pop_back();
+  tokens_.close();
+  ++pos_;
+  return true;
+}
+
+// An identifier, a raw identifier, or a literal with a one- or two-letter
+// prefix (`r"`, `b'`, `b"`, `br"`, `c"`, `cr"`).
+bool Lexer::word() {
+  const std::size_t start = pos_;
+  const char first = source_[pos_];
+  const char second = at(pos_ + 1);
+  const bool two_letter_raw = (first == 'b' || first == 'c') && second == 'r' &&
+                              (at(pos_ + 2) == '"' || at(pos_ + 2) == '#');
+  if (first == 'r' && second == '#' && ident_start_at(pos_ + 2)) {
+    const std::size_t end = identifier_end(pos_ + 2);
+    tokens_.push_ident(source_.substr(start, end - start));
+    pos_ = end;
+    return true;
+  }
+  if (first == 'r' && (second == '#' || second == '"')) return raw_string(start, pos_ + 1);
+  if (two_letter_raw) return raw_string(start, pos_ + 2);
+  if (first == 'b' && second == '\'') return char_literal(start, pos_ + 1);
+  if ((first == 'b' || first == 'c') && second == '"') return string(start, pos_ + 1);
+  const std::size_t end = identifier_end(pos_);
+  tokens_.push_ident(source_.substr(start, end - start));
+  pos_ = end;
+  return true;
+}
+
+// `quote` is the opening `"`; a backslash escapes whatever follows it.
+bool Lexer::string(std::size_t start, std::size_t quote) {
+  std::size_t i = quote + 1;
+  while (i < source_.size()) {
+    const char c = source_[i];
+    if (c == '"') return literal(start, suffix_end(i + 1));
+    i += c == '\\' ? 2 : 1;
+  }
+  return fail("unterminated string literal", start);
+}
+
+// `hashes_start` is just past the `r`.
+bool Lexer::raw_string(std::size_t start, std::size_t hashes_start) {
+  std::size_t i = hashes_start;
+  while (at(i) == '#') ++i;
+  const std::size_t hashes = i - hashes_start;
+  if (at(i) != '"') return fail("expected `\"` after the `#` symbols of a raw string literal", i);
+  if (hashes > kMaxRawStringHashes) {
+    return fail("too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols", start);
+  }
+  std::size_t search_from = i + 1;
+  while (true) {
+    const std::size_t quote = source_.find('"', search_from);
+    if (quote == kNone) return fail("unterminated raw string literal", start);
+    std::size_t end = quote + 1;
+    while (end - quote - 1 < hashes && at(end) == '#') ++end;
+    if (end - quote - 1 == hashes) return literal(start, suffix_end(end));
+    // The `#` symbols just passed cannot start a closing quote.
+    search_from = end;
+  }
+}
+
+// A character or byte literal; `quote` is its opening `'`. As in Rust, a
+// newline or `/` ends the search for the closing quote early, so that an
+// unterminated literal does not swallow the rest of the file.
+bool Lexer::char_literal(std::size_t start, std::size_t quote) {
+  std::size_t i = quote + 1;
+  if (at(i + 1) == '\'' && at(i) != '\\') return literal(start, suffix_end(i + 2));
+  while (i < source_.size()) {
+    const char c = source_[i];
+    if (c == '\'') return literal(start, suffix_end(i + 1));
+    if (c == '/' || (c == '\n' && at(i + 1) != '\'')) break;
+    i += c == '\\' ? 2 : 1;
+  }
+  return fail("unterminated character literal", start);
+}
+
+// A `'` starts a lifetime (or label) when an identifier follows that is not
+// closed by another `'`; otherwise it starts a character literal.
+bool Lexer::quote() {
+  const std::size_t start = pos_;
+  const bool may_be_lifetime =
+      at(pos_ + 2) != '\'' && (ident_start_at(pos_ + 1) || is_digit(at(pos_ + 1)));
+  if (!may_be_lifetime) return char_literal(start, start);
+  const std::size_t end = identifier_end(pos_ + 1);
+  if (at(end) == '\'') return literal(start, suffix_end(end + 1));
+  if (is_digit(at(pos_ + 1))) return fail("lifetimes cannot start with a number", start);
+  tokens_.push_punct('\'', Spacing::Joint);
+  starting_at(start);
+  tokens_.push_ident(source_.substr(pos_ + 1, end - pos_ - 1));
+  starting_at(start + 1);
+  pos_ = end;
+  return true;
+}
+
+// A `.` continues a number unless another `.` follows (a range) or an
+// identifier does (a field access or method call).
+bool Lexer::starts_fraction(std::size_t i) const {
+  return at(i) == '.' && at(i + 1) != '.' && !ident_start_at(i + 1);
+}
+
+std::size_t Lexer::decimal_digits_end(std::size_t i) const {
+  while (is_digit(at(i)) || at(i) == '_') ++i;
+  return i;
+}
+
+// `i` is at the `e` or `E`; moves it past the exponent.
+bool Lexer::exponent(std::size_t& i) {
+  const std::size_t e = i++;
+  if (at(i) == '+' || at(i) == '-') ++i;
+  // Underscores may come before the first digit.
+  while (at(i) == '_') ++i;
+  const bool has_digit = is_digit(at(i));
+  i = decimal_digits_end(i);
+  return has_digit || fail("expected at least one digit in exponent", e);
+}
+
+bool Lexer::number() {
+  const std::size_t start = pos_;
+  int radix = 10;
+  if (source_[pos_] == '0') {
+    switch (at(pos_ + 1)) {
+      case 'b': radix = 2; break;
+      case 'o': radix = 8; break;
+      case 'x': radix = 16; break;
+      default: break;
+    }
+  }
+  if (radix != 10) return prefixed_integer(start, radix);
+  std::size_t i = decimal_digits_end(pos_);
+  if (starts_fraction(i)) {
+    ++i;
+    if (is_digit(at(i))) {
+      i = decimal_digits_end(i);
+      if ((at(i) == 'e' || at(i) == 'E') && !exponent(i)) return false;
+    }
+  } else if ((at(i) == 'e' || at(i) == 'E') && !exponent(i)) {
+    return false;
+  }
+  return literal(start, suffix_end(i));
+}
+
+// `0b`, `0o` or `0x` and digits. Binary and octal numbers take decimal
+// digits, so that a digit too large for the base is reported rather than
+// taken for the start of a suffix.
+bool Lexer::prefixed_integer(std::size_t start, int radix) {
+  std::size_t i = start + 2;
+  bool has_digit = false;
+  for (; i < source_.size(); ++i) {
+    const char c = source_[i];
+    if (c == '_') continue;
+    if (!is_digit(c) && !(radix == 16 && is_hex_digit(c))) break;
+    if (radix != 16 && c - '0' >= radix) {
+      // Only binary and octal digits can be too large: hexadecimal ones end the number.
+      return fail(lex_message({"invalid digit for a base ", radix == 2 ? "2" : "8", " literal"}), i);
+    }
+    has_digit = true;
+  }
+  if (!has_digit) return fail("no valid digits found for number", start);
+  const bool exponent_follows = radix != 16 && (at(i) == 'e' || at(i) == 'E');
+  if (starts_fraction(i) || exponent_follows) {
+    const char* base_name = radix == 2 ? "binary" : radix == 8 ? "octal" : "hexadecimal";
+    return fail(lex_message({base_name, " float literal is not supported"}), i);
+  }
+  return literal(start, suffix_end(i));
+}
+
+// One operator, longest match first, as single-character puncts: all but
+// the last are joint.
+bool Lexer::punctuation() {
+  static constexpr std::string_view kOperators[] = {
+      "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&",
+      "||",  "+=",  "-=",  "*=",  "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..",
+  };
+  std::size_t length = 1;
+  for (const std::string_view op : kOperators) {
+    if (source_.compare(pos_, op.size(), op) == 0) {
+      length = op.size();
+      break;
+    }
+  }
+  for (std::size_t k = 0; k < length; ++k) {
+    tokens_.push_punct(source_[pos_ + k], k + 1 < length ? Spacing::Joint : Spacing::Alone);
+    starting_at(pos_ + k);
+  }
+  pos_ += length;
+  return true;
+}
+
 }  // namespace
 
 std::variant<TokenStream, LexError> lex(std::string_view source) {
   auto lexed = Lexer(source).run();
   if (auto* error = std::get_if<LexError>(&lexed)) return std::move(*error);
-  return std::move(std::get<LexedSource>(lexed).tokens);
+  // An error has returned above; `get` would add a check that throws.
+  return std::move(std::get_if<LexedSource>(&lexed)->tokens);
 }
 
 std::variant<LexedSource, LexError> lex_with_offsets(std::string_view source) { return Lexer(source).run(); }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -30,10 +31,14 @@ bool is_reserved_word(std::string_view word) {
   return false;
 }
 
-std::string quoted(std::string_view text) {
-  std::string out = "`";
-  out += text;
-  out += '`';
+// Messages are built through this one function rather than chains of
+// `std::string` concatenations, each of which the compiler expands in place.
+std::string parse_message(std::initializer_list<std::string_view> parts) {
+  std::size_t length = 0;
+  for (std::string_view part : parts) length += part.size();
+  std::string out;
+  out.reserve(length);
+  for (std::string_view part : parts) out += part;
   return out;
 }
 
@@ -60,21 +65,26 @@ bool is_path_separator_at(TokenSlice input, std::size_t index) {
 // How messages name the token at `index`, in Rust's syntax.
 std::string describe(TokenSlice input, std::size_t index) {
   const Token& token = input[index];
+  std::string_view prefix;
+  std::string_view text = token.text;
   switch (token.kind) {
     case TokenKind::Ident:
-      return is_reserved_word(token.text) ? quoted(token.text) : "identifier " + quoted(token.text);
+      if (!is_reserved_word(token.text)) prefix = "identifier ";
+      break;
     case TokenKind::Literal:
-      return "the literal " + quoted(token.text);
+      prefix = "the literal ";
+      break;
     case TokenKind::Punct:
-      if (is_lifetime_at(input, index)) return "lifetime " + quoted("'" + std::string(input[index + 1].text));
-      if (is_path_separator_at(input, index)) return quoted("::");
-      return quoted(token.text);
+      if (is_lifetime_at(input, index)) return parse_message({"lifetime `'", input[index + 1].text, "`"});
+      if (is_path_separator_at(input, index)) text = "::";
+      break;
     case TokenKind::Open:
     case TokenKind::Close:
       if (token.delimiter == Delimiter::None) return "an invisible delimiter";
-      return quoted(delimiter_text(token.delimiter, token.kind == TokenKind::Open));
+      text = delimiter_text(token.delimiter, token.kind == TokenKind::Open);
+      break;
   }
-  return quoted(token.text);
+  return parse_message({prefix, "`", text, "`"});
 }
 
 // The first delimiter whose partner index does not describe a properly
@@ -127,14 +137,9 @@ class Cursor {
   std::uint32_t end() const { return end_; }
 
   /// Consumes the next token, or the whole group it opens; returns its index.
-  std::uint32_t advance() {
-    const std::uint32_t consumed = next_;
-    const Token& token = input_[consumed];
-    position_ = (token.kind == TokenKind::Open ? token.partner : consumed) + 1;
-    next_ = position_;
-    skip_invisible_markers();
-    return consumed;
-  }
+  /// Defined after the class, so that its many callers call it rather than
+  /// each hold a copy.
+  std::uint32_t advance();
 
   /// A cursor over the contents of the group that `peek()` opens.
   Cursor contents() const { return Cursor(input_, next_ + 1, input_[next_].partner); }
@@ -157,22 +162,21 @@ class Cursor {
   std::uint32_t end_;
 };
 
+std::uint32_t Cursor::advance() {
+  const std::uint32_t consumed = next_;
+  const Token& token = input_[consumed];
+  position_ = (token.kind == TokenKind::Open ? token.partner : consumed) + 1;
+  next_ = position_;
+  skip_invisible_markers();
+  return consumed;
+}
+
 // Tracks the `<` ... `>` nesting of types, bounds and generic parameter
 // lists, where every `<` opens and every `>` closes, except the `>` of `->`.
 class AngleNesting {
  public:
   /// Takes in the next token; false for a `>` that closes nothing.
-  bool step(const Token& token, std::uint32_t index) {
-    if (token.is_punct('<')) {
-      if (depth_ == 0) outermost_open_ = index;
-      ++depth_;
-    } else if (token.is_punct('>') && !after_joint_minus_) {
-      if (depth_ == 0) return false;
-      --depth_;
-    }
-    after_joint_minus_ = token.is_punct('-') && token.spacing == Spacing::Joint;
-    return true;
-  }
+  bool step(const Token& token, std::uint32_t index);
 
   std::uint32_t depth() const { return depth_; }
   /// The `<` that opened the outermost level still open.
@@ -183,6 +187,18 @@ class AngleNesting {
   std::uint32_t outermost_open_ = 0;
   bool after_joint_minus_ = false;
 };
+
+bool AngleNesting::step(const Token& token, std::uint32_t index) {
+  if (token.is_punct('<')) {
+    if (depth_ == 0) outermost_open_ = index;
+    ++depth_;
+  } else if (token.is_punct('>') && !after_joint_minus_) {
+    if (depth_ == 0) return false;
+    --depth_;
+  }
+  after_joint_minus_ = token.is_punct('-') && token.spacing == Spacing::Joint;
+  return true;
+}
 
 // Tracks generic argument levels in an expression, where `<` and `>` are
 // mostly comparison and shift operators. Only the commas outside every level
@@ -268,385 +284,419 @@ class Parser {
  public:
   explicit Parser(TokenSlice input) : input_(input) {}
 
-  TypeDefinition parse_type_definition() const {
-    const auto size = static_cast<std::uint32_t>(input_.size());
-    Cursor cursor(input_, 0, size);
-    if (cursor.at_end()) fail_at_end_of_input("expected a type definition, found the end of the input");
-    TypeDefinition definition;
-    definition.input = input_;
-    parse_item(cursor, definition);
-    if (!cursor.at_end()) {
-      const auto [first, last] = found_range(cursor);
-      fail("unexpected " + describe(input_, first) + " after the end of the item", first, last);
-    }
-    return definition;
-  }
+  TypeDefinition parse_type_definition() const;
 
  private:
-  void parse_item(Cursor& cursor, TypeDefinition& definition) const {
-    definition.attributes = eat_outer_attributes(cursor);
-    definition.visibility = eat_visibility(cursor);
-    if (cursor.peek_ident("struct")) {
-      cursor.advance();
-      definition.kind = BodyKind::Struct;
-      definition.name = parse_name(cursor, "an identifier after `struct`");
-      definition.generics = eat_generics(cursor);
-      parse_struct_rest(cursor, definition);
-    } else if (cursor.peek_ident("enum")) {
-      cursor.advance();
-      definition.kind = BodyKind::Enum;
-      definition.name = parse_name(cursor, "an identifier after `enum`");
-      definition.generics = eat_generics(cursor);
-      definition.where_clause = eat_where_clause(cursor);
-      definition.variants = parse_variants(parse_body(cursor, definition, "enum"));
-    } else if (cursor.peek_ident("union")) {
-      cursor.advance();
-      definition.kind = BodyKind::Union;
-      definition.name = parse_name(cursor, "an identifier after `union`");
-      definition.generics = eat_generics(cursor);
-      definition.where_clause = eat_where_clause(cursor);
-      definition.fields = parse_named_fields(parse_body(cursor, definition, "union"));
-    } else {
-      fail_expected("`struct`, `enum` or `union`", cursor);
-    }
-  }
-
-  // The `{` body of an enum or a union.
-  Cursor parse_body(Cursor& cursor, const TypeDefinition& definition, std::string_view keyword) const {
-    if (!cursor.peek_open(Delimiter::Brace)) {
-      if (definition.where_clause) fail_expected("`{` after the where-clause", cursor);
-      fail_expected("`where` or `{` after the " + std::string(keyword) + " name", cursor);
-    }
-    return cursor.enter_group();
-  }
-
-  void parse_struct_rest(Cursor& cursor, TypeDefinition& definition) const {
-    definition.where_clause = eat_where_clause(cursor);
-    if (cursor.peek_open(Delimiter::Brace)) {
-      definition.fields = parse_named_fields(cursor.enter_group());
-    } else if (cursor.peek_open(Delimiter::Parenthesis)) {
-      // Never after a where-clause, which runs up to a `{` or `;`.
-      definition.fields = parse_tuple_fields(cursor.enter_group());
-      definition.where_clause = eat_where_clause(cursor);
-      if (!cursor.peek_punct(';')) {
-        fail_expected(definition.where_clause ? "`;` after the where-clause" : "`where` or `;` after the tuple fields",
-                      cursor);
-      }
-      cursor.advance();
-    } else if (cursor.peek_punct(';')) {
-      cursor.advance();
-    } else if (definition.where_clause) {
-      fail_expected("`{` or `;` after the where-clause", cursor);
-    } else {
-      fail_expected("`where`, `{`, `(` or `;` after the struct name", cursor);
-    }
-  }
-
-  std::vector<Attribute> eat_outer_attributes(Cursor& cursor) const {
-    std::vector<Attribute> attributes;
-    while (cursor.peek_punct('#')) attributes.push_back(parse_outer_attribute(cursor));
-    return attributes;
-  }
-
-  Attribute parse_outer_attribute(Cursor& cursor) const {
-    const std::uint32_t hash = cursor.advance();
-    if (cursor.peek_punct('!')) {
-      fail("inner attributes `#![...]` are not allowed on a type definition", hash, cursor.next_index());
-    }
-    if (!cursor.peek_open(Delimiter::Bracket)) fail_expected("`[` after `#`", cursor);
-    Attribute attribute;
-    attribute.range = {hash, input_[cursor.next_index()].partner};
-    Cursor body = cursor.enter_group();
-    attribute.sole_identifier = parse_path(body, "a path in the attribute");
-    if (body.at_end()) {
-      attribute.form = AttributeForm::Path;
-    } else if (body.peek()->kind == TokenKind::Open) {
-      attribute.form = AttributeForm::List;
-      body.advance();
-      if (!body.at_end()) fail_expected("`]` after the attribute's arguments", body);
-    } else if (body.peek_punct('=')) {
-      attribute.form = AttributeForm::NameValue;
-      body.advance();
-      if (body.at_end()) fail_expected("an expression after `=`", body);
-      attribute.value = {body.position(), body.end() - 1};
-    } else {
-      fail_expected("`(`, `[`, `{`, `=` or `]` after the attribute path", body);
-    }
-    return attribute;
-  }
-
-  // `::`? segment (`::` segment | `::` `<`...`>`)*, where a segment is any
-  // identifier, keywords included (`unsafe(no_mangle)`). Returns the index of
-  // the identifier when it is the whole path.
-  std::optional<std::uint32_t> parse_path(Cursor& cursor, std::string_view expected) const {
-    const bool leading_separator = eat_path_separator(cursor);
-    std::string_view expected_segment = leading_separator ? "an identifier after `::`" : expected;
-    for (bool first_segment = true;; first_segment = false) {
-      const Token* segment = cursor.peek();
-      if (segment == nullptr || segment->kind != TokenKind::Ident) fail_expected(expected_segment, cursor);
-      const std::uint32_t ident = cursor.advance();
-      if (!eat_path_separator(cursor)) {
-        if (first_segment && !leading_separator) return ident;
-        return std::nullopt;
-      }
-      if (cursor.peek_punct('<')) {
-        skip_angle_list(cursor, "expected `>` to close the generic arguments");
-        if (!eat_path_separator(cursor)) return std::nullopt;
-      }
-      expected_segment = "an identifier after `::`";
-    }
-  }
-
-  bool eat_path_separator(Cursor& cursor) const {
-    if (!cursor.peek_punct(':') || cursor.peek()->spacing != Spacing::Joint) return false;
-    Cursor ahead = cursor;
-    ahead.advance();
-    if (!ahead.peek_punct(':')) return false;
-    ahead.advance();
-    cursor = ahead;
-    return true;
-  }
-
-  std::optional<TokenRange> eat_visibility(Cursor& cursor) const {
-    if (!cursor.peek_ident("pub")) return std::nullopt;
-    const std::uint32_t pub = cursor.advance();
-    if (!cursor.peek_open(Delimiter::Parenthesis) || !is_visibility_restriction(cursor.contents())) {
-      return TokenRange{pub, pub};
-    }
-    return TokenRange{pub, input_[cursor.advance()].partner};
-  }
-
-  // Whether the parenthesis group after `pub` restricts it: `(crate)`,
-  // `(self)`, `(super)` or `(in path)`. Any other group is not part of the
-  // visibility, like the tuple type of the field `pub (u8, u8)`.
-  bool is_visibility_restriction(Cursor inside) const {
-    if (inside.peek_ident("in")) {
-      inside.advance();
-      parse_path(inside, "a path after `in`");
-      if (!inside.at_end()) fail_expected("`)` after the visibility path", inside);
-      return true;
-    }
-    if (!inside.peek_ident("crate") && !inside.peek_ident("self") && !inside.peek_ident("super")) return false;
-    inside.advance();
-    return inside.at_end();
-  }
-
-  std::optional<TokenRange> eat_generics(Cursor& cursor) const {
-    if (!cursor.peek_punct('<')) return std::nullopt;
-    const std::uint32_t open = cursor.next_index();
-    const std::uint32_t close = skip_angle_list(cursor, "expected `>` to close the generic parameters");
-    return TokenRange{open, close};
-  }
-
-  // Consumes `<` up to its matching `>`, whose index it returns. The contents
-  // are not looked at beyond their nesting.
-  std::uint32_t skip_angle_list(Cursor& cursor, std::string_view unclosed_message) const {
-    AngleNesting nesting;
-    while (!cursor.at_end()) {
-      const std::uint32_t index = cursor.advance();
-      nesting.step(input_[index], index);
-      if (nesting.depth() == 0) return index;
-    }
-    fail(std::string(unclosed_message), nesting.outermost_open(), nesting.outermost_open());
-  }
-
-  // `where` and its bounds, up to the body's `{` or the `;`.
-  std::optional<TokenRange> eat_where_clause(Cursor& cursor) const {
-    if (!cursor.peek_ident("where")) return std::nullopt;
-    TokenRange range;
-    range.first = range.last = cursor.advance();
-    AngleNesting nesting;
-    while (!cursor.at_end()) {
-      if (nesting.depth() == 0 && (cursor.peek_open(Delimiter::Brace) || cursor.peek_punct(';'))) break;
-      const std::uint32_t index = cursor.next_index();
-      if (!nesting.step(input_[index], index)) fail("unmatched `>` in the where-clause", index, index);
-      range.last = cursor.advance();
-    }
-    if (nesting.depth() > 0) fail_unclosed_arguments(nesting.outermost_open());
-    return range;
-  }
-
-  Fields parse_named_fields(Cursor cursor) const {
-    Fields fields;
-    fields.kind = FieldsKind::Named;
-    while (!cursor.at_end()) {
-      fields.fields.push_back(parse_named_field(cursor));
-      if (cursor.at_end()) break;
-      if (!cursor.peek_punct(',')) fail_expected("`,` or `}` after a field type", cursor);
-      cursor.advance();
-    }
-    return fields;
-  }
-
-  Field parse_named_field(Cursor& cursor) const {
-    Field field;
-    field.attributes = eat_outer_attributes(cursor);
-    field.visibility = eat_visibility(cursor);
-    field.name = parse_name(cursor, "a field name");
-    if (!cursor.peek_punct(':') || is_path_separator_at(input_, cursor.next_index())) {
-      fail_expected("`:` after the field name", cursor);
-    }
-    cursor.advance();
-    field.type = parse_type(cursor);
-    return field;
-  }
-
-  Fields parse_tuple_fields(Cursor cursor) const {
-    Fields fields;
-    fields.kind = FieldsKind::Unnamed;
-    while (!cursor.at_end()) {
-      fields.fields.push_back(parse_tuple_field(cursor));
-      if (cursor.at_end()) break;
-      if (!cursor.peek_punct(',')) fail_expected("`,` or `)` after a field type", cursor);
-      cursor.advance();
-    }
-    return fields;
-  }
-
-  Field parse_tuple_field(Cursor& cursor) const {
-    Field field;
-    field.attributes = eat_outer_attributes(cursor);
-    field.visibility = eat_visibility(cursor);
-    field.type = parse_type(cursor);
-    return field;
-  }
-
-  std::vector<Variant> parse_variants(Cursor cursor) const {
-    std::vector<Variant> variants;
-    while (!cursor.at_end()) {
-      variants.push_back(parse_variant(cursor));
-      if (cursor.at_end()) break;
-      if (!cursor.peek_punct(',')) fail_expected("`,` or `}` after a variant", cursor);
-      cursor.advance();
-    }
-    return variants;
-  }
-
-  Variant parse_variant(Cursor& cursor) const {
-    Variant variant;
-    variant.attributes = eat_outer_attributes(cursor);
-    // The host rejects a visibility on a variant later on, so it is only
-    // stepped over here.
-    eat_visibility(cursor);
-    variant.ident = parse_name(cursor, "a variant name");
-    if (cursor.peek_open(Delimiter::Parenthesis)) {
-      variant.fields = parse_tuple_fields(cursor.enter_group());
-    } else if (cursor.peek_open(Delimiter::Brace)) {
-      variant.fields = parse_named_fields(cursor.enter_group());
-    }
-    if (cursor.peek_punct('=')) {
-      cursor.advance();
-      variant.discriminant = parse_expression(cursor);
-    }
-    return variant;
-  }
-
-  // The tokens of one type, up to a `,`, `=` or `;` outside its generic
-  // arguments, or the end of the group. The range runs from just after what
-  // came before to just before what follows, so it takes in the markers of
-  // an invisible group around the type.
-  TokenRange parse_type(Cursor& cursor) const {
-    const std::uint32_t first = cursor.position();
-    AngleNesting nesting;
-    bool empty = true;
-    while (!cursor.at_end()) {
-      if (nesting.depth() == 0 && (cursor.peek_punct(',') || cursor.peek_punct('=') || cursor.peek_punct(';'))) {
-        break;
-      }
-      const std::uint32_t index = cursor.next_index();
-      if (!nesting.step(input_[index], index)) fail("unmatched `>` in a type", index, index);
-      cursor.advance();
-      empty = false;
-    }
-    if (empty) fail_expected("a type", cursor);
-    if (nesting.depth() > 0) fail_unclosed_arguments(nesting.outermost_open());
-    return TokenRange{first, cursor.next_index() - 1};
-  }
-
-  // The tokens of one expression, up to a `,` outside its generic arguments
-  // or the end of the group, taking in surrounding invisible markers as
-  // `parse_type` does.
-  TokenRange parse_expression(Cursor& cursor) const {
-    const std::uint32_t first = cursor.position();
-    if (cursor.at_end() || cursor.peek_punct(',')) fail_expected("an expression after `=`", cursor);
-    ExpressionNesting nesting;
-    while (!cursor.at_end()) {
-      if (nesting.depth() == 0 && cursor.peek_punct(',')) break;
-      const std::uint32_t index = cursor.advance();
-      nesting.step(input_[index], index);
-    }
-    if (nesting.depth() > 0) fail_unclosed_arguments(nesting.outermost_open());
-    return TokenRange{first, cursor.next_index() - 1};
-  }
-
-  // The name of a type, field or variant: any identifier but a reserved word.
-  std::uint32_t parse_name(Cursor& cursor, std::string_view expected) const {
-    const Token* name = cursor.peek();
-    if (name == nullptr || name->kind != TokenKind::Ident || is_reserved_word(name->text)) {
-      fail_expected(expected, cursor);
-    }
-    return cursor.advance();
-  }
-
-  [[noreturn]] void fail_unclosed_arguments(std::uint32_t open) const {
-    fail("expected `>` to close the generic arguments", open, open);
-  }
-
-  [[noreturn]] void fail_expected(std::string_view expected, const Cursor& cursor) const {
-    std::string message = "expected ";
-    message += expected;
-    message += ", found ";
-    if (cursor.at_end() && cursor.end() == input_.size()) {
-      fail_at_end_of_input(message + "the end of the input");
-    }
-    const auto [first, last] = found_range(cursor);
-    fail(message + describe(input_, first), first, last);
-  }
-
-  // The tokens that `describe` names for what comes next: a whole group, a
-  // whole lifetime or `::`, the closing delimiter at the end of a group.
-  std::pair<std::uint32_t, std::uint32_t> found_range(const Cursor& cursor) const {
-    const std::uint32_t index = cursor.next_index();
-    if (cursor.at_end()) return {index, index};
-    const Token& token = input_[index];
-    if (token.kind == TokenKind::Open) return {index, token.partner};
-    if (is_lifetime_at(input_, index) || is_path_separator_at(input_, index)) return {index, index + 1};
-    return {index, index};
-  }
-
-  [[noreturn]] void fail(std::string message, std::uint32_t first, std::uint32_t last) const {
-    throw Failure{Diagnostic{std::move(message), input_[first].span, input_[last].span}};
-  }
-
-  // Points at the last token of the input, or at the call site when there is
-  // nothing to point at.
-  [[noreturn]] void fail_at_end_of_input(std::string message) const {
-    for (std::size_t i = input_.size(); i > 0; --i) {
-      if (!input_[i - 1].is_invisible()) {
-        const Span last = input_[i - 1].span;
-        throw Failure{Diagnostic{std::move(message), last, last}};
-      }
-    }
-    throw Failure{Diagnostic{std::move(message), Span::call_site(), Span::call_site()}};
-  }
+  // Members longer than a line are defined after the class: defined in it
+  // they would be implicitly inline, and at -O1 GCC would copy them into
+  // their callers, which costs compile time and gains nothing on inputs this
+  // small.
+  void parse_item(Cursor& cursor, TypeDefinition& definition) const;
+  Cursor parse_body(Cursor& cursor, const TypeDefinition& definition, std::string_view keyword) const;
+  void parse_struct_rest(Cursor& cursor, TypeDefinition& definition) const;
+  std::vector<Attribute> eat_outer_attributes(Cursor& cursor) const;
+  Attribute parse_outer_attribute(Cursor& cursor) const;
+  std::optional<std::uint32_t> parse_path(Cursor& cursor, std::string_view expected) const;
+  bool eat_path_separator(Cursor& cursor) const;
+  std::optional<TokenRange> eat_visibility(Cursor& cursor) const;
+  bool is_visibility_restriction(Cursor inside) const;
+  std::optional<TokenRange> eat_generics(Cursor& cursor) const;
+  std::uint32_t skip_angle_list(Cursor& cursor, std::string_view unclosed_message) const;
+  std::optional<TokenRange> eat_where_clause(Cursor& cursor) const;
+  Fields parse_named_fields(Cursor cursor) const;
+  Field parse_named_field(Cursor& cursor) const;
+  Fields parse_tuple_fields(Cursor cursor) const;
+  Field parse_tuple_field(Cursor& cursor) const;
+  std::vector<Variant> parse_variants(Cursor cursor) const;
+  Variant parse_variant(Cursor& cursor) const;
+  TokenRange parse_type(Cursor& cursor) const;
+  TokenRange parse_expression(Cursor& cursor) const;
+  std::uint32_t parse_name(Cursor& cursor, std::string_view expected) const;
+  [[noreturn]] void fail_unclosed_arguments(std::uint32_t open) const;
+  [[noreturn]] void fail_expected(std::string_view expected, const Cursor& cursor) const;
+  std::pair<std::uint32_t, std::uint32_t> found_range(const Cursor& cursor) const;
+  [[noreturn]] void fail(std::string message, std::uint32_t first, std::uint32_t last) const;
+  [[noreturn]] void fail_at_end_of_input(std::string message) const;
 
   TokenSlice input_;
 };
+
+TypeDefinition Parser::parse_type_definition() const {
+  const auto size = static_cast<std::uint32_t>(input_.size());
+  Cursor cursor(input_, 0, size);
+  if (cursor.at_end()) fail_at_end_of_input("expected a type definition, found the end of the input");
+  TypeDefinition definition;
+  definition.input = input_;
+  parse_item(cursor, definition);
+  if (!cursor.at_end()) {
+    const auto [first, last] = found_range(cursor);
+    fail(parse_message({"unexpected ", describe(input_, first), " after the end of the item"}), first, last);
+  }
+  return definition;
+}
+
+void Parser::parse_item(Cursor& cursor, TypeDefinition& definition) const {
+  definition.attributes = eat_outer_attributes(cursor);
+  definition.visibility = eat_visibility(cursor);
+  if (cursor.peek_ident("struct")) {
+    cursor.advance();
+    definition.kind = BodyKind::Struct;
+    definition.name = parse_name(cursor, "an identifier after `struct`");
+    definition.generics = eat_generics(cursor);
+    parse_struct_rest(cursor, definition);
+  } else if (cursor.peek_ident("enum")) {
+    cursor.advance();
+    definition.kind = BodyKind::Enum;
+    definition.name = parse_name(cursor, "an identifier after `enum`");
+    definition.generics = eat_generics(cursor);
+    definition.where_clause = eat_where_clause(cursor);
+    definition.variants = parse_variants(parse_body(cursor, definition, "enum"));
+  } else if (cursor.peek_ident("union")) {
+    cursor.advance();
+    definition.kind = BodyKind::Union;
+    definition.name = parse_name(cursor, "an identifier after `union`");
+    definition.generics = eat_generics(cursor);
+    definition.where_clause = eat_where_clause(cursor);
+    definition.fields = parse_named_fields(parse_body(cursor, definition, "union"));
+  } else {
+    fail_expected("`struct`, `enum` or `union`", cursor);
+  }
+}
+
+// The `{` body of an enum or a union.
+Cursor Parser::parse_body(Cursor& cursor, const TypeDefinition& definition, std::string_view keyword) const {
+  if (!cursor.peek_open(Delimiter::Brace)) {
+    if (definition.where_clause) fail_expected("`{` after the where-clause", cursor);
+    fail_expected(parse_message({"`where` or `{` after the ", keyword, " name"}), cursor);
+  }
+  return cursor.enter_group();
+}
+
+void Parser::parse_struct_rest(Cursor& cursor, TypeDefinition& definition) const {
+  definition.where_clause = eat_where_clause(cursor);
+  if (cursor.peek_open(Delimiter::Brace)) {
+    definition.fields = parse_named_fields(cursor.enter_group());
+  } else if (cursor.peek_open(Delimiter::Parenthesis)) {
+    // Never after a where-clause, which runs up to a `{` or `;`.
+    definition.fields = parse_tuple_fields(cursor.enter_group());
+    definition.where_clause = eat_where_clause(cursor);
+    if (!cursor.peek_punct(';')) {
+      fail_expected(definition.where_clause ? "`;` after the where-clause" : "`where` or `;` after the tuple fields",
+                    cursor);
+    }
+    cursor.advance();
+  } else if (cursor.peek_punct(';')) {
+    cursor.advance();
+  } else if (definition.where_clause) {
+    fail_expected("`{` or `;` after the where-clause", cursor);
+  } else {
+    fail_expected("`where`, `{`, `(` or `;` after the struct name", cursor);
+  }
+}
+
+std::vector<Attribute> Parser::eat_outer_attributes(Cursor& cursor) const {
+  std::vector<Attribute> attributes;
+  while (cursor.peek_punct('#')) attributes.push_back(parse_outer_attribute(cursor));
+  return attributes;
+}
+
+Attribute Parser::parse_outer_attribute(Cursor& cursor) const {
+  const std::uint32_t hash = cursor.advance();
+  if (cursor.peek_punct('!')) {
+    fail("inner attributes `#![...]` are not allowed on a type definition", hash, cursor.next_index());
+  }
+  if (!cursor.peek_open(Delimiter::Bracket)) fail_expected("`[` after `#`", cursor);
+  Attribute attribute;
+  attribute.range = {hash, input_[cursor.next_index()].partner};
+  Cursor body = cursor.enter_group();
+  attribute.sole_identifier = parse_path(body, "a path in the attribute");
+  if (body.at_end()) {
+    attribute.form = AttributeForm::Path;
+  } else if (body.peek()->kind == TokenKind::Open) {
+    attribute.form = AttributeForm::List;
+    body.advance();
+    if (!body.at_end()) fail_expected("`]` after the attribute's arguments", body);
+  } else if (body.peek_punct('=')) {
+    attribute.form = AttributeForm::NameValue;
+    body.advance();
+    if (body.at_end()) fail_expected("an expression after `=`", body);
+    attribute.value = {body.position(), body.end() - 1};
+  } else {
+    fail_expected("`(`, `[`, `{`, `=` or `]` after the attribute path", body);
+  }
+  return attribute;
+}
+
+// `::`? segment (`::` segment | `::` `<`...`>`)*, where a segment is any
+// identifier, keywords included (`unsafe(no_mangle)`). Returns the index of
+// the identifier when it is the whole path.
+std::optional<std::uint32_t> Parser::parse_path(Cursor& cursor, std::string_view expected) const {
+  const bool leading_separator = eat_path_separator(cursor);
+  std::string_view expected_segment = leading_separator ? "an identifier after `::`" : expected;
+  for (bool first_segment = true;; first_segment = false) {
+    const Token* segment = cursor.peek();
+    if (segment == nullptr || segment->kind != TokenKind::Ident) fail_expected(expected_segment, cursor);
+    const std::uint32_t ident = cursor.advance();
+    if (!eat_path_separator(cursor)) {
+      if (first_segment && !leading_separator) return ident;
+      return std::nullopt;
+    }
+    if (cursor.peek_punct('<')) {
+      skip_angle_list(cursor, "expected `>` to close the generic arguments");
+      if (!eat_path_separator(cursor)) return std::nullopt;
+    }
+    expected_segment = "an identifier after `::`";
+  }
+}
+
+bool Parser::eat_path_separator(Cursor& cursor) const {
+  if (!cursor.peek_punct(':') || cursor.peek()->spacing != Spacing::Joint) return false;
+  Cursor ahead = cursor;
+  ahead.advance();
+  if (!ahead.peek_punct(':')) return false;
+  ahead.advance();
+  cursor = ahead;
+  return true;
+}
+
+std::optional<TokenRange> Parser::eat_visibility(Cursor& cursor) const {
+  if (!cursor.peek_ident("pub")) return std::nullopt;
+  const std::uint32_t pub = cursor.advance();
+  if (!cursor.peek_open(Delimiter::Parenthesis) || !is_visibility_restriction(cursor.contents())) {
+    return TokenRange{pub, pub};
+  }
+  return TokenRange{pub, input_[cursor.advance()].partner};
+}
+
+// Whether the parenthesis group after `pub` restricts it: `(crate)`,
+// `(self)`, `(super)` or `(in path)`. Any other group is not part of the
+// visibility, like the tuple type of the field `pub (u8, u8)`.
+bool Parser::is_visibility_restriction(Cursor inside) const {
+  if (inside.peek_ident("in")) {
+    inside.advance();
+    parse_path(inside, "a path after `in`");
+    if (!inside.at_end()) fail_expected("`)` after the visibility path", inside);
+    return true;
+  }
+  if (!inside.peek_ident("crate") && !inside.peek_ident("self") && !inside.peek_ident("super")) return false;
+  inside.advance();
+  return inside.at_end();
+}
+
+std::optional<TokenRange> Parser::eat_generics(Cursor& cursor) const {
+  if (!cursor.peek_punct('<')) return std::nullopt;
+  const std::uint32_t open = cursor.next_index();
+  const std::uint32_t close = skip_angle_list(cursor, "expected `>` to close the generic parameters");
+  return TokenRange{open, close};
+}
+
+// Consumes `<` up to its matching `>`, whose index it returns. The contents
+// are not looked at beyond their nesting.
+std::uint32_t Parser::skip_angle_list(Cursor& cursor, std::string_view unclosed_message) const {
+  AngleNesting nesting;
+  while (!cursor.at_end()) {
+    const std::uint32_t index = cursor.advance();
+    nesting.step(input_[index], index);
+    if (nesting.depth() == 0) return index;
+  }
+  fail(std::string(unclosed_message), nesting.outermost_open(), nesting.outermost_open());
+}
+
+// `where` and its bounds, up to the body's `{` or the `;`.
+std::optional<TokenRange> Parser::eat_where_clause(Cursor& cursor) const {
+  if (!cursor.peek_ident("where")) return std::nullopt;
+  TokenRange range;
+  range.first = range.last = cursor.advance();
+  AngleNesting nesting;
+  while (!cursor.at_end()) {
+    if (nesting.depth() == 0 && (cursor.peek_open(Delimiter::Brace) || cursor.peek_punct(';'))) break;
+    const std::uint32_t index = cursor.next_index();
+    if (!nesting.step(input_[index], index)) fail("unmatched `>` in the where-clause", index, index);
+    range.last = cursor.advance();
+  }
+  if (nesting.depth() > 0) fail_unclosed_arguments(nesting.outermost_open());
+  return range;
+}
+
+Fields Parser::parse_named_fields(Cursor cursor) const {
+  Fields fields;
+  fields.kind = FieldsKind::Named;
+  while (!cursor.at_end()) {
+    fields.fields.push_back(parse_named_field(cursor));
+    if (cursor.at_end()) break;
+    if (!cursor.peek_punct(',')) fail_expected("`,` or `}` after a field type", cursor);
+    cursor.advance();
+  }
+  return fields;
+}
+
+Field Parser::parse_named_field(Cursor& cursor) const {
+  Field field;
+  field.attributes = eat_outer_attributes(cursor);
+  field.visibility = eat_visibility(cursor);
+  field.name = parse_name(cursor, "a field name");
+  if (!cursor.peek_punct(':') || is_path_separator_at(input_, cursor.next_index())) {
+    fail_expected("`:` after the field name", cursor);
+  }
+  cursor.advance();
+  field.type = parse_type(cursor);
+  return field;
+}
+
+Fields Parser::parse_tuple_fields(Cursor cursor) const {
+  Fields fields;
+  fields.kind = FieldsKind::Unnamed;
+  while (!cursor.at_end()) {
+    fields.fields.push_back(parse_tuple_field(cursor));
+    if (cursor.at_end()) break;
+    if (!cursor.peek_punct(',')) fail_expected("`,` or `)` after a field type", cursor);
+    cursor.advance();
+  }
+  return fields;
+}
+
+Field Parser::parse_tuple_field(Cursor& cursor) const {
+  Field field;
+  field.attributes = eat_outer_attributes(cursor);
+  field.visibility = eat_visibility(cursor);
+  field.type = parse_type(cursor);
+  return field;
+}
+
+std::vector<Variant> Parser::parse_variants(Cursor cursor) const {
+  std::vector<Variant> variants;
+  while (!cursor.at_end()) {
+    variants.push_back(parse_variant(cursor));
+    if (cursor.at_end()) break;
+    if (!cursor.peek_punct(',')) fail_expected("`,` or `}` after a variant", cursor);
+    cursor.advance();
+  }
+  return variants;
+}
+
+Variant Parser::parse_variant(Cursor& cursor) const {
+  Variant variant;
+  variant.attributes = eat_outer_attributes(cursor);
+  // The host rejects a visibility on a variant later on, so it is only
+  // stepped over here.
+  eat_visibility(cursor);
+  variant.ident = parse_name(cursor, "a variant name");
+  if (cursor.peek_open(Delimiter::Parenthesis)) {
+    variant.fields = parse_tuple_fields(cursor.enter_group());
+  } else if (cursor.peek_open(Delimiter::Brace)) {
+    variant.fields = parse_named_fields(cursor.enter_group());
+  }
+  if (cursor.peek_punct('=')) {
+    cursor.advance();
+    variant.discriminant = parse_expression(cursor);
+  }
+  return variant;
+}
+
+// The tokens of one type, up to a `,`, `=` or `;` outside its generic
+// arguments, or the end of the group. The range runs from just after what
+// came before to just before what follows, so it takes in the markers of
+// an invisible group around the type.
+TokenRange Parser::parse_type(Cursor& cursor) const {
+  const std::uint32_t first = cursor.position();
+  AngleNesting nesting;
+  bool empty = true;
+  while (!cursor.at_end()) {
+    if (nesting.depth() == 0 && (cursor.peek_punct(',') || cursor.peek_punct('=') || cursor.peek_punct(';'))) {
+      break;
+    }
+    const std::uint32_t index = cursor.next_index();
+    if (!nesting.step(input_[index], index)) fail("unmatched `>` in a type", index, index);
+    cursor.advance();
+    empty = false;
+  }
+  if (empty) fail_expected("a type", cursor);
+  if (nesting.depth() > 0) fail_unclosed_arguments(nesting.outermost_open());
+  return TokenRange{first, cursor.next_index() - 1};
+}
+
+// The tokens of one expression, up to a `,` outside its generic arguments
+// or the end of the group, taking in surrounding invisible markers as
+// `parse_type` does.
+TokenRange Parser::parse_expression(Cursor& cursor) const {
+  const std::uint32_t first = cursor.position();
+  if (cursor.at_end() || cursor.peek_punct(',')) fail_expected("an expression after `=`", cursor);
+  ExpressionNesting nesting;
+  while (!cursor.at_end()) {
+    if (nesting.depth() == 0 && cursor.peek_punct(',')) break;
+    const std::uint32_t index = cursor.advance();
+    nesting.step(input_[index], index);
+  }
+  if (nesting.depth() > 0) fail_unclosed_arguments(nesting.outermost_open());
+  return TokenRange{first, cursor.next_index() - 1};
+}
+
+// The name of a type, field or variant: any identifier but a reserved word.
+std::uint32_t Parser::parse_name(Cursor& cursor, std::string_view expected) const {
+  const Token* name = cursor.peek();
+  if (name == nullptr || name->kind != TokenKind::Ident || is_reserved_word(name->text)) {
+    fail_expected(expected, cursor);
+  }
+  return cursor.advance();
+}
+
+[[noreturn]] void Parser::fail_unclosed_arguments(std::uint32_t open) const {
+  fail("expected `>` to close the generic arguments", open, open);
+}
+
+[[noreturn]] void Parser::fail_expected(std::string_view expected, const Cursor& cursor) const {
+  if (cursor.at_end() && cursor.end() == input_.size()) {
+    fail_at_end_of_input(parse_message({"expected ", expected, ", found the end of the input"}));
+  }
+  const auto [first, last] = found_range(cursor);
+  fail(parse_message({"expected ", expected, ", found ", describe(input_, first)}), first, last);
+}
+
+// The tokens that `describe` names for what comes next: a whole group, a
+// whole lifetime or `::`, the closing delimiter at the end of a group.
+std::pair<std::uint32_t, std::uint32_t> Parser::found_range(const Cursor& cursor) const {
+  const std::uint32_t index = cursor.next_index();
+  if (cursor.at_end()) return {index, index};
+  const Token& token = input_[index];
+  if (token.kind == TokenKind::Open) return {index, token.partner};
+  if (is_lifetime_at(input_, index) || is_path_separator_at(input_, index)) return {index, index + 1};
+  return {index, index};
+}
+
+[[noreturn]] void Parser::fail(std::string message, std::uint32_t first, std::uint32_t last) const {
+  throw Failure{Diagnostic{std::move(message), input_[first].span, input_[last].span}};
+}
+
+// Points at the last token of the input, or at the call site when there is
+// nothing to point at.
+[[noreturn]] void Parser::fail_at_end_of_input(std::string message) const {
+  for (std::size_t i = input_.size(); i > 0; --i) {
+    if (!input_[i - 1].is_invisible()) {
+      const Span last = input_[i - 1].span;
+      throw Failure{Diagnostic{std::move(message), last, last}};
+    }
+  }
+  throw Failure{Diagnostic{std::move(message), Span::call_site(), Span::call_site()}};
+}
+
+// The parser stops at its first error, so every error holds one diagnostic.
+ParseError single_error(Diagnostic diagnostic) { return ParseError{{std::move(diagnostic)}}; }
 
 }  // namespace
 
 std::variant<TypeDefinition, ParseError> parse_type_definition(const TokenStream& input) {
   if (input.size() >= std::numeric_limits<std::uint32_t>::max()) {
-    return ParseError{{Diagnostic{"the input has too many tokens", Span::call_site(), Span::call_site()}}};
+    return single_error(Diagnostic{"the input has too many tokens", Span::call_site(), Span::call_site()});
   }
   if (const auto unbalanced = find_unbalanced_delimiter(input)) {
     const Span span = input[*unbalanced].span;
-    return ParseError{{Diagnostic{"unbalanced " + describe(input, *unbalanced) + " in the input", span, span}}};
+    std::string message = parse_message({"unbalanced ", describe(input, *unbalanced), " in the input"});
+    return single_error(Diagnostic{std::move(message), span, span});
   }
   try {
     return Parser(input).parse_type_definition();
   } catch (Failure& failure) {
-    return ParseError{{std::move(failure.diagnostic)}};
+    return single_error(std::move(failure.diagnostic));
   }
 }
 
