@@ -1,10 +1,12 @@
 // Benchmarks of the core, through the C interface as the bridge calls it:
 // the input records are made once, and each iteration is one `zorv_expand`
-// and its `zorv_free`. The parser also runs alone, on a decoded stream.
+// with runs spelled as text, and its `zorv_free`. The parser also runs
+// alone, on a decoded stream.
 //
 // Counters: `records` is the number of output records of one expansion, and
 // `records/s` how many of them the core makes per second; a record is one
-// output token, or one copy record that stands for a whole input tree.
+// output token, one copy record that stands for a whole input tree, or one
+// text record that spells a run of trees.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -63,7 +65,7 @@ void expand_each_iteration(benchmark::State& state, Derive derive, const TokenSt
   const testing::Records records = testing::records_of(input);
   std::size_t output_records = 0;
   for (auto _ : state) {
-    const testing::Result result = testing::expand_records(derive, records);
+    const testing::Result result = testing::expand_records(derive, records, ZORV_SPELL_RUNS);
     if (result->status != ZORV_TOKENS) {
       state.SkipWithError(testing::text_of(*result).c_str());
       return;

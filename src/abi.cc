@@ -1,6 +1,5 @@
 #include "abi.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "expand.h"
+#include "syntax/short_text.h"
 #include "text_runs.h"
 
 namespace zorv {
@@ -169,28 +169,6 @@ std::uint8_t record_detail(const Token& token) {
   return 0;
 }
 
-// Copies a token's text, which is a few bytes long as a rule, with copies of
-// fixed sizes that compile to single moves: a call of `memcpy` would cost
-// more than the copy itself. The two copies of a size class overlap when
-// the text is shorter than both together.
-void copy_text(std::string_view text, char* to) {
-  const std::size_t size = text.size();
-  const char* const from = text.data();
-  if (size > 16) {
-    std::memcpy(to, from, size);
-  } else if (size >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else if (size >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + size - 4, from + size - 4, 4);
-  } else if (size > 0) {
-    to[0] = from[0];
-    to[size / 2] = from[size / 2];
-    to[size - 1] = from[size - 1];
-  }
-}
-
 void encode(const TokenStream& output, const TokenStream& input, OwnedResult& result) {
   const std::size_t output_size = output.size();
   const InputRuns runs = input_runs(output, input);
@@ -220,7 +198,7 @@ void encode(const TokenStream& output, const TokenStream& input, OwnedResult& re
     if (text_size + token.text.size() >= ZORV_CALL_SITE) throw OutputTextTooLong{};
     record->text_offset = static_cast<std::uint32_t>(text_size);
     record->text_length = static_cast<std::uint32_t>(token.text.size());
-    copy_text(token.text, text + text_size);
+    copy_short_text(token.text, text + text_size);
     text_size += token.text.size();
     ++i;
   }

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "syntax/short_text.h"
 
 namespace zorv {
 namespace {
@@ -55,32 +56,37 @@ std::vector<std::uint8_t> spellable_tokens(const zorv_token* records, std::size_
 std::vector<std::uint32_t> spellable_tree_ends(const zorv_token* records, std::size_t count, std::string_view text) {
   const std::vector<std::uint8_t> spellable = spellable_tokens(records, count, text);
   std::vector<std::uint32_t> ends(count, 0);
-  // The open groups, each with whether all of it so far can be spelled.
-  std::vector<std::pair<std::size_t, bool>> open;
+  // The open groups, innermost last, and whether all of each so far can be
+  // spelled: no group nests deeper than there are records.
+  std::vector<std::uint32_t> open(count);
+  std::vector<std::uint8_t> whole_so_far(count);
+  std::size_t depth = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const zorv_token& record = records[i];
-    bool whole = spellable[i] != 0;
     if (record.kind == ZORV_OPEN) {
-      open.emplace_back(i, at_call_site(record) && record.detail != ZORV_NO_DELIMITER);
+      open[depth] = static_cast<std::uint32_t>(i);
+      whole_so_far[depth] = at_call_site(record) && record.detail != ZORV_NO_DELIMITER;
+      ++depth;
       continue;
     }
+    bool whole = spellable[i] != 0;
     if (record.kind == ZORV_CLOSE) {
-      if (open.empty()) continue;
-      const auto [start, so_far] = open.back();
-      open.pop_back();
-      whole = so_far && at_call_site(record);
-      if (whole) ends[start] = static_cast<std::uint32_t>(i + 1);
+      if (depth == 0) continue;
+      --depth;
+      whole = whole_so_far[depth] && at_call_site(record);
+      if (whole) ends[open[depth]] = static_cast<std::uint32_t>(i + 1);
     } else if (whole) {
       ends[i] = static_cast<std::uint32_t>(i + 1);
     }
-    if (!open.empty()) open.back().second = open.back().second && whole;
+    if (depth > 0) whole_so_far[depth - 1] = whole_so_far[depth - 1] && whole;
   }
   return ends;
 }
 
 // Writes the text of the records from `first` to `last` at `out`, and
 // returns where it ends. Each record takes at most its text and two more
-// characters.
+// characters; a space is written after every one, and left to be
+// overwritten after a joint punct and an opening delimiter.
 char* spell(const zorv_token* first, const zorv_token* last, std::string_view text, char* out) {
   static constexpr char kOpening[] = {'(', '{', '['};
   static constexpr char kClosing[] = {')', '}', ']'};
@@ -88,15 +94,18 @@ char* spell(const zorv_token* first, const zorv_token* last, std::string_view te
     switch (record->kind) {
       case ZORV_OPEN: *out++ = kOpening[record->detail]; break;
       case ZORV_CLOSE:
-        *out++ = kClosing[record->detail];
-        *out++ = ' ';
+        out[0] = kClosing[record->detail];
+        out[1] = ' ';
+        out += 2;
         break;
       case ZORV_PUNCT:
-        *out++ = punct_char(*record, text);
-        if (record->detail != ZORV_JOINT) *out++ = ' ';
+        out[0] = punct_char(*record, text);
+        out[1] = ' ';
+        out += record->detail == ZORV_JOINT ? 1 : 2;
         break;
       default:
-        out += text.copy(out, record->text_length, record->text_offset);
+        copy_short_text(std::string_view(text.data() + record->text_offset, record->text_length), out);
+        out += record->text_length;
         *out++ = ' ';
         break;
     }
