@@ -115,6 +115,19 @@ neg_impl() {
   printf 'impl Neg for %s {\n    type Output = Self;\n    fn neg(self) -> Self {\n        %s(-self.0)\n    }\n}\n' "$1" "$1"
 }
 
+# A newtype named $2 over $3, with the derives $4 when the style $1 is
+# `derive`.
+newtype() {
+  local style=$1 name=$2 inner=$3 derives=$4
+  if [[ $style == derive ]]; then
+    printf '#[derive(%s, %s)]\n' "$std_derives" "$derives"
+  else
+    printf '#[derive(%s)]\n' "$std_derives"
+  fi
+  printf 'pub struct %s(pub %s);\n' "$name" "$inner"
+  neg_impl "$name"
+}
+
 # The types, in turn a newtype over f64, one over i32 and an enum; $1 says
 # how the impls come: from the derives, or from nowhere (the hand-written
 # variant appends them).
@@ -122,24 +135,8 @@ types() {
   local style=$1 count=$2 i
   for ((i = 0; i < count; i++)); do
     case $((i % 3)) in
-      0)
-        if [[ $style == derive ]]; then
-          printf '#[derive(%s, %s)]\n' "$std_derives" "$f64_derives"
-        else
-          printf '#[derive(%s)]\n' "$std_derives"
-        fi
-        printf 'pub struct F%d(pub f64);\n' "$i"
-        neg_impl "F$i"
-        ;;
-      1)
-        if [[ $style == derive ]]; then
-          printf '#[derive(%s, %s)]\n' "$std_derives" "$i32_derives"
-        else
-          printf '#[derive(%s)]\n' "$std_derives"
-        fi
-        printf 'pub struct I%d(pub i32);\n' "$i"
-        neg_impl "I$i"
-        ;;
+      0) newtype "$style" "F$i" f64 "$f64_derives" ;;
+      1) newtype "$style" "I$i" i32 "$i32_derives" ;;
       2)
         [[ $style == derive ]] && printf '#[derive(%s)]\n' "$enum_derives"
         printf 'pub enum E%d { %s}\n' "$i" "$(variants)"

@@ -1,11 +1,11 @@
 #include "syntax/lexer.h"
 
-#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "syntax/literal.h"
+#include "syntax/message.h"
 
 namespace zorv {
 namespace {
@@ -145,17 +145,6 @@ char closing_for(char opening) {
   }
 }
 
-// Messages are built through this one function rather than chains of
-// `std::string` concatenations, each of which the compiler expands in place.
-std::string lex_message(std::initializer_list<std::string_view> parts) {
-  std::size_t length = 0;
-  for (std::string_view part : parts) length += part.size();
-  std::string out;
-  out.reserve(length);
-  for (std::string_view part : parts) out += part;
-  return out;
-}
-
 // The character `c` as a view of it, to quote in a message.
 std::string_view character(const char& c) { return std::string_view(&c, 1); }
 
@@ -163,11 +152,11 @@ std::string unexpected_character(char c) {
   const auto byte = static_cast<unsigned char>(c);
   // A backtick inside backticks is escaped so the message stays readable.
   if (c == '`') return "unexpected character `\\``";
-  if (byte >= 0x20 && byte < 0x7F) return lex_message({"unexpected character `", character(c), "`"});
+  if (byte >= 0x20 && byte < 0x7F) return build_message({"unexpected character `", character(c), "`"});
   // Only ASCII control characters get here: other bytes start identifiers.
   static constexpr char kHexDigits[] = "0123456789ABCDEF";
   const char code[] = {kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
-  return lex_message({"unexpected character U+00", std::string_view(code, sizeof code)});
+  return build_message({"unexpected character U+00", std::string_view(code, sizeof code)});
 }
 
 class Lexer {
@@ -242,7 +231,7 @@ std::variant<LexedSource, LexError> Lexer::run() {
   if (error_) return std::move(*error_);
   if (!groups_.empty()) {
     const OpenGroup& innermost = groups_.back();
-    return LexError{lex_message({"unclosed delimiter `", character(innermost.opening), "`"}), innermost.offset};
+    return LexError{build_message({"unclosed delimiter `", character(innermost.opening), "`"}), innermost.offset};
   }
   return LexedSource{std::move(tokens_), std::move(offsets_)};
 }
@@ -350,10 +339,10 @@ bool Lexer::open_group(Delimiter delimiter) {
 }
 
 bool Lexer::close_group(char closing) {
-  if (groups_.empty()) return fail(lex_message({"unexpected closing delimiter `", character(closing), "`"}), pos_);
+  if (groups_.empty()) return fail(build_message({"unexpected closing delimiter `", character(closing), "`"}), pos_);
   const char expected = closing_for(groups_.back().opening);
   if (closing != expected) {
-    return fail(lex_message({"mismatched closing delimiter: expected `", character(expected), "`, found `",
+    return fail(build_message({"mismatched closing delimiter: expected `", character(expected), "`, found `",
                              character(closing), "`"}),
                 pos_);
   }
@@ -511,7 +500,7 @@ bool Lexer::prefixed_integer(std::size_t start, int radix) {
     if (!is_digit(c) && !(radix == 16 && is_hex_digit(c))) break;
     if (radix != 16 && c - '0' >= radix) {
       // Only binary and octal digits can be too large: hexadecimal ones end the number.
-      return fail(lex_message({"invalid digit for a base ", radix == 2 ? "2" : "8", " literal"}), i);
+      return fail(build_message({"invalid digit for a base ", radix == 2 ? "2" : "8", " literal"}), i);
     }
     has_digit = true;
   }
@@ -519,7 +508,7 @@ bool Lexer::prefixed_integer(std::size_t start, int radix) {
   const bool exponent_follows = radix != 16 && (at(i) == 'e' || at(i) == 'E');
   if (starts_fraction(i) || exponent_follows) {
     const char* base_name = radix == 2 ? "binary" : radix == 8 ? "octal" : "hexadecimal";
-    return fail(lex_message({base_name, " float literal is not supported"}), i);
+    return fail(build_message({base_name, " float literal is not supported"}), i);
   }
   return literal(start, suffix_end(i));
 }

@@ -2,13 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "syntax/message.h"
 
 namespace zorv {
 namespace {
@@ -29,17 +30,6 @@ bool is_reserved_word(std::string_view word) {
     if (reserved == word) return true;
   }
   return false;
-}
-
-// Messages are built through this one function rather than chains of
-// `std::string` concatenations, each of which the compiler expands in place.
-std::string parse_message(std::initializer_list<std::string_view> parts) {
-  std::size_t length = 0;
-  for (std::string_view part : parts) length += part.size();
-  std::string out;
-  out.reserve(length);
-  for (std::string_view part : parts) out += part;
-  return out;
 }
 
 std::string_view delimiter_text(Delimiter delimiter, bool opening) {
@@ -75,7 +65,7 @@ std::string describe(TokenSlice input, std::size_t index) {
       prefix = "the literal ";
       break;
     case TokenKind::Punct:
-      if (is_lifetime_at(input, index)) return parse_message({"lifetime `'", input[index + 1].text, "`"});
+      if (is_lifetime_at(input, index)) return build_message({"lifetime `'", input[index + 1].text, "`"});
       if (is_path_separator_at(input, index)) text = "::";
       break;
     case TokenKind::Open:
@@ -84,7 +74,7 @@ std::string describe(TokenSlice input, std::size_t index) {
       text = delimiter_text(token.delimiter, token.kind == TokenKind::Open);
       break;
   }
-  return parse_message({prefix, "`", text, "`"});
+  return build_message({prefix, "`", text, "`"});
 }
 
 // The first delimiter whose partner index does not describe a properly
@@ -330,7 +320,7 @@ TypeDefinition Parser::parse_type_definition() const {
   parse_item(cursor, definition);
   if (!cursor.at_end()) {
     const auto [first, last] = found_range(cursor);
-    fail(parse_message({"unexpected ", describe(input_, first), " after the end of the item"}), first, last);
+    fail(build_message({"unexpected ", describe(input_, first), " after the end of the item"}), first, last);
   }
   return definition;
 }
@@ -367,7 +357,7 @@ void Parser::parse_item(Cursor& cursor, TypeDefinition& definition) const {
 Cursor Parser::parse_body(Cursor& cursor, const TypeDefinition& definition, std::string_view keyword) const {
   if (!cursor.peek_open(Delimiter::Brace)) {
     if (definition.where_clause) fail_expected("`{` after the where-clause", cursor);
-    fail_expected(parse_message({"`where` or `{` after the ", keyword, " name"}), cursor);
+    fail_expected(build_message({"`where` or `{` after the ", keyword, " name"}), cursor);
   }
   return cursor.enter_group();
 }
@@ -646,10 +636,10 @@ std::uint32_t Parser::parse_name(Cursor& cursor, std::string_view expected) cons
 
 [[noreturn]] void Parser::fail_expected(std::string_view expected, const Cursor& cursor) const {
   if (cursor.at_end() && cursor.end() == input_.size()) {
-    fail_at_end_of_input(parse_message({"expected ", expected, ", found the end of the input"}));
+    fail_at_end_of_input(build_message({"expected ", expected, ", found the end of the input"}));
   }
   const auto [first, last] = found_range(cursor);
-  fail(parse_message({"expected ", expected, ", found ", describe(input_, first)}), first, last);
+  fail(build_message({"expected ", expected, ", found ", describe(input_, first)}), first, last);
 }
 
 // The tokens that `describe` names for what comes next: a whole group, a
@@ -690,7 +680,7 @@ std::variant<TypeDefinition, ParseError> parse_type_definition(const TokenStream
   }
   if (const auto unbalanced = find_unbalanced_delimiter(input)) {
     const Span span = input[*unbalanced].span;
-    std::string message = parse_message({"unbalanced ", describe(input, *unbalanced), " in the input"});
+    std::string message = build_message({"unbalanced ", describe(input, *unbalanced), " in the input"});
     return single_error(Diagnostic{std::move(message), span, span});
   }
   try {
