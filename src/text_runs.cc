@@ -1,6 +1,7 @@
 #include "text_runs.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -17,66 +18,65 @@ bool at_call_site(const zorv_token& record) { return record.span == ZORV_CALL_SI
 
 char punct_char(const zorv_token& record, std::string_view text) { return text[record.text_offset]; }
 
-// Whether each identifier, literal and punct can be spelled, from the last
-// one back: a joint punct only before a punct that can be spelled too, which
-// the text then joins as it joined them (`::`, `->`), or a lifetime's tick
-// before its name. `/` never joins `/` or `*`, which would open a comment.
-std::vector<std::uint8_t> spellable_tokens(const zorv_token* records, std::size_t count, std::string_view text) {
-  std::vector<std::uint8_t> spellable(count, 0);
-  for (std::size_t i = count; i-- > 0;) {
-    const zorv_token& record = records[i];
-    if (!at_call_site(record)) continue;
-    switch (record.kind) {
-      case ZORV_IDENT:
-      case ZORV_LITERAL: spellable[i] = true; break;
-      case ZORV_PUNCT: {
-        if (record.detail != ZORV_JOINT) {
-          spellable[i] = true;
-          break;
-        }
-        if (i + 1 == count || !spellable[i + 1]) break;
-        const zorv_token& next = records[i + 1];
-        const char character = punct_char(record, text);
-        if (next.kind == ZORV_PUNCT) {
-          const char following = punct_char(next, text);
-          spellable[i] = !(character == '/' && (following == '/' || following == '*'));
-        } else if (next.kind == ZORV_IDENT && character == '\'') {
-          spellable[i] = text.substr(next.text_offset, 2) != "r#";
-        }
-        break;
+// Whether the identifier, literal or punct at `i` can be spelled, given
+// whether the record after it is a token that can: a joint punct only before
+// a punct, which the text then joins as it joined them (`::`, `->`), or a
+// lifetime's tick before its name. `/` never joins `/` or `*`, which would
+// open a comment.
+bool spellable_token(const zorv_token* records, std::size_t i, bool next_spellable, std::string_view text) {
+  const zorv_token& record = records[i];
+  if (!at_call_site(record)) return false;
+  switch (record.kind) {
+    case ZORV_IDENT:
+    case ZORV_LITERAL: return true;
+    case ZORV_PUNCT: {
+      if (record.detail != ZORV_JOINT) return true;
+      if (!next_spellable) return false;
+      const zorv_token& next = records[i + 1];
+      const char character = punct_char(record, text);
+      if (next.kind == ZORV_PUNCT) {
+        const char following = punct_char(next, text);
+        return !(character == '/' && (following == '/' || following == '*'));
       }
-      default: break;
+      return next.kind == ZORV_IDENT && character == '\'' && text.substr(next.text_offset, 2) != "r#";
     }
+    default: return false;
   }
-  return spellable;
 }
 
 // For every record that starts a tree that can be spelled whole, the index
-// after that tree; 0 for the others.
+// after that tree; 0 for the others. Read from the last record back, so that
+// a joint punct knows about the token after it.
 std::vector<std::uint32_t> spellable_tree_ends(const zorv_token* records, std::size_t count, std::string_view text) {
-  const std::vector<std::uint8_t> spellable = spellable_tokens(records, count, text);
   std::vector<std::uint32_t> ends(count, 0);
-  // The open groups, innermost last, and whether all of each so far can be
-  // spelled: no group nests deeper than there are records.
-  std::vector<std::uint32_t> open(count);
+  // The groups whose close record has been read and whose open record has
+  // not, innermost last: the index of the close record, and whether all of
+  // the group after the record being read can be spelled. No group nests
+  // deeper than there are records.
+  std::vector<std::uint32_t> closes(count);
   std::vector<std::uint8_t> whole_so_far(count);
   std::size_t depth = 0;
-  for (std::size_t i = 0; i < count; ++i) {
+  bool next_spellable = false;  // whether the next record is a token that can be spelled
+  for (std::size_t i = count; i-- > 0;) {
     const zorv_token& record = records[i];
-    if (record.kind == ZORV_OPEN) {
-      open[depth] = static_cast<std::uint32_t>(i);
+    bool whole = false;
+    if (record.kind == ZORV_CLOSE) {
+      closes[depth] = static_cast<std::uint32_t>(i);
       whole_so_far[depth] = at_call_site(record) && record.detail != ZORV_NO_DELIMITER;
       ++depth;
+      next_spellable = false;
       continue;
     }
-    bool whole = spellable[i] != 0;
-    if (record.kind == ZORV_CLOSE) {
+    if (record.kind == ZORV_OPEN) {
       if (depth == 0) continue;
       --depth;
-      whole = whole_so_far[depth] && at_call_site(record);
-      if (whole) ends[open[depth]] = static_cast<std::uint32_t>(i + 1);
-    } else if (whole) {
-      ends[i] = static_cast<std::uint32_t>(i + 1);
+      whole = whole_so_far[depth] && at_call_site(record) && record.detail != ZORV_NO_DELIMITER;
+      if (whole) ends[i] = closes[depth] + 1;
+      next_spellable = false;
+    } else {
+      whole = spellable_token(records, i, next_spellable, text);
+      if (whole) ends[i] = static_cast<std::uint32_t>(i + 1);
+      next_spellable = whole;
     }
     if (depth > 0) whole_so_far[depth - 1] = whole_so_far[depth - 1] && whole;
   }
@@ -131,7 +131,10 @@ std::size_t spell_call_site_runs(zorv_token* records, std::size_t count, std::st
     std::size_t end = i;
     while (end < count && ends[end] != 0) end = ends[end];
     if (end - i < kShortestSpelledRun) {
-      for (const std::size_t stop = end > i ? end : i + 1; i < stop; ++i) records[kept++] = records[i];
+      const std::size_t stop = end > i ? end : i + 1;
+      std::memmove(records + kept, records + i, (stop - i) * sizeof(zorv_token));
+      kept += stop - i;
+      i = stop;
       continue;
     }
     const std::size_t offset = records_text + static_cast<std::size_t>(out - start);
