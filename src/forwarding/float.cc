@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <tuple>
 
 #include "frame/newtype.h"
 #include "frame/zorv_traits.h"
@@ -111,7 +112,6 @@ struct Lexed {
   std::array<TokenStream, 7> details;
   MethodNames names;
 
-  const Template& shape(Shape shape) const { return shapes[static_cast<std::size_t>(shape)]; }
   TokenSlice detail(Detail detail) const { return details[static_cast<std::size_t>(detail)]; }
 };
 
@@ -192,27 +192,34 @@ TokenStream float_(const TypeDefinition& definition) {
   const ZorvTraits traits = ZorvTraits::read(definition);
   const Token& name = definition.token(definition.name);
   const Lexed& lexed_once = lexed();
-  // A shape leaves open at most one of `$Operand` and `$ReturnType`.
-  const auto bindings = [&](const FloatMethod& method, const Token& method_name) {
-    return std::array<Binding, 6>{{
-        {"Path", traits.path()},
-        {"Name", name},
-        {"Inner", inner},
-        {"Method", method_name},
-        {"Operand", lexed_once.detail(method.detail)},
-        {"ReturnType", lexed_once.detail(method.detail)},
-    }};
+  // Every method binds the same names, so each shape finds its bindings
+  // once; a method changes only the tokens of the last three. A shape leaves
+  // open at most one of `$Operand` and `$ReturnType`.
+  std::array<Binding, 6> bindings{{
+      {"Path", traits.path()},
+      {"Name", name},
+      {"Inner", inner},
+      {"Method", TokenSlice()},
+      {"Operand", TokenSlice()},
+      {"ReturnType", TokenSlice()},
+  }};
+  const auto shapes = std::apply(
+      [&](const auto&... shape) { return std::array<Template::Bound, sizeof...(shape)>{{shape.bind(bindings)...}}; },
+      lexed_once.shapes);
+  Binding& method_name = bindings[3];
+  Binding& operand = bindings[4];
+  Binding& return_type = bindings[5];
+  const auto bind_method = [&](std::size_t i) -> const Template::Bound& {
+    const FloatMethod& method = kFloatMethods[i];
+    method_name.tokens = lexed_once.names[i];
+    operand.tokens = lexed_once.detail(method.detail);
+    return_type.tokens = lexed_once.detail(method.detail);
+    return shapes[static_cast<std::size_t>(method.shape)];
   };
   std::size_t methods_size = 0;
-  for (std::size_t i = 0; i < std::size(kFloatMethods); ++i) {
-    const FloatMethod& method = kFloatMethods[i];
-    methods_size += lexed_once.shape(method.shape).size(bindings(method, lexed_once.names[i]));
-  }
+  for (std::size_t i = 0; i < std::size(kFloatMethods); ++i) methods_size += bind_method(i).size();
   const auto methods = [&](TokenStream& out) {
-    for (std::size_t i = 0; i < std::size(kFloatMethods); ++i) {
-      const FloatMethod& method = kFloatMethods[i];
-      lexed_once.shape(method.shape).instantiate_into(out, bindings(method, lexed_once.names[i]));
-    }
+    for (std::size_t i = 0; i < std::size(kFloatMethods); ++i) bind_method(i).instantiate_into(out);
   };
   return traits.wrap(kImpl, {
       {"Path", traits.path()},

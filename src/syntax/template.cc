@@ -28,7 +28,7 @@ Template::Template(std::string_view rust_text) {
   auto* tokens = std::get_if<TokenStream>(&lexed);
   if (tokens == nullptr) return;
   spelled_.reserve(tokens->size());
-  Segment segment{0, 0, kNoPlaceholder};
+  Segment segment{0, 0, 0, 0, kNoPlaceholder};
   for (std::size_t i = 0; i < tokens->size(); ++i) {
     const Token& token = (*tokens)[i];
     if (!token.is_punct('$') || i + 1 == tokens->size() || (*tokens)[i + 1].kind != TokenKind::Ident) {
@@ -49,9 +49,15 @@ Template::Template(std::string_view rust_text) {
     ++placeholders_[index].occurrences;
     segment.placeholder = index;
     segments_.push_back(segment);
-    segment = Segment{static_cast<std::uint32_t>(spelled_.size()), 0, kNoPlaceholder};
+    segment = Segment{static_cast<std::uint32_t>(spelled_.size()), 0, 0, 0, kNoPlaceholder};
   }
   segments_.push_back(segment);
+  for (Segment& run : segments_) {
+    const std::vector<RunDelimiter> delimiters = run_delimiters(TokenSlice(spelled_.data() + run.first, run.count));
+    run.first_delimiter = static_cast<std::uint32_t>(delimiters_.size());
+    run.delimiter_count = static_cast<std::uint32_t>(delimiters.size());
+    delimiters_.insert(delimiters_.end(), delimiters.begin(), delimiters.end());
+  }
 }
 
 Template::Resolved Template::resolve(const Binding* bindings, std::size_t count) const {
@@ -69,10 +75,10 @@ Template::Resolved Template::resolve(const Binding* bindings, std::size_t count)
   return resolved;
 }
 
-void Template::write(TokenStream& out, const Binding* bindings, std::size_t count) const {
-  const Resolved resolved = resolve(bindings, count);
+void Template::write(TokenStream& out, const Resolved& resolved) const {
   for (const Segment& segment : segments_) {
-    out.append(TokenSlice(spelled_.data() + segment.first, segment.count));
+    out.append_run(TokenSlice(spelled_.data() + segment.first, segment.count),
+                   delimiters_.data() + segment.first_delimiter, segment.delimiter_count);
     if (segment.placeholder == kNoPlaceholder) continue;
     const Binding* binding = resolved[segment.placeholder];
     if (binding == nullptr) continue;
@@ -91,8 +97,7 @@ TokenStream Template::instantiate(std::initializer_list<Binding> bindings) const
   return out;
 }
 
-std::size_t Template::size(const Binding* bindings, std::size_t count) const {
-  const Resolved resolved = resolve(bindings, count);
+std::size_t Template::size(const Resolved& resolved) const {
   std::size_t size = spelled_.size();
   for (std::size_t index = 0; index < placeholders_.size(); ++index) {
     if (resolved[index] != nullptr) size += placeholders_[index].occurrences * resolved[index]->size();

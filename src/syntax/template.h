@@ -69,6 +69,13 @@ struct Binding {
 };
 
 class Template {
+  /// A template names at most this many different placeholders, so that
+  /// an instantiation finds each one's binding once, in a fixed array.
+  static constexpr std::size_t kMaxPlaceholders = 16;
+  static constexpr std::uint32_t kNoPlaceholder = 0xFFFFFFFFu;
+  // The binding of each placeholder, or null for one that nothing binds.
+  using Resolved = std::array<const Binding*, kMaxPlaceholders>;
+
  public:
   /// Lexes `rust_text`, which must be a static string that lexes.
   explicit Template(std::string_view rust_text);
@@ -84,6 +91,30 @@ class Template {
     write(out, bindings.data(), N);
   }
 
+  /// The template with the binding of each placeholder found once, for a
+  /// loop that instantiates it with the same names many times. It reads the
+  /// bindings when it writes, so the loop may change the tokens they hold
+  /// between instantiations; the bindings must outlive it.
+  class Bound {
+   public:
+    /// Appends the template as `instantiate_into` does with the bindings.
+    void instantiate_into(TokenStream& out) const { template_->write(out, resolved_); }
+    /// The number of tokens that `instantiate_into` appends.
+    std::size_t size() const { return template_->size(resolved_); }
+
+   private:
+    friend class Template;
+    Bound(const Template& bound, const Binding* bindings, std::size_t count)
+        : template_(&bound), resolved_(bound.resolve(bindings, count)) {}
+
+    const Template* template_;
+    Resolved resolved_;
+  };
+  template <std::size_t N>
+  Bound bind(const std::array<Binding, N>& bindings) const {
+    return Bound(*this, bindings.data(), N);
+  }
+
   /// A new stream, reserved for exactly the tokens of the instantiation.
   TokenStream instantiate(std::initializer_list<Binding> bindings) const;
 
@@ -95,16 +126,13 @@ class Template {
   }
 
  private:
-  /// A template names at most this many different placeholders, so that
-  /// an instantiation finds each one's binding once, in a fixed array.
-  static constexpr std::size_t kMaxPlaceholders = 16;
-  static constexpr std::uint32_t kNoPlaceholder = 0xFFFFFFFFu;
-
-  /// A run of spelled tokens, appended with one call, and the placeholder
-  /// after it.
+  /// A run of spelled tokens, appended with one call, its delimiters, and
+  /// the placeholder after it.
   struct Segment {
-    std::uint32_t first;        // into `spelled_`
+    std::uint32_t first;  // into `spelled_`
     std::uint32_t count;
+    std::uint32_t first_delimiter;  // into `delimiters_`
+    std::uint32_t delimiter_count;
     std::uint32_t placeholder;  // into `placeholders_`, or kNoPlaceholder at the end
   };
   struct Placeholder {
@@ -112,14 +140,16 @@ class Template {
     std::uint32_t key;         // `Binding::key_of(name)`
     std::uint32_t occurrences;
   };
-  using Resolved = std::array<const Binding*, kMaxPlaceholders>;
-
-  // The binding of each placeholder, or null for one that nothing binds.
   Resolved resolve(const Binding* bindings, std::size_t count) const;
-  void write(TokenStream& out, const Binding* bindings, std::size_t count) const;
-  std::size_t size(const Binding* bindings, std::size_t count) const;
+  void write(TokenStream& out, const Binding* bindings, std::size_t count) const {
+    write(out, resolve(bindings, count));
+  }
+  void write(TokenStream& out, const Resolved& resolved) const;
+  std::size_t size(const Binding* bindings, std::size_t count) const { return size(resolve(bindings, count)); }
+  std::size_t size(const Resolved& resolved) const;
 
   std::vector<Token> spelled_;
+  std::vector<RunDelimiter> delimiters_;  // of each segment's run, in turn
   std::vector<Segment> segments_;
   std::vector<Placeholder> placeholders_;
 };

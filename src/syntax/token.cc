@@ -60,9 +60,9 @@ Token Token::owned(TokenKind kind, std::string text, Span span) {
   return token;
 }
 
-void TokenStream::link_last() {
-  Token& token = tokens_.back();
-  const auto index = static_cast<std::uint32_t>(tokens_.size() - 1);
+void TokenStream::link(std::size_t at) {
+  Token& token = tokens_[at];
+  const auto index = static_cast<std::uint32_t>(at);
   if (token.kind == TokenKind::Open) {
     token.partner = index;
     open_groups_.push_back(index);
@@ -101,6 +101,44 @@ void TokenStream::append_many(TokenSlice tokens) {
   const std::size_t doubled = 2 * tokens_.capacity();
   if (needed > tokens_.capacity()) tokens_.reserve(needed > doubled ? needed : doubled);
   for (const Token& token : tokens) push(token);
+}
+
+void TokenStream::append_run(TokenSlice tokens, const RunDelimiter* delimiters, std::size_t delimiter_count) {
+  const std::size_t first = tokens_.size();
+  // `push_back` grows the stream geometrically by itself; a reserve of its
+  // own would cost more than it saves on runs of a few tokens.
+  for (const Token& token : tokens) tokens_.push_back(token);
+  // In the order of the run, as `push` would pair them: a group that opens
+  // and closes in the run leaves the open groups as they were.
+  for (std::size_t i = 0; i < delimiter_count; ++i) {
+    const RunDelimiter& delimiter = delimiters[i];
+    if (delimiter.partner == RunDelimiter::kOutsideRun) {
+      link(first + delimiter.offset);
+    } else {
+      tokens_[first + delimiter.offset].partner = static_cast<std::uint32_t>(first + delimiter.partner);
+    }
+  }
+}
+
+std::vector<RunDelimiter> run_delimiters(TokenSlice run) {
+  std::vector<RunDelimiter> delimiters;
+  std::vector<std::size_t> open;  // into `delimiters`: the groups the run has opened and not yet closed
+  for (std::uint32_t offset = 0; offset < run.size(); ++offset) {
+    if (run[offset].kind == TokenKind::Open) {
+      open.push_back(delimiters.size());
+      delimiters.push_back(RunDelimiter{offset, RunDelimiter::kOutsideRun});
+    } else if (run[offset].kind == TokenKind::Close) {
+      if (open.empty()) {
+        delimiters.push_back(RunDelimiter{offset, RunDelimiter::kOutsideRun});
+        continue;
+      }
+      const std::size_t opener = open.back();
+      open.pop_back();
+      delimiters[opener].partner = offset;
+      delimiters.push_back(RunDelimiter{offset, delimiters[opener].offset});
+    }
+  }
+  return delimiters;
 }
 
 void mark_as_input(TokenStream& tokens) {

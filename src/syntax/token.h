@@ -76,13 +76,19 @@ class OwnedText {
   Block* block_ = nullptr;
 };
 
-struct Token {
+/// What a token copies as it is, apart from its owner: the compiler copies
+/// a block of plain fields with a few wide moves rather than field by field,
+/// and tokens are copied by the thousand.
+struct TokenFields {
   TokenKind kind = TokenKind::Ident;
   Spacing spacing = Spacing::Alone;           // Punct only
   Delimiter delimiter = Delimiter::None;      // Open and Close only
   std::string_view text;                      // Ident, Literal: source text; Punct: one character
   Span span = Span::call_site();
   std::uint32_t partner = 0;                  // Open and Close: index of the other delimiter
+};
+
+struct Token : TokenFields {
   OwnedText owner;                            // set when `text` points into a string of the core's
 
   static Token ident(std::string_view text, Span span = Span::call_site());
@@ -118,6 +124,19 @@ class TokenSlice {
   const Token* data_ = nullptr;
   std::size_t size_ = 0;
 };
+
+/// A delimiter of a run of tokens that is appended many times, as a
+/// template's runs are, and where its partner is, found once
+/// (`run_delimiters`): appending the run then pairs through the stream's
+/// open groups only the delimiters whose partners lie outside it.
+struct RunDelimiter {
+  static constexpr std::uint32_t kOutsideRun = 0xFFFFFFFFu;
+  std::uint32_t offset;   // from the run's first token
+  std::uint32_t partner;  // the offset of its partner in the run, or kOutsideRun
+};
+
+/// The delimiters of `run` in their order, each with its partner in the run.
+std::vector<RunDelimiter> run_delimiters(TokenSlice run);
 
 /// An owned, growable token stream. Pushing tokens keeps the partner indices
 /// of groups right, provided every `Open` is eventually matched by a `Close`.
@@ -156,6 +175,11 @@ class TokenStream {
     }
   }
 
+  /// Appends copies of `tokens` as `append` does, given their delimiters,
+  /// `run_delimiters(tokens)`, so that only those paired outside the run
+  /// take a step of pairing.
+  void append_run(TokenSlice tokens, const RunDelimiter* delimiters, std::size_t delimiter_count);
+
   const std::vector<Token>& tokens() const { return tokens_; }
   std::vector<Token>& mutable_tokens() { return tokens_; }
   TokenSlice slice() const { return TokenSlice(tokens_.data(), tokens_.size()); }
@@ -173,7 +197,10 @@ class TokenStream {
   static bool is_delimiter(TokenKind kind) { return kind == TokenKind::Open || kind == TokenKind::Close; }
   void append_many(TokenSlice tokens);
   // Sets the partner indices of the delimiter just appended.
-  void link_last();
+  void link_last() { link(tokens_.size() - 1); }
+  // Pairs the delimiter at `index` through the open groups; every delimiter
+  // before it must be paired already.
+  void link(std::size_t index);
 
   std::vector<Token> tokens_;
   std::vector<std::uint32_t> open_groups_;
