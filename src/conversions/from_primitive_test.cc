@@ -103,20 +103,20 @@ TEST(FromPrimitiveTest, AnExplicitPathNamesTheTraitCrateEverywhereWithoutAWrappe
               "else { ::core::option::Option::None } } " +
                   std::string(kEnumFromU64) + "}",
               enum_input),
-          "some_other_ident")));
+          "some_other_ident", enum_input)));
 
   const TokenStream newtype_input = input_tokens("#[zorv_traits = \"some_other_ident\"] struct Meters(f64);");
   const Expansion newtype = expand_accepted(Derive::FromPrimitive, newtype_input);
   EXPECT_TRUE(same_tokens(
       impl_frame(newtype.tokens),
       with_path_span(expected_tokens("impl some_other_ident::FromPrimitive for «Meters» {}", newtype_input),
-                     "some_other_ident")));
+                     "some_other_ident", newtype_input)));
   EXPECT_TRUE(same_tokens(
       inline_method(newtype.tokens, "from_f64"),
       with_path_span(expected_tokens("#[inline] fn from_f64(n: f64) -> ::core::option::Option<Self> { "
                                      "<«f64» as some_other_ident::FromPrimitive>::from_f64(n).map(«Meters») }",
                                      newtype_input),
-                     "some_other_ident")));
+                     "some_other_ident", newtype_input)));
   // The header and each of the 14 calls name the path, at the literal's span.
   std::vector<Span> paths;
   for (const Token& token : newtype.tokens.tokens()) {

@@ -106,20 +106,20 @@ TEST(ToPrimitiveTest, AnExplicitPathNamesTheTraitCrateEverywhereWithoutAWrapper)
               "}) } " +
                   std::string(kEnumToU64) + "}",
               enum_input),
-          "some_other_ident")));
+          "some_other_ident", enum_input)));
 
   const TokenStream newtype_input = input_tokens("#[zorv_traits = \"some_other_ident\"] struct Meters(f64);");
   const Expansion newtype = expand_accepted(Derive::ToPrimitive, newtype_input);
   EXPECT_TRUE(same_tokens(
       impl_frame(newtype.tokens),
       with_path_span(expected_tokens("impl some_other_ident::ToPrimitive for «Meters» {}", newtype_input),
-                     "some_other_ident")));
+                     "some_other_ident", newtype_input)));
   EXPECT_TRUE(same_tokens(
       inline_method(newtype.tokens, "to_u128"),
       with_path_span(expected_tokens("#[inline] fn to_u128(&self) -> ::core::option::Option<u128> { "
                                      "<«f64» as some_other_ident::ToPrimitive>::to_u128(&self.0) }",
                                      newtype_input),
-                     "some_other_ident")));
+                     "some_other_ident", newtype_input)));
   // The header and each of the 14 calls name the path, at the literal's span.
   std::vector<Span> paths;
   for (const Token& token : newtype.tokens.tokens()) {

@@ -2,10 +2,8 @@
 // but `Float`, whose test covers its own.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdint>
-
 #include "expand.h"
+#include "testing/expansions.h"
 #include "testing/token_dump.h"
 
 namespace zorv {
@@ -14,6 +12,7 @@ namespace {
 using testing::expected_tokens;
 using testing::input_tokens;
 using testing::same_tokens;
+using testing::with_path_span;
 
 struct ExplicitPathCase {
   Derive derive;
@@ -44,20 +43,13 @@ TEST(ExplicitPathTest, NamesThePathEverywhereWithTheLiteralsSpanAndNoWrapper) {
       {Derive::Unsigned, "impl some_other_ident::Unsigned for «Meters» {}"},
   };
   const TokenStream input = input_tokens("#[zorv_traits = \"some_other_ident\"] struct Meters(f64);");
-  // The path takes the span of the attribute's string literal, the input's
-  // only literal.
-  const auto literal = std::find_if(input.tokens().begin(), input.tokens().end(),
-                                    [](const Token& token) { return token.kind == TokenKind::Literal; });
-  ASSERT_NE(literal, input.tokens().end());
-  const Span literal_span = Span::of_input(static_cast<std::uint32_t>(literal - input.tokens().begin()));
   for (const ExplicitPathCase& row : cases) {
     const Expansion expansion = expand(row.derive, input);
     ASSERT_FALSE(expansion.refusal) << row.expected << ": " << *expansion.refusal;
-    TokenStream expected = expected_tokens(row.expected, input);
-    for (Token& token : expected.mutable_tokens()) {
-      if (token.is_ident("some_other_ident")) token.span = literal_span;
-    }
-    EXPECT_TRUE(same_tokens(expansion.tokens, expected)) << row.expected;
+    // The path takes the span of the attribute's string literal.
+    EXPECT_TRUE(same_tokens(expansion.tokens,
+                            with_path_span(expected_tokens(row.expected, input), "some_other_ident", input)))
+        << row.expected;
   }
 }
 

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "expand.h"
+#include "testing/expansions.h"
 #include "testing/token_dump.h"
 
 namespace zorv {
@@ -18,6 +18,7 @@ namespace {
 using testing::expected_tokens;
 using testing::input_tokens;
 using testing::same_tokens;
+using testing::with_path_span;
 
 struct Method {
   std::string_view name;
@@ -83,21 +84,15 @@ const PathCase kPathCases[] = {
 };
 
 // `expected_tokens` with `$Path` spelled as the row's path, spanned as the
-// derive must span it.
+// derive must span it: the default path at the call site, an explicit one at
+// its literal.
 TokenStream expected_for(const PathCase& row, std::string text, const TokenStream& input) {
   for (std::size_t at = text.find("$Path"); at != std::string::npos; at = text.find("$Path", at)) {
     text.replace(at, 5, row.path);
   }
   TokenStream expected = expected_tokens(text, input);
-  const auto literal = std::find_if(input.tokens().begin(), input.tokens().end(),
-                                    [](const Token& token) { return token.kind == TokenKind::Literal; });
-  if (literal == input.tokens().end()) return expected;
-  for (Token& token : expected.mutable_tokens()) {
-    if (token.is_ident(row.path)) {
-      token.span = Span::of_input(static_cast<std::uint32_t>(literal - input.tokens().begin()));
-    }
-  }
-  return expected;
+  if (std::string_view(row.path) == "_zorv_traits") return expected;
+  return with_path_span(expected, row.path, input);
 }
 
 TEST(FloatTest, OneImplOfMethodsOnlyWrappedUnlessThePathIsExplicit) {

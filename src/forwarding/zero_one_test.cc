@@ -15,6 +15,7 @@ using testing::expected_tokens;
 using testing::kWrapperStart;
 using testing::input_tokens;
 using testing::same_tokens;
+using testing::with_path_span;
 
 struct ExpansionCase {
   Derive derive;
@@ -65,16 +66,17 @@ TEST(ZeroOneTest, AnExplicitPathReplacesEveryPathAndDropsTheWrapper) {
   ASSERT_FALSE(expansion.refusal) << *expansion.refusal;
   // The path takes the span of the string literal, token 4 of the input.
   const std::string path = "some_other_ident";
-  TokenStream expected = expected_tokens(
-      "impl some_other_ident::One for «Meters» { "
-      "#[inline] fn one() -> Self { «Meters»(<«f64» as some_other_ident::One>::one()) } "
-      "#[inline] fn is_one(&self) -> bool { <«f64» as some_other_ident::One>::is_one(&self.0) } }",
-      input);
   ASSERT_EQ(input[4].text, "\"some_other_ident\"");
+  const TokenStream expected = with_path_span(
+      expected_tokens("impl some_other_ident::One for «Meters» { "
+                      "#[inline] fn one() -> Self { «Meters»(<«f64» as some_other_ident::One>::one()) } "
+                      "#[inline] fn is_one(&self) -> bool { <«f64» as some_other_ident::One>::is_one(&self.0) } }",
+                      input),
+      path, input);
   int paths = 0;
-  for (Token& token : expected.mutable_tokens()) {
+  for (const Token& token : expected.tokens()) {
     if (token.is_ident(path)) {
-      token.span = Span::of_input(4);
+      EXPECT_EQ(token.span, Span::of_input(4));
       ++paths;
     }
   }

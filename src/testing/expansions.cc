@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace zorv::testing {
 
 Expansion expand_accepted(Derive derive, const TokenStream& input) {
@@ -10,11 +13,20 @@ Expansion expand_accepted(Derive derive, const TokenStream& input) {
   return expansion;
 }
 
-TokenStream with_path_span(TokenStream expected, std::string_view path) {
-  for (Token& token : expected.mutable_tokens()) {
-    if (token.is_ident(path)) token.span = Span::of_input(kPathLiteral);
+TokenStream with_path_span(TokenSlice expected, std::string_view path, TokenSlice input) {
+  const std::string literal = '"' + std::string(path) + '"';
+  if (input.size() <= kPathLiteral || input[kPathLiteral].kind != TokenKind::Literal ||
+      input[kPathLiteral].text != literal) {
+    ADD_FAILURE() << "the input has no path literal " << literal << " at token " << kPathLiteral << ": "
+                  << to_rust_text(input);
   }
-  return expected;
+  TokenStream respanned;
+  respanned.reserve(expected.size());
+  for (Token token : expected) {
+    if (token.is_ident(path)) token.span = Span::of_input(kPathLiteral);
+    respanned.push(std::move(token));
+  }
+  return respanned;
 }
 
 TokenSlice inline_method(const TokenStream& tokens, std::string_view name) {

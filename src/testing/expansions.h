@@ -25,8 +25,10 @@ inline constexpr std::uint32_t kPathLiteral = 4;
 /// Expands and fails the test on a refusal.
 Expansion expand_accepted(Derive derive, const TokenStream& input);
 
-/// Gives every `path` identifier of `expected` the span of the path literal.
-TokenStream with_path_span(TokenStream expected, std::string_view path);
+/// `expected` with every `path` identifier given the span of the path
+/// literal, as an explicit path takes it. Fails the test unless `input`'s
+/// path literal spells `path`.
+TokenStream with_path_span(TokenSlice expected, std::string_view path, TokenSlice input);
 
 /// The tokens of the method `name`, from its `#[inline]` to the end of its
 /// body.
