@@ -19,7 +19,7 @@ namespace {
 
 // Lexes `source` as a derive's input, turning every `$( ... )` into an
 // invisible group, as a declarative macro leaves its fragments.
-TokenStream input_tokens(std::string_view source) {
+TokenStream input_with_invisible_groups(std::string_view source) {
   auto lexed = lex(source);
   TokenStream input;
   if (const auto* error = std::get_if<LexError>(&lexed)) {
@@ -132,7 +132,7 @@ struct ShapeRow {
 
 void expect_shapes(const std::vector<ShapeRow>& rows) {
   for (const ShapeRow& row : rows) {
-    const TokenStream input = input_tokens(row.source);
+    const TokenStream input = input_with_invisible_groups(row.source);
     auto result = parse_type_definition(input);
     if (const auto* error = std::get_if<ParseError>(&result)) {
       ADD_FAILURE() << "does not parse: " << shown(row.source) << "\n  " << error->diagnostics.at(0).message;
@@ -267,7 +267,7 @@ TEST(ParseTypeDefinition, ReadsAttributeForms) {
       {"#[$(x)] struct S;", "path x"},
   };
   for (const Row& row : rows) {
-    const TokenStream input = input_tokens(row.source);
+    const TokenStream input = input_with_invisible_groups(row.source);
     auto result = parse_type_definition(input);
     const auto* definition = std::get_if<TypeDefinition>(&result);
     if (definition == nullptr || definition->attributes.size() != 1) {
@@ -299,7 +299,7 @@ TEST(CopyBalanced, LeavesOutUnmatchedAndEmptyInvisibleGroups) {
       {"a b", {0, 2}, ""},
   };
   for (const Row& row : rows) {
-    const TokenStream input = input_tokens(row.source);
+    const TokenStream input = input_with_invisible_groups(row.source);
     const TokenStream copy = copy_balanced(input, row.range);
     EXPECT_EQ(without_spaces(render(copy)), without_spaces(std::string(row.copy))) << "input: " << row.source << " from " << row.range.first << " to "
                                       << row.range.last;
@@ -331,7 +331,7 @@ void expect_errors(const std::vector<ErrorRow>& rows) {
     return span.is_call_site() ? std::string("call site") : std::to_string(span.input_index());
   };
   for (const ErrorRow& row : rows) {
-    const TokenStream input = input_tokens(row.source);
+    const TokenStream input = input_with_invisible_groups(row.source);
     auto result = parse_type_definition(input);
     const auto* error = std::get_if<ParseError>(&result);
     if (error == nullptr || error->diagnostics.empty()) {
@@ -412,21 +412,21 @@ TEST(ParseTypeDefinition, RejectsUnbalancedTokenStreams) {
   const Row rows[] = {
       {"unclosed group",
        [] {
-         TokenStream input = input_tokens("struct S");
+         TokenStream input = input_with_invisible_groups("struct S");
          input.open(Delimiter::Brace);
          return input;
        },
        2},
       {"unopened group",
        [] {
-         TokenStream input = input_tokens("struct S;");
+         TokenStream input = input_with_invisible_groups("struct S;");
          input.close();
          return input;
        },
        3},
       {"crossed partners",
        [] {
-         TokenStream input = input_tokens("struct S { a: () }");
+         TokenStream input = input_with_invisible_groups("struct S { a: () }");
          std::vector<Token>& tokens = input.mutable_tokens();
          tokens[2].partner = 6;  // the `{` claims the `)`
          return input;
@@ -434,7 +434,7 @@ TEST(ParseTypeDefinition, RejectsUnbalancedTokenStreams) {
        7},
       {"mismatched delimiters",
        [] {
-         TokenStream input = input_tokens("struct S(u8);");
+         TokenStream input = input_with_invisible_groups("struct S(u8);");
          input.mutable_tokens()[4].delimiter = Delimiter::Bracket;
          return input;
        },
