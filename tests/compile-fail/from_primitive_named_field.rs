@@ -1,8 +1,0 @@
-use zorv_derive::FromPrimitive;
-
-#[derive(FromPrimitive)] //~ ERROR zorv-derive doesn't know how to handle newtypes with named fields yet. Please use a tuple-style newtype, or submit a PR!
-struct Meters {
-    v: f64,
-}
-
-fn main() {}
