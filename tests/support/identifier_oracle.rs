@@ -46,9 +46,13 @@ pub fn verdicts(input: TokenStream) -> TokenStream {
 #[proc_macro]
 pub fn roles(input: TokenStream) -> TokenStream {
     let bounds = code_points(input);
-    assert!(bounds.len() % 2 == 0, "roles! takes pairs of code points");
+    let ranges = bounds.chunks_exact(2);
+    assert!(
+        ranges.remainder().is_empty(),
+        "roles! takes pairs of code points"
+    );
     let mut runs = Runs::default();
-    for range in bounds.chunks(2) {
+    for range in ranges {
         for character in (range[0]..=range[1]).filter_map(char::from_u32) {
             let alone = refusal(&character.to_string()).is_none();
             let after_a = refusal(&format!("a{character}")).is_none();
