@@ -27,9 +27,10 @@ TEST(ZorvTraitsTest, TheFirstMatchingAttributeNamesThePath) {
       {"#[zorv_traits = \"_zorv_traits\"] struct S(u8);", "_zorv_traits"},
       {"#[zorv_traits = \"\\x61\\u{62}\"] struct S(u8);", "ab"},
       {"#[zorv_traits = r#\"raw\"#] struct S(u8);", "raw"},
-      // Whether the text is an identifier is for the host to say.
-      {"#[zorv_traits = \"a::b\"] struct S(u8);", "a::b"},
-      {"#[zorv_traits = \"\"] struct S(u8);", ""},
+      {"#[zorv_traits = \"self\"] struct S(u8);", "self"},
+      // The host normalises this text before it judges it, so it is the
+      // host's to judge.
+      {"#[zorv_traits = \"\\u{340}\"] struct S(u8);", "\u0340"},
       {"#[zorv_traits = \"first\"] #[zorv_traits = 5] struct S(u8);", "first"},
       {"#[doc = \"x\"] #[zorv_traits = \"second\"] enum E { A }", "second"},
       // Only the bare identifier `zorv_traits` matches.
@@ -78,6 +79,29 @@ TEST(ZorvTraitsTest, RefusesAnAttributeThatIsNotAStr) {
       ADD_FAILURE() << "accepted " << input;
     } catch (const Refusal& refusal) {
       EXPECT_EQ(refusal.message, "#[zorv_traits] attribute value must be a str") << input;
+    }
+  }
+}
+
+TEST(ZorvTraitsTest, RefusesAStrThatIsNotAnIdentifier) {
+  struct Row {
+    const char* input;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"#[zorv_traits = \"a::b\"] struct S(u8);", "`\"a::b\"` is not a valid identifier"},
+      {"#[zorv_traits = \"\"] struct S(u8);", "`\"\"` is not a valid identifier"},
+      {"#[zorv_traits = r\"a\\b\"] struct S(u8);", "`\"a\\\\b\"` is not a valid identifier"},
+      // Before any later attribute, as the first one decides.
+      {"#[zorv_traits = \"a b\"] #[zorv_traits = \"later\"] struct S(u8);", "`\"a b\"` is not a valid identifier"},
+  };
+  for (const Row& row : rows) {
+    const auto parsed = parse_input(row.input);
+    try {
+      ZorvTraits::read(parsed.definition);
+      ADD_FAILURE() << "accepted " << row.input;
+    } catch (const Refusal& refusal) {
+      EXPECT_EQ(refusal.message, row.message) << row.input;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "frame/refusal.h"
+#include "syntax/identifier.h"
 #include "syntax/literal.h"
 #include "syntax/template.h"
 
@@ -38,8 +39,10 @@ ZorvTraits ZorvTraits::read(const TypeDefinition& definition) {
     if (!literal) refuse(kNotAStr);
     std::optional<std::string> value = decode_string_literal(definition.token(*literal).text);
     if (!value) refuse(kNotAStr);
-    // Whether the text is an identifier is the host's call: the bridge makes
-    // the identifier with the host's own constructor.
+    // The record makes the identifier, so a text that is none is refused
+    // here, before any check of the type's shape. The host has the last
+    // word: the bridge makes the identifier with the host's constructor.
+    if (std::optional<std::string> refusal = identifier_refusal(*value)) refuse(std::move(*refusal));
     return ZorvTraits(Token::owned(TokenKind::Ident, std::move(*value), Span::of_input(*literal)), true);
   }
   return ZorvTraits(Token::ident("_zorv_traits"), false);

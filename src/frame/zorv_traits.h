@@ -18,7 +18,8 @@ namespace zorv {
 class ZorvTraits {
  public:
   /// Reads the first `zorv_traits` attribute of the type, refusing one that
-  /// is not `#[zorv_traits = "..."]` with a string literal.
+  /// is not `#[zorv_traits = "..."]` with a string literal, or whose string
+  /// the host would not make an identifier of.
   static ZorvTraits read(const TypeDefinition& definition);
 
   /// `$Path`: one identifier token.

@@ -196,12 +196,14 @@ bool AngleNesting::step(const Token& token, std::uint32_t index) {
 // operator: inside another level, at the start of the expression or after
 // punctuation and operator keywords (a qualified path `<T as Tr>::X`, a
 // turbofish `f::<A, B>`), and after an identifier of the type that follows
-// `as` (`x as Foo<A, B>`).
+// `as` (`x as Foo<A, B>`, `x as *const Foo<A, B>`). A `<` right after a level
+// closes is a comparison: generic arguments never follow generic arguments.
 class ExpressionNesting {
  public:
   void step(const Token& token, std::uint32_t index) {
     const bool was_depth_zero = depth_ == 0;
     bool half_shift = false;
+    bool closes_level = false;
     if (token.is_punct('<')) {
       if (depth_ > 0 || opens_generic_arguments()) {
         if (depth_ == 0) outermost_open_ = index;
@@ -212,17 +214,12 @@ class ExpressionNesting {
       }
     } else if (token.is_punct('>') && depth_ > 0 && !after_joint_minus_) {
       --depth_;
+      closes_level = depth_ == 0;
     }
-    if (was_depth_zero && depth_ == 0) {
-      // The type after `as` is a run of identifiers and `::`.
-      if (token.is_ident("as")) {
-        in_cast_type_ = true;
-      } else if (token.kind != TokenKind::Ident && !token.is_punct(':')) {
-        in_cast_type_ = false;
-      }
-    }
+    if (was_depth_zero && depth_ == 0) cast_type_ = next_cast_type_state(token);
     after_joint_minus_ = token.is_punct('-') && token.spacing == Spacing::Joint;
     after_half_shift_ = half_shift;
+    after_closed_level_ = closes_level;
     previous_ = &token;
   }
 
@@ -230,15 +227,67 @@ class ExpressionNesting {
   std::uint32_t outermost_open() const { return outermost_open_; }
 
  private:
+  // Where the tokens outside every level stand in the type after `as`.
+  enum class CastType {
+    None,      // not in a cast type
+    Start,     // where a type begins: after `as`, `&`, `*const`, `dyn`, `->`, ...
+    Lifetime,  // after the `'` of a reference's lifetime
+    Path,      // in a path: after one of its identifiers or `::`
+    Function,  // after `fn`, before its parameters
+    Params,    // after the parameters of `fn(...)` or `Fn(...)`, before `->`
+    Arrow,     // after the `-` of `->`
+  };
+
+  // The state after `token`, which opens and closes no level. Only the
+  // shapes a type can take are followed; any other token ends the type.
+  CastType next_cast_type_state(const Token& token) const {
+    if (token.is_ident("as")) return CastType::Start;
+    switch (cast_type_) {
+      case CastType::None: break;
+      case CastType::Start:
+        if (token.is_punct('&') || token.is_punct('*')) return CastType::Start;
+        if (token.is_punct('\'')) return CastType::Lifetime;
+        if (token.is_punct(':')) return CastType::Path;
+        // The ABI string of `extern "C" fn`.
+        if (token.kind == TokenKind::Literal) return CastType::Start;
+        if (token.kind != TokenKind::Ident) break;
+        if (token.text == "fn") return CastType::Function;
+        if (token.text == "const" || token.text == "mut" || token.text == "dyn" || token.text == "impl" ||
+            token.text == "unsafe" || token.text == "extern") {
+          return CastType::Start;
+        }
+        return CastType::Path;
+      case CastType::Lifetime:
+        if (token.kind == TokenKind::Ident) return CastType::Start;
+        break;
+      case CastType::Path:
+        // More of the path, or the parameters of `Fn(...)`, and of `fn(...)`
+        // after `for<'a>`.
+        if (token.kind == TokenKind::Ident || token.is_punct(':')) return CastType::Path;
+        if (token.is_open(Delimiter::Parenthesis)) return CastType::Params;
+        break;
+      case CastType::Function:
+        if (token.is_open(Delimiter::Parenthesis)) return CastType::Params;
+        break;
+      case CastType::Params:
+        if (token.is_punct('-') && token.spacing == Spacing::Joint) return CastType::Arrow;
+        break;
+      case CastType::Arrow:
+        if (token.is_punct('>')) return CastType::Start;
+        break;
+    }
+    return CastType::None;
+  }
+
   bool opens_generic_arguments() const {
     if (previous_ == nullptr) return true;
     switch (previous_->kind) {
       case TokenKind::Punct:
-        // After the first half of `<<`, and after the postfix `?`, an
-        // operator comes next.
-        return !after_half_shift_ && !previous_->is_punct('?');
+        // After the first half of `<<`, after the postfix `?`, and after a
+        // level closes, an operator comes next.
+        return !after_half_shift_ && !after_closed_level_ && !previous_->is_punct('?');
       case TokenKind::Ident:
-        return in_cast_type_ || follows_operator_keyword();
+        return cast_type_ == CastType::Path || cast_type_ == CastType::Start || follows_operator_keyword();
       case TokenKind::Literal:
       case TokenKind::Open:
       case TokenKind::Close:
@@ -261,7 +310,8 @@ class ExpressionNesting {
   std::uint32_t outermost_open_ = 0;
   bool after_joint_minus_ = false;
   bool after_half_shift_ = false;
-  bool in_cast_type_ = false;
+  bool after_closed_level_ = false;
+  CastType cast_type_ = CastType::None;
 };
 
 // Thrown by the productions and caught at the top, where it becomes the

@@ -188,6 +188,23 @@ TEST(ParseTypeDefinition, ParsesValidDefinitions) {
        " O = (1 < 2) as isize | P = <T as Tr<u8, u16>>::X | Q = x as Foo<u8, u16> | S = a << <T as Tr<u8, u16>>::X |"
        " T = a < b | U = 'a' as isize | V = x as u8 as Foo<u8, u16> | W = a::B::<C, D>::E | X = 2 > 1 | Y = -<T>::C |"
        " Z = if <Foo<u8, u16>>::C {1} else {2} | Z2 = <Foo<u8, u16> as Tr>::X}"},
+      // The generic arguments of a cast type stay together behind its
+      // prefixes, a qualified path and the return type of a function type.
+      {"enum C { A = 0 as *const S<u8, u16> as isize, B = 0 as *mut S<u8, u16> as isize, C = x as &S<u8, u16>,"
+       " D = x as &mut S<u8, u16>, E = x as &'a S<u8, u16>, F = x as &'a mut *const S<u8, u16>, G = x as &&S<u8, u16>,"
+       " H = x as &dyn Tr<u8, u16>, I = x as impl Tr<u8, u16>, J = x as <T as Tr>::X<u8, u16>,"
+       " K = x as *const <T as Tr<u8, u16>>::X<u8, u16>, L = x as &<T as Tr>::X<u8, u16>, M = x as fn(u8) -> S<u8, u16>,"
+       " N = x as &dyn Fn(u8) -> S<u8, u16>, O = x as unsafe extern \"C\" fn() -> S<u8, u16>,"
+       " P = x as for<'a> fn(&'a u8) -> S<u8, u16>, Q = x as dyn for<'a> Fn(&'a u8) -> S<u8, u16> }",
+       "enum C {A = 0 as *const S<u8, u16> as isize | B = 0 as *mut S<u8, u16> as isize | C = x as &S<u8, u16> |"
+       " D = x as &mut S<u8, u16> | E = x as &'a S<u8, u16> | F = x as &'a mut *const S<u8, u16> | G = x as &&S<u8, u16> |"
+       " H = x as &dyn Tr<u8, u16> | I = x as impl Tr<u8, u16> | J = x as <T as Tr>::X<u8, u16> |"
+       " K = x as *const <T as Tr<u8, u16>>::X<u8, u16> | L = x as &<T as Tr>::X<u8, u16> | M = x as fn(u8) -> S<u8, u16> |"
+       " N = x as &dyn Fn(u8) -> S<u8, u16> | O = x as unsafe extern \"C\" fn() -> S<u8, u16> |"
+       " P = x as for<'a> fn(&'a u8) -> S<u8, u16> | Q = x as dyn for<'a> Fn(&'a u8) -> S<u8, u16>}"},
+      // After the cast type, `<` compares and `*` and `&` are operators again.
+      {"enum O { A = x as u8 * y < z, B = x as u8 & y < z, C = x as u8 - y < z, D = x as S<u8> < y, E = 1 }",
+       "enum O {A = x as u8 * y < z | B = x as u8 & y < z | C = x as u8 - y < z | D = x as S<u8> < y | E = 1}"},
       {"enum Opt<T> where T: PartialOrd<T> { Some(T), None }", "enum Opt<T> {Some(T) | None} where T: PartialOrd<T>"},
       {"enum Never {}", "enum Never {}"},
       {"pub union U<T: Copy> where T: Clone { a: T, b: ManuallyDrop<Vec<u8>>, }",

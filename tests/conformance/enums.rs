@@ -133,6 +133,8 @@ enum CommasInsideGenericArguments { A = <Pair<u8, u16> as Tr>::C, B = core::mem:
 
 enum CastsToGenericTypesWithCommas { A = 3 as First<isize, u8>, B = 4 as <Pair<isize, u8> as Tr>::Out, C = 5 as Id<isize> }
 
+enum CastsToQualifiedPathsWithGenericArguments { A = 3 as <u8 as Gat>::Of<isize, u8>, B = 4 as <u8 as Gat>::Of<<u8 as Gat>::Of<isize, u16>, u32> + 10, C = 5 }
+
 enum ShiftsAfterCasts { A = 1 as isize >> 0, B = (2 as isize) << 3, C = 64 as isize >> 1 + 2 }
 
 enum NegatedQualifiedPaths { A = -<u8 as Tr>::C, B = 10 - <Vec<u8> as Tr>::C, C = !<u8 as Tr>::C + 100 }

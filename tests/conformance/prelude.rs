@@ -48,6 +48,15 @@ impl<A, B> Tr for (A, B) {
     const C: isize = 9;
 }
 
+/// A trait with a generic associated type, for qualified paths with
+/// generic arguments.
+pub trait Gat {
+    type Of<A, B>;
+}
+impl Gat for u8 {
+    type Of<A, B> = A;
+}
+
 /// The first of two types, through a qualified path.
 pub type First<A, B> = <(A, B) as Tr>::Out;
 

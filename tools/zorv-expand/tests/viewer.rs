@@ -217,7 +217,7 @@ fn bad_inputs_give_their_exit_status_and_error_lines() {
                 "20:6: `FromPrimitive` can be applied only to unitary enums and newtypes, \
                  Shape::Circle is either struct or tuple",
                 "27:8: #[zorv_traits] attribute value must be a str",
-                "30:17: `\"not an identifier\"` is not a valid identifier",
+                "31:8: `\"not an identifier\"` is not a valid identifier",
                 "34:20: expected `where` or `;` after the tuple fields, found `const`",
             ]
             .iter()

@@ -11,7 +11,6 @@
 #include "printer.h"
 #include "source_position.h"
 #include "syntax/lexer.h"
-#include "syntax/literal.h"
 #include "syntax/parser.h"
 
 namespace zorv::viewer {
@@ -146,15 +145,6 @@ std::optional<std::string_view> content_problem(std::string_view text) {
   return std::nullopt;
 }
 
-// Whether the host makes an identifier of `text`: one identifier as the
-// lexer reads it, and not a raw one, which takes another constructor.
-bool is_identifier(std::string_view text) {
-  const auto lexed = lex(text);
-  const auto* tokens = std::get_if<TokenStream>(&lexed);
-  return tokens != nullptr && tokens->size() == 1 && (*tokens)[0].kind == TokenKind::Ident &&
-         (*tokens)[0].text == text && text.substr(0, 2) != "r#";
-}
-
 // One file being viewed: its name as messages give it, its tokens and the
 // positions they came from.
 class File {
@@ -210,22 +200,7 @@ class TypeView {
       err += file_.error(file_.position_of(type_.name), *expansion.refusal);
       return std::nullopt;
     }
-    for (const Token& token : expansion.tokens.tokens()) {
-      if (token.kind == TokenKind::Ident && !is_input_copy(token) && !is_identifier(token.text)) {
-        // The host's words, which quote the text as a string.
-        err += file_.error(position_of(token.span),
-                           "`" + encode_string_literal(token.text) + "` is not a valid identifier");
-        return std::nullopt;
-      }
-    }
     return std::move(expansion.tokens);
-  }
-
-  // Input tokens reach the host as they came, raw identifiers included.
-  bool is_input_copy(const Token& token) const {
-    if (token.span.is_call_site()) return false;
-    const Token& source = input_[token.span.input_index()];
-    return source.kind == token.kind && source.text == token.text;
   }
 
   std::string dump(TokenSlice tokens) const {

@@ -106,7 +106,7 @@ TEST(Viewer, AnswersEveryInputWithItsOutputAndStatus) {
        kUnsignedOnM,
        "error: in.rs:2:15: expected `where` or `;` after the tuple fields, found `fn`\n"},
       {{"--no-rustfmt", "in.rs"}, file("#[derive(One)]\n#[zorv_traits = \"a::b\"]\nstruct A(f64);"), kRefused, "",
-       "error: in.rs:2:17: `\"a::b\"` is not a valid identifier\n"},
+       "error: in.rs:3:8: `\"a::b\"` is not a valid identifier\n"},
       {{"--no-rustfmt", "--derive", "Unsigned", "in.rs"},
        file("#[derive(Zero, Unsigned)] enum E { A }\n#[derive(Unsigned)] struct M;"),
        kSucceeded,

@@ -1,0 +1,124 @@
+#include "syntax/identifier.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+
+#include "syntax/identifier_tables.h"
+#include "syntax/message.h"
+
+namespace zorv {
+namespace {
+
+// The code point that starts at `at`, which then moves past it, or nothing
+// for a byte that starts no well-formed UTF-8 sequence, which it moves past.
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at++]);
+  if (lead < 0x80) return lead;
+  std::size_t length = 0;
+  char32_t code = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 1;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 2;
+    code = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 3;
+    code = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return std::nullopt;
+  }
+  if (text.size() - at < length) return std::nullopt;
+  for (std::size_t k = 0; k < length; ++k) {
+    const auto byte = static_cast<unsigned char>(text[at + k]);
+    if (byte < (k == 0 ? low : 0x80) || byte > (k == 0 ? high : 0xBF)) return std::nullopt;
+    code = (code << 6) | (byte & 0x3F);
+  }
+  at += length;
+  return code;
+}
+
+// The run that holds `code`, if any.
+template <typename Run, std::size_t N>
+const Run* find_run(const Run (&runs)[N], char32_t code) {
+  const Run* run = std::lower_bound(std::begin(runs), std::end(runs), code,
+                                    [](const Run& candidate, char32_t value) { return candidate.last < value; });
+  return run != std::end(runs) && run->first <= code ? run : nullptr;
+}
+
+std::optional<identifier_tables::Role> identifier_role(char32_t code) {
+  const identifier_tables::RoleRun* run = find_run(identifier_tables::kRoles, code);
+  if (run == nullptr) return std::nullopt;
+  return run->role;
+}
+
+// Whether the host surely refuses `text`: a code point fails where it
+// stands, and normalisation cannot change that. A malformed byte fails too,
+// though no host text holds one: a Rust string is UTF-8.
+bool is_surely_refused(std::string_view text) {
+  if (text.empty()) return true;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const bool first = at == 0;
+    const std::optional<char32_t> code = next_code_point(text, at);
+    if (!code) return true;
+    const std::optional<identifier_tables::Role> role = identifier_role(*code);
+    if (role == identifier_tables::Role::Never || (first && role == identifier_tables::Role::Continue)) return true;
+  }
+  return false;
+}
+
+// `text` as the host's `{:?}` writes a string: in double quotes, with a
+// backslash before `"` and `\`, the escapes `\0`, `\t`, `\r` and `\n`, and
+// `\u{...}` in lowercase hex for what it does not print as it is.
+std::string debug_quoted(std::string_view text) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  std::string out = "\"";
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = at;
+    const std::optional<char32_t> decoded = next_code_point(text, at);
+    if (!decoded) {
+      out += "\xEF\xBF\xBD";  // U+FFFD for each byte that starts no well-formed sequence
+      continue;
+    }
+    const char32_t code = *decoded;
+    switch (code) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\0': out += "\\0"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\n': out += "\\n"; continue;
+      default: break;
+    }
+    if (find_run(identifier_tables::kDebugEscaped, code) == nullptr) {
+      out += text.substr(start, at - start);
+      continue;
+    }
+    out += "\\u{";
+    int shift = 28;
+    while (shift > 0 && ((code >> shift) & 0xF) == 0) shift -= 4;
+    for (; shift >= 0; shift -= 4) out += kHexDigits[(code >> shift) & 0xF];
+    out += '}';
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> identifier_refusal(std::string_view text) {
+  // The one text with a `$` that the host takes: the crate of a macro.
+  if (text == "$crate" || !is_surely_refused(text)) return std::nullopt;
+  return build_message({"`", debug_quoted(text), "` is not a valid identifier"});
+}
+
+}  // namespace zorv

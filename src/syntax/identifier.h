@@ -1,0 +1,24 @@
+// Whether a text makes an identifier, by the host's rules.
+//
+// The host's identifier constructor, `proc_macro::Ident::new`, accepts an
+// identifier or keyword by the language's XID rules (`_` and `$crate`
+// included, a raw `r#x` not), after normalising the text to NFC, and refuses
+// anything else with a panic. The core refuses a text here only when the
+// host surely refuses it, with the host's own words: where it cannot tell
+// (a code point that normalisation may change, or one that its Unicode data
+// does not know), it lets the text through, and the host decides when the
+// bridge makes the identifier.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zorv {
+
+/// The host's message for refusing `text` as an identifier,
+/// "`\"TEXT\"` is not a valid identifier" with the text quoted as the host's
+/// `{:?}` quotes a string, or nothing when the host may accept the text.
+std::optional<std::string> identifier_refusal(std::string_view text);
+
+}  // namespace zorv
