@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -183,6 +184,36 @@ TEST(Viewer, RunsRustfmtUnlessToldNotTo) {
     EXPECT_EQ(row.arguments[0] == "--tokens" ? outcome.out.substr(0, row.out.size()) : outcome.out, row.out);
     EXPECT_EQ(outcome.err, row.err);
   }
+}
+
+// CPU time of the token dump of a newtype whose inner type has `fields`
+// fields, all on one line or one to a line: the best of a few runs.
+std::clock_t best_token_dump_time(std::size_t fields, char separator) {
+  std::string source = "#[derive(Float)] struct W((";
+  for (std::size_t k = 0; k < fields; ++k) source += std::string("u8,") + separator;
+  source += "));";
+  std::clock_t best = 0;
+  for (int round = 0; round < 3; ++round) {
+    FakeHost host({{"in.rs", file(source)}}, RustfmtResult{RustfmtStatus::Missing, {}});
+    const std::clock_t start = std::clock();
+    const Outcome outcome = run({"--tokens", "in.rs"}, host);
+    const std::clock_t spent = std::clock() - start;
+    EXPECT_EQ(outcome.status, kSucceeded) << outcome.err;
+    if (round == 0 || spent < best) best = spent;
+  }
+  return best;
+}
+
+// Every output token copied from the input has its position printed, so
+// positions counted from the start of each line would make a long line
+// quadratic: about 30 times the time of the same tokens on many lines at
+// this size. The factor allowed is generous, for loaded machines.
+TEST(Viewer, DumpsTokensOfOneLongLineInTheTimeOfManyLines) {
+  constexpr std::size_t kFields = 2000;
+  const std::clock_t many_lines = best_token_dump_time(kFields, '\n');
+  const std::clock_t one_line = best_token_dump_time(kFields, ' ');
+  EXPECT_LE(one_line, 4 * many_lines + CLOCKS_PER_SEC / 100)
+      << "one line: " << one_line << " ticks, many lines: " << many_lines << " ticks";
 }
 
 TEST(Viewer, PrintsItsUsageOnHelp) {
