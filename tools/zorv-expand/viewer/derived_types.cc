@@ -18,15 +18,16 @@ bool is_outer_attribute_at(const TokenStream& tokens, std::size_t at) {
 // its comma, or `end`. Commas inside groups belong to the groups.
 std::size_t element_end(const TokenStream& tokens, std::size_t from, std::size_t end) {
   std::size_t at = from;
-  while (at < end && !tokens[at].is_punct(',')) at = tokens[at].kind == TokenKind::Open ? tokens[at].partner + 1 : at + 1;
+  while (at < end && !tokens[at].is_punct(',')) {
+    at = tokens[at].kind == TokenKind::Open ? tokens[at].partner + 1 : at + 1;
+  }
   return at;
 }
 
 // Adds the derives that the list of a `derive(...)`, whose `(` is at
 // `open`, names. A list element counts when it is a path: identifiers and
 // `::`, ending in the derive's name.
-void add_derives(const TokenStream& tokens, std::size_t open, std::optional<std::size_t> condition,
-                 DerivedType& type) {
+void add_derives(const TokenStream& tokens, std::size_t open, std::optional<std::size_t> condition, DerivedType& type) {
   const std::size_t list_end = tokens[open].partner;
   for (std::size_t element = open + 1; element < list_end;) {
     const std::size_t end = element_end(tokens, element, list_end);

@@ -68,7 +68,8 @@ TEST(DerivedTypes, FindsEveryTypeThatDerivesOneOfOurs) {
       {"mod m { #[derive(Zero)] struct A(f64) }", {"#[derive(Zero)] struct A(f64) => Zero @A"}},
       // Inside `cfg_attr`, at any depth, with each derive's conditions, and
       // in source order among plain derives.
-      {"#[cfg_attr(test, derive(Zero))] struct A(f64);", {"#[cfg_attr(test, derive(Zero))] struct A(f64); => Zero[test] @A"}},
+      {"#[cfg_attr(test, derive(Zero))] struct A(f64);",
+       {"#[cfg_attr(test, derive(Zero))] struct A(f64); => Zero[test] @A"}},
       {"#[cfg_attr(all(unix, feature = \"x\"), repr(C), derive(Debug, One), derive(Zero))] struct A(f64);",
        {"#[cfg_attr(all(unix, feature = \"x\"), repr(C), derive(Debug, One), derive(Zero))] struct A(f64); => "
         "One[all(unix, feature = \"x\")] Zero[all(unix, feature = \"x\")] @A"}},

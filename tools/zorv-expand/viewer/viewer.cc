@@ -254,12 +254,16 @@ class TypeView {
     return true;
   }
 
-  /// The first `$` of a macro's fragment among the type's tokens, if any:
-  /// the type is then part of a macro's body, and only the macro's uses
-  /// make it.
-  std::optional<std::size_t> macro_fragment() const {
+  /// A note when the type is written with a macro's `$` fragments: it is
+  /// then part of a macro's body, and only the macro's uses make types.
+  std::optional<std::string> macro_note() const {
     for (std::size_t at = 0; at < input_.size(); ++at) {
-      if (input_[at].is_punct('$')) return at;
+      if (!input_[at].is_punct('$')) continue;
+      const bool named = at + 1 < input_.size() && input_[at + 1].kind == TokenKind::Ident;
+      const std::string fragment = named ? "$" + std::string(input_[at + 1].text) : "$";
+      return file_.message_line("note", file_.position_of(type_.first + at),
+                                "this type is part of a macro, whose uses fill in `" + fragment +
+                                    "`; it is not expanded here");
     }
     return std::nullopt;
   }
@@ -352,22 +356,16 @@ Outcome run(const std::vector<std::string_view>& arguments, Host& host) {
   }
   const File file(name, read.text, std::move(std::get<LexedSource>(lexed)));
 
+  const auto is_shown = [&](const DeriveRequest& request) {
+    return !options.derive || request.derive == *options.derive;
+  };
   bool any = false;
   for (const DerivedType& type : find_derived_types(file.tokens())) {
-    const auto is_shown = [&](const DeriveRequest& request) {
-      return !options.derive || request.derive == *options.derive;
-    };
     if (std::none_of(type.derives.begin(), type.derives.end(), is_shown)) continue;
     any = true;
     const TypeView view(file, type);
-    if (const std::optional<std::size_t> fragment = view.macro_fragment()) {
-      const std::size_t at = type.first + *fragment;
-      const std::string spelled = at + 1 <= type.last && file.tokens()[at + 1].kind == TokenKind::Ident
-                                      ? "$" + std::string(file.tokens()[at + 1].text)
-                                      : "$";
-      outcome.err += file.message_line(
-          "note", file.position_of(at),
-          "this type is part of a macro, whose uses fill in `" + spelled + "`; it is not expanded here");
+    if (const std::optional<std::string> note = view.macro_note()) {
+      outcome.err += *note;
       continue;
     }
     if (!view.parses(outcome.err)) {

@@ -214,7 +214,9 @@ TEST(Viewer, ExpandsOrReportsEveryItemThatDerivesOneOfOurs) {
       // `cfg_attr`, nested and among plain derives.
       {{}, "#[derive(Unsigned)]\n#[cfg_attr(test, derive(Debug, Zero))]\nstruct M(f64);", kSucceeded,
        "// M: derive(Unsigned)\n// M: derive(Zero) when cfg(test)\n", ""},
-      {{}, "#[cfg_attr(feature = \"num\", cfg_attr(all(\n    unix,\n    test\n), derive(Zero)), derive(One))] struct M(f64);",
+      {{},
+       "#[cfg_attr(feature = \"num\", cfg_attr(all(\n    unix,\n    test\n), derive(Zero)), derive(One))] "
+       "struct M(f64);",
        kSucceeded,
        "// M: derive(Zero) when cfg(all(feature = \"num\", all(unix, test)))\n"
        "// M: derive(One) when cfg(feature = \"num\")\n",
