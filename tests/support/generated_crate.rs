@@ -9,12 +9,21 @@ use std::process::{Command, Output};
 /// manifest that depends on the derives and the trait crate.
 pub fn write(name: &str, files: &[(&str, &str)]) -> PathBuf {
     let root = Path::new(env!("CARGO_MANIFEST_DIR"));
+    let dependencies = format!(
+        "[dependencies]\nzorv-derive = {{ path = {root:?} }}\nzorv-traits = {{ path = {traits:?} }}\n",
+        root = root.display().to_string(),
+        traits = root.join("traits").display().to_string(),
+    );
+    write_with_dependencies(name, &dependencies, files)
+}
+
+/// Writes the crate `name` with `files` and a manifest whose dependencies
+/// are the table `dependencies`.
+pub fn write_with_dependencies(name: &str, dependencies: &str, files: &[(&str, &str)]) -> PathBuf {
     let dir = Path::new(env!("CARGO_TARGET_TMPDIR")).join(name);
     let manifest = format!(
         "[package]\nname = {name:?}\nversion = \"0.0.0\"\nedition = \"2021\"\npublish = false\n\n\
-         [dependencies]\nzorv-derive = {{ path = {root:?} }}\nzorv-traits = {{ path = {traits:?} }}\n\n[workspace]\n",
-        root = root.display().to_string(),
-        traits = root.join("traits").display().to_string(),
+         {dependencies}\n[workspace]\n"
     );
     write_file(&dir.join("Cargo.toml"), &manifest);
     for (path, contents) in files {

@@ -14,6 +14,11 @@
 //! assert_eq!(300_u16.to_i8(), None);
 //! assert_eq!(f64::from_str_radix("ff.8", 16), Ok(255.5));
 //! ```
+//!
+//! To call the methods of the traits, they have to be in scope: import
+//! each one you call, as above, or all of them at once, without adding
+//! their names to your module, with `use zorv_traits::prelude::*;` (see
+//! [`prelude`]).
 
 #![deny(missing_docs)]
 
@@ -23,6 +28,7 @@ use core::ops::{Add, Div, Mul, Rem, Sub};
 mod cast;
 mod float;
 mod identities;
+pub mod prelude;
 mod radix;
 mod sign;
 

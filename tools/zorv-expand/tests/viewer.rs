@@ -211,18 +211,23 @@ fn bad_inputs_give_their_exit_status_and_error_lines() {
             input: b"",
             status: 1,
             err: [
-                "9:6: This trait can only be derived for newtypes",
-                "15:8: zorv-derive doesn't know how to handle newtypes with named fields yet. \
+                "10:6: This trait can only be derived for newtypes",
+                "16:8: zorv-derive doesn't know how to handle newtypes with named fields yet. \
                  Please use a tuple-style newtype, or submit a PR!",
-                "20:6: `FromPrimitive` can be applied only to unitary enums and newtypes, \
+                "21:6: `FromPrimitive` can be applied only to unitary enums and newtypes, \
                  Shape::Circle is either struct or tuple",
-                "27:8: #[zorv_traits] attribute value must be a str",
-                "31:8: `\"not an identifier\"` is not a valid identifier",
-                "34:20: expected `where` or `;` after the tuple fields, found `const`",
+                "28:8: #[zorv_traits] attribute value must be a str",
+                "32:8: `\"not an identifier\"` is not a valid identifier",
+                "35:20: expected `where` or `;` after the tuple fields, found `const`",
+                "38:1: expected `struct`, `enum` or `union`, found `crate`",
             ]
             .iter()
             .map(|line| format!("error: {refused}:{line}\n"))
-            .collect(),
+            .collect::<String>()
+                + &format!(
+                    "warning: {refused}:41:8: Generic has generic parameters; the derives write \
+                     `impl ... for Generic` without them, which does not compile\n"
+                ),
             out: Some("refused.txt"),
         },
     ];

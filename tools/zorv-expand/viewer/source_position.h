@@ -17,6 +17,8 @@ struct SourcePosition {
 /// `line:column`.
 std::string to_string(SourcePosition position);
 
+/// Positions in time that does not grow with the length of a line, so that
+/// a file of one long line costs what the same file on many lines does.
 class LineIndex {
  public:
   /// `source` must outlive the index.
@@ -25,8 +27,13 @@ class LineIndex {
   SourcePosition position(std::size_t offset) const;
 
  private:
+  /// The number of characters before `offset`.
+  std::size_t characters_before(std::size_t offset) const;
+
   std::string_view source_;
   std::vector<std::size_t> line_starts_;
+  /// The number of characters before each multiple of `kStride` bytes.
+  std::vector<std::size_t> characters_at_stride_;
 };
 
 }  // namespace zorv::viewer

@@ -150,21 +150,62 @@ std::optional<std::string_view> content_problem(std::string_view text) {
 class File {
  public:
   File(std::string_view name, std::string_view source, LexedSource lexed)
-      : name_(name), lines_(source), lexed_(std::move(lexed)) {}
+      : name_(name), source_(source), lines_(source), lexed_(std::move(lexed)) {}
 
   const TokenStream& tokens() const { return lexed_.tokens; }
 
   std::string position_of(std::size_t token) const { return to_string(lines_.position(lexed_.offsets[token])); }
 
   std::string error(std::string_view position, std::string_view message) const {
-    return "error: " + name_ + ":" + std::string(position) + ": " + std::string(message) + "\n";
+    return message_line("error", position, message);
+  }
+
+  std::string message_line(std::string_view level, std::string_view position, std::string_view message) const {
+    return std::string(level) + ": " + name_ + ":" + std::string(position) + ": " + std::string(message) + "\n";
+  }
+
+  /// The source text of the tokens `first` to `last` on one line: each run
+  /// of white space in it one space, or none after `(` and before `)`.
+  std::string text_of(std::size_t first, std::size_t last) const {
+    const Token& end = lexed_.tokens[last];
+    const std::size_t end_offset = lexed_.offsets[last] + (end.kind == TokenKind::Close ? 1 : end.text.size());
+    std::string text;
+    bool after_space = false;
+    for (const char c : source_.substr(lexed_.offsets[first], end_offset - lexed_.offsets[first])) {
+      const bool is_space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+      if (is_space) {
+        after_space = true;
+        continue;
+      }
+      if (after_space && text.back() != '(' && c != ')') text += ' ';
+      text += c;
+      after_space = false;
+    }
+    return text;
   }
 
  private:
   std::string name_;
+  std::string_view source_;
   LineIndex lines_;
   LexedSource lexed_;
 };
+
+// The `cfg` that guards a derive inside `cfg_attr`s: ` when cfg(test)`, or
+// ` when cfg(all(outer, inner))` for nested ones; nothing for a plain one.
+std::string guard_of(const File& file, const DerivedType& type, const DeriveRequest& request) {
+  std::vector<std::string> conditions;
+  for (std::optional<std::size_t> at = request.condition; at; at = type.conditions[*at].outer) {
+    conditions.push_back(file.text_of(type.conditions[*at].first, type.conditions[*at].last));
+  }
+  if (conditions.empty()) return "";
+  if (conditions.size() == 1) return " when cfg(" + conditions[0] + ")";
+  std::string all;
+  for (auto condition = conditions.rbegin(); condition != conditions.rend(); ++condition) {
+    all += (all.empty() ? "" : ", ") + *condition;
+  }
+  return " when cfg(all(" + all + "))";
+}
 
 // One derived type: its tokens as a derive receives them, and what the
 // derives make of them.
@@ -181,15 +222,40 @@ class TypeView {
     return file_.position_of(span.is_call_site() ? type_.name : type_.first + span.input_index());
   }
 
-  /// Reports the parser's messages, when the type does not parse.
+  /// Reports the parser's messages, when the type does not parse. A type
+  /// that parses but has generic parameters gets a warning: the impls name
+  /// it without them, and the compiler's errors about that never mention
+  /// the derives.
   bool parses(std::string& err) const {
     const auto parsed = parse_type_definition(input_);
-    const auto* error = std::get_if<ParseError>(&parsed);
-    if (error == nullptr) return true;
-    for (const Diagnostic& diagnostic : error->diagnostics) {
-      err += file_.error(position_of(diagnostic.start), diagnostic.message);
+    if (const auto* error = std::get_if<ParseError>(&parsed)) {
+      for (const Diagnostic& diagnostic : error->diagnostics) {
+        err += file_.error(position_of(diagnostic.start), diagnostic.message);
+      }
+      return false;
     }
-    return false;
+    const std::optional<TokenRange>& generics = std::get<TypeDefinition>(parsed).generics;
+    if (generics && generics->last > generics->first + 1) {
+      const std::string type(name());
+      err += file_.message_line("warning", file_.position_of(type_.name),
+                                type + " has generic parameters; the derives write `impl ... for " + type +
+                                    "` without them, which does not compile");
+    }
+    return true;
+  }
+
+  /// A note when the type is written with a macro's `$` fragments: it is
+  /// then part of a macro's body, and only the macro's uses make types.
+  std::optional<std::string> macro_note() const {
+    for (std::size_t at = 0; at < input_.size(); ++at) {
+      if (!input_[at].is_punct('$')) continue;
+      const bool named = at + 1 < input_.size() && input_[at + 1].kind == TokenKind::Ident;
+      const std::string fragment = named ? "$" + std::string(input_[at + 1].text) : "$";
+      return file_.message_line("note", file_.position_of(type_.first + at),
+                                "this type is part of a macro, whose uses fill in `" + fragment +
+                                    "`; it is not expanded here");
+    }
+    return std::nullopt;
   }
 
   /// The tokens that `derive` generates, or nothing after reporting why the
@@ -265,26 +331,32 @@ Outcome run(const std::vector<std::string_view>& arguments, Host& host) {
   }
   const File file(name, read.text, std::move(std::get<LexedSource>(lexed)));
 
+  const auto is_shown = [&](const DeriveRequest& request) {
+    return !options.derive || request.derive == *options.derive;
+  };
   bool any = false;
   for (const DerivedType& type : find_derived_types(file.tokens())) {
-    if (options.derive && std::find(type.derives.begin(), type.derives.end(), *options.derive) == type.derives.end()) {
-      continue;
-    }
+    if (std::none_of(type.derives.begin(), type.derives.end(), is_shown)) continue;
     any = true;
     const TypeView view(file, type);
+    if (const std::optional<std::string> note = view.macro_note()) {
+      outcome.err += *note;
+      continue;
+    }
     if (!view.parses(outcome.err)) {
       outcome.status = kRefused;
       continue;
     }
-    for (const Derive derive : type.derives) {
-      if (options.derive && derive != *options.derive) continue;
-      const std::optional<TokenStream> tokens = view.expansion(derive, outcome.err);
+    for (const DeriveRequest& request : type.derives) {
+      if (!is_shown(request)) continue;
+      const std::optional<TokenStream> tokens = view.expansion(request.derive, outcome.err);
       if (!tokens) {
         outcome.status = kRefused;
         continue;
       }
       if (!outcome.out.empty()) outcome.out += '\n';
-      outcome.out += "// " + std::string(view.name()) + ": derive(" + std::string(*derive_name(derive)) + ")\n";
+      outcome.out += "// " + std::string(view.name()) + ": derive(" + std::string(*derive_name(request.derive)) + ")" +
+                     guard_of(file, type, request) + "\n";
       outcome.out += options.tokens ? view.dump(*tokens) : print_rust(*tokens);
     }
   }

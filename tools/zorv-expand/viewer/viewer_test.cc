@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -154,6 +155,89 @@ TEST(Viewer, AnswersEveryInputWithItsOutputAndStatus) {
   }
 }
 
+// The lines of `out` that head an expansion.
+std::string headers(std::string_view out) {
+  std::string found;
+  while (!out.empty()) {
+    const std::string_view line = out.substr(0, out.find('\n') + 1);
+    if (line.substr(0, 3) == "// ") found += line;
+    out.remove_prefix(line.size());
+  }
+  return found;
+}
+
+// Every item whose derive lists name one of ours, plain or inside
+// `cfg_attr`, either expands, under a header that says which `cfg` guards
+// it, or gets a line that says why not.
+TEST(Viewer, ExpandsOrReportsEveryItemThatDerivesOneOfOurs) {
+  struct ItemCase {
+    std::vector<std::string_view> arguments;
+    std::string_view source;
+    int status;
+    std::string_view headers;
+    std::string_view err;
+  };
+  const ItemCase cases[] = {
+      // Not a struct, enum or union: the parser's error, where it went wrong.
+      {{}, "#[derive(Zero)] crate struct S(f64);", kRefused, "",
+       "error: in.rs:1:17: expected `struct`, `enum` or `union`, found `crate`\n"},
+      {{}, "#[derive(Zero)] fn f() {}\n#[derive(One)]\ntrait T {}", kRefused, "",
+       "error: in.rs:1:17: expected `struct`, `enum` or `union`, found `fn`\n"
+       "error: in.rs:3:1: expected `struct`, `enum` or `union`, found `trait`\n"},
+      {{}, "fn f() { #[derive(Zero)] let x = 1; }", kRefused, "",
+       "error: in.rs:1:26: expected `struct`, `enum` or `union`, found `let`\n"},
+      {{}, "struct S { #[derive(Zero)] pub f: u8 }", kRefused, "",
+       "error: in.rs:1:32: expected `struct`, `enum` or `union`, found identifier `f`\n"},
+      {{}, "mod m { #[derive(Zero)] }", kRefused, "",
+       "error: in.rs:1:23: expected `struct`, `enum` or `union`, found the end of the input\n"},
+      {{}, "#[derive(Zero)] struct;", kRefused, "",
+       "error: in.rs:1:23: expected an identifier after `struct`, found `;`\n"},
+      // Every visibility and a raw name.
+      {{}, "#[derive(Unsigned)] pub(in crate::a) struct r#S;", kSucceeded, "// r#S: derive(Unsigned)\n", ""},
+      // A macro's template: a note, since only the macro's uses make types.
+      {{}, "macro_rules! m {\n    ($n:ident) => { #[derive(Zero)] struct $n(f64); };\n}", kSucceeded, "",
+       "note: in.rs:2:44: this type is part of a macro, whose uses fill in `$n`; it is not expanded here\n"},
+      {{}, "macro_rules! m { ($($t:tt)*) => { #[derive(Zero)] $($t)* }; }", kSucceeded, "",
+       "note: in.rs:1:51: this type is part of a macro, whose uses fill in `$`; it is not expanded here\n"},
+      // Generic parameters of every kind get a warning; the type expands.
+      {{}, "#[derive(Zero)]\npub struct W<T>(T);", kSucceeded, "// W: derive(Zero)\n",
+       "warning: in.rs:2:12: W has generic parameters; the derives write `impl ... for W` without them, which does "
+       "not compile\n"},
+      {{}, "#[derive(Unsigned, One)] struct L<'a>(&'a u8);", kSucceeded,
+       "// L: derive(Unsigned)\n// L: derive(One)\n",
+       "warning: in.rs:1:33: L has generic parameters; the derives write `impl ... for L` without them, which does "
+       "not compile\n"},
+      {{}, "#[derive(Unsigned)] struct C<const N: usize = 3>;", kSucceeded, "// C: derive(Unsigned)\n",
+       "warning: in.rs:1:28: C has generic parameters; the derives write `impl ... for C` without them, which does "
+       "not compile\n"},
+      {{}, "#[derive(Unsigned)] struct E<>;", kSucceeded, "// E: derive(Unsigned)\n", ""},
+      // `cfg_attr`, nested and among plain derives.
+      {{}, "#[derive(Unsigned)]\n#[cfg_attr(test, derive(Debug, Zero))]\nstruct M(f64);", kSucceeded,
+       "// M: derive(Unsigned)\n// M: derive(Zero) when cfg(test)\n", ""},
+      {{},
+       "#[cfg_attr(feature = \"num\", cfg_attr(all(\n    unix,\n    test\n), derive(Zero)), derive(One))] "
+       "struct M(f64);",
+       kSucceeded,
+       "// M: derive(Zero) when cfg(all(feature = \"num\", all(unix, test)))\n"
+       "// M: derive(One) when cfg(feature = \"num\")\n",
+       ""},
+      {{"--derive", "One"}, "#[derive(Zero)] #[cfg_attr(test, derive(One))] struct M(f64);", kSucceeded,
+       "// M: derive(One) when cfg(test)\n", ""},
+      {{}, "#[cfg_attr(test, derive(Zero))] enum E { A }", kRefused, "",
+       "error: in.rs:1:38: This trait can only be derived for newtypes\n"},
+  };
+  for (const ItemCase& row : cases) {
+    SCOPED_TRACE(::testing::Message() << "source: " << row.source);
+    FakeHost host({{"in.rs", file(row.source)}}, RustfmtResult{RustfmtStatus::Missing, {}});
+    std::vector<std::string_view> arguments = row.arguments;
+    arguments.push_back("in.rs");
+    const Outcome outcome = run(arguments, host);
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(headers(outcome.out), row.headers);
+    EXPECT_EQ(outcome.err, row.err);
+  }
+}
+
 TEST(Viewer, RunsRustfmtUnlessToldNotTo) {
   struct RustfmtCase {
     std::vector<std::string_view> arguments;
@@ -183,6 +267,36 @@ TEST(Viewer, RunsRustfmtUnlessToldNotTo) {
     EXPECT_EQ(row.arguments[0] == "--tokens" ? outcome.out.substr(0, row.out.size()) : outcome.out, row.out);
     EXPECT_EQ(outcome.err, row.err);
   }
+}
+
+// CPU time of the token dump of a newtype whose inner type has `fields`
+// fields, all on one line or one to a line: the best of a few runs.
+std::clock_t best_token_dump_time(std::size_t fields, char separator) {
+  std::string source = "#[derive(Float)] struct W((";
+  for (std::size_t k = 0; k < fields; ++k) source += std::string("u8,") + separator;
+  source += "));";
+  std::clock_t best = 0;
+  for (int round = 0; round < 3; ++round) {
+    FakeHost host({{"in.rs", file(source)}}, RustfmtResult{RustfmtStatus::Missing, {}});
+    const std::clock_t start = std::clock();
+    const Outcome outcome = run({"--tokens", "in.rs"}, host);
+    const std::clock_t spent = std::clock() - start;
+    EXPECT_EQ(outcome.status, kSucceeded) << outcome.err;
+    if (round == 0 || spent < best) best = spent;
+  }
+  return best;
+}
+
+// Every output token copied from the input has its position printed, so
+// positions counted from the start of each line would make a long line
+// quadratic: about 30 times the time of the same tokens on many lines at
+// this size. The factor allowed is generous, for loaded machines.
+TEST(Viewer, DumpsTokensOfOneLongLineInTheTimeOfManyLines) {
+  constexpr std::size_t kFields = 2000;
+  const std::clock_t many_lines = best_token_dump_time(kFields, '\n');
+  const std::clock_t one_line = best_token_dump_time(kFields, ' ');
+  EXPECT_LE(one_line, 4 * many_lines + CLOCKS_PER_SEC / 100)
+      << "one line: " << one_line << " ticks, many lines: " << many_lines << " ticks";
 }
 
 TEST(Viewer, PrintsItsUsageOnHelp) {
