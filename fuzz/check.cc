@@ -10,7 +10,6 @@
 #include <variant>
 #include <vector>
 
-#include "expand.h"
 #include "syntax/lexer.h"
 #include "syntax/literal.h"
 #include "syntax/parser.h"
@@ -19,9 +18,6 @@
 namespace zorv::fuzz {
 namespace {
 
-constexpr std::uint32_t kDerives = 10;
-// Numbers no derive has, next to the table and at the edges of the type.
-constexpr std::uint32_t kUnknownDerives[] = {kDerives, kDerives + 1, 0x80000000u, 0xFFFFFFFFu};
 
 // The characters that the host makes punctuation of; any other panics there.
 constexpr std::string_view kHostPunctuation = "!#$%&'*+,-./:;<=>?@^|~";
@@ -275,11 +271,13 @@ void check_every_derive(const FuzzRecords& input, std::uint32_t seed) {
     auto parsed = parse_type_definition(input.stream);
     if (auto* error = std::get_if<ParseError>(&parsed)) parse_error = std::move(*error);
   }
+  const std::uint32_t derive_count = zorv_derive_count();
   std::vector<std::uint32_t> derives;
-  for (std::uint32_t derive = 0; derive < kDerives; ++derive) derives.push_back(derive);
-  derives.insert(derives.end(), std::begin(kUnknownDerives), std::end(kUnknownDerives));
+  for (std::uint32_t derive = 0; derive < derive_count; ++derive) derives.push_back(derive);
+  // Numbers no derive has, next to the table and at the edges of the type.
+  derives.insert(derives.end(), {derive_count, derive_count + 1, 0x80000000u, 0xFFFFFFFFu});
   for (const std::uint32_t derive : derives) {
-    const bool known = derive_name(static_cast<Derive>(derive)).has_value();
+    const bool known = derive < derive_count;
     const Result result = expand_with(derive, input);
     if (result == nullptr) broken(derive, "a null result");
     check_status(derive, *result, input.well_formed, known);
@@ -292,7 +290,7 @@ void check_every_derive(const FuzzRecords& input, std::uint32_t seed) {
     // Repeating every call, and spelling its runs, would triple the cost of
     // a run; one derive per input, chosen by the input, covers them all over
     // a run.
-    if (derive == seed % kDerives) {
+    if (derive == seed % derive_count) {
       const Result again = expand_with(derive, input);
       if (!same_bytes(*result, *again)) broken(derive, "a second expansion gave other bytes");
       check_spelled_runs(derive, *result, *expand_with(derive, input, ZORV_SPELL_RUNS));

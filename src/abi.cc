@@ -1,5 +1,7 @@
 #include "abi.h"
 
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -227,6 +229,54 @@ const zorv_result* expand_records(std::uint32_t derive, std::uint32_t options, c
   return finish(std::move(result), ZORV_TOKENS);
 }
 
+constexpr zorv_constant kConstants[] = {
+    {"ZORV_IDENT", ZORV_IDENT},
+    {"ZORV_PUNCT", ZORV_PUNCT},
+    {"ZORV_LITERAL", ZORV_LITERAL},
+    {"ZORV_OPEN", ZORV_OPEN},
+    {"ZORV_CLOSE", ZORV_CLOSE},
+    {"ZORV_COPY", ZORV_COPY},
+    {"ZORV_TEXT", ZORV_TEXT},
+    {"ZORV_PARENTHESIS", ZORV_PARENTHESIS},
+    {"ZORV_BRACE", ZORV_BRACE},
+    {"ZORV_BRACKET", ZORV_BRACKET},
+    {"ZORV_NO_DELIMITER", ZORV_NO_DELIMITER},
+    {"ZORV_ALONE", ZORV_ALONE},
+    {"ZORV_JOINT", ZORV_JOINT},
+    {"ZORV_CALL_SITE", ZORV_CALL_SITE},
+    {"ZORV_TOKENS", ZORV_TOKENS},
+    {"ZORV_REFUSED", ZORV_REFUSED},
+    {"ZORV_MALFORMED_INPUT", ZORV_MALFORMED_INPUT},
+    {"ZORV_INTERNAL_FAILURE", ZORV_INTERNAL_FAILURE},
+    {"ZORV_SPELL_RUNS", ZORV_SPELL_RUNS},
+    {"sizeof(zorv_token)", sizeof(zorv_token)},
+    {"alignof(zorv_token)", alignof(zorv_token)},
+    {"offsetof(zorv_token, kind)", offsetof(zorv_token, kind)},
+    {"offsetof(zorv_token, detail)", offsetof(zorv_token, detail)},
+    {"offsetof(zorv_token, reserved)", offsetof(zorv_token, reserved)},
+    {"offsetof(zorv_token, span)", offsetof(zorv_token, span)},
+    {"offsetof(zorv_token, text_offset)", offsetof(zorv_token, text_offset)},
+    {"offsetof(zorv_token, text_length)", offsetof(zorv_token, text_length)},
+    {"sizeof(zorv_result)", sizeof(zorv_result)},
+    {"alignof(zorv_result)", alignof(zorv_result)},
+    {"offsetof(zorv_result, status)", offsetof(zorv_result, status)},
+    {"offsetof(zorv_result, tokens)", offsetof(zorv_result, tokens)},
+    {"offsetof(zorv_result, token_count)", offsetof(zorv_result, token_count)},
+    {"offsetof(zorv_result, text)", offsetof(zorv_result, text)},
+    {"offsetof(zorv_result, text_length)", offsetof(zorv_result, text_length)},
+    {"offsetof(zorv_result, owner)", offsetof(zorv_result, owner)},
+    {"sizeof(zorv_derive)", sizeof(zorv_derive)},
+    {"alignof(zorv_derive)", alignof(zorv_derive)},
+    {"offsetof(zorv_derive, name)", offsetof(zorv_derive, name)},
+    {"offsetof(zorv_derive, name_length)", offsetof(zorv_derive, name_length)},
+    {"offsetof(zorv_derive, helper_attributes)", offsetof(zorv_derive, helper_attributes)},
+    {"offsetof(zorv_derive, helper_attributes_length)", offsetof(zorv_derive, helper_attributes_length)},
+    {"sizeof(zorv_constant)", sizeof(zorv_constant)},
+    {"alignof(zorv_constant)", alignof(zorv_constant)},
+    {"offsetof(zorv_constant, name)", offsetof(zorv_constant, name)},
+    {"offsetof(zorv_constant, value)", offsetof(zorv_constant, value)},
+};
+
 }  // namespace
 }  // namespace zorv
 
@@ -251,4 +301,18 @@ extern "C" const zorv_result* zorv_expand(uint32_t derive, uint32_t options, con
 extern "C" void zorv_free(const zorv_result* result) {
   if (result == nullptr || result->owner == nullptr) return;
   delete static_cast<zorv::OwnedResult*>(result->owner);
+}
+
+extern "C" uint32_t zorv_derive_count(void) { return zorv::derive_count(); }
+
+extern "C" zorv_derive zorv_derive_at(uint32_t derive) {
+  const auto number = static_cast<zorv::Derive>(derive);
+  const std::string_view name = zorv::derive_name(number).value_or(std::string_view());
+  const std::string_view helper_attributes = zorv::derive_helper_attributes(number);
+  return zorv_derive{name.data(), name.size(), helper_attributes.data(), helper_attributes.size()};
+}
+
+extern "C" const zorv_constant* zorv_constants(size_t* count) {
+  if (count != nullptr) *count = std::size(zorv::kConstants);
+  return zorv::kConstants;
 }

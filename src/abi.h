@@ -63,6 +63,38 @@ const zorv_result* zorv_expand(uint32_t derive, uint32_t options, const zorv_tok
 
 void zorv_free(const zorv_result* result);
 
+/* A row of the derive table: the name that #[derive(...)] takes, and the
+ * helper attributes that the derive declares for the host to accept on the
+ * type, as attributes(...) lists them (", " between two; empty for none).
+ * The texts are static and not NUL-terminated. */
+typedef struct zorv_derive {
+  const char* name;
+  size_t name_length;
+  const char* helper_attributes;
+  size_t helper_attributes_length;
+} zorv_derive;
+
+/* The number of derives: the derive numbers run from 0 to one less. */
+uint32_t zorv_derive_count(void);
+
+/* The row of derive number `derive`; both texts are empty for a number that
+ * no derive has. */
+zorv_derive zorv_derive_at(uint32_t derive);
+
+/* A constant of this interface as the core was compiled with it. */
+typedef struct zorv_constant {
+  const char* name; /* NUL-terminated */
+  uint64_t value;
+} zorv_constant;
+
+/* Every constant of this interface, for a bridge written in another language
+ * to check its own copies against: each enumerator of this file and
+ * ZORV_CALL_SITE by its name, and the layout of each struct as
+ * "sizeof(zorv_token)", "alignof(zorv_token)", "offsetof(zorv_token, span)"
+ * and so on for every field. Sets `*count`, unless `count` is null, to
+ * their number; they are static. */
+const zorv_constant* zorv_constants(size_t* count);
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "expand.h"
@@ -154,6 +159,52 @@ TEST(AbiTest, MalformedRecordsAreReportedNotTrusted) {
   }
   const Result null_records = Result(zorv_expand(4, 0, nullptr, 3, nullptr, 0));
   EXPECT_EQ(null_records->status, ZORV_MALFORMED_INPUT);
+}
+
+std::string_view view_of(const char* text, std::size_t length) {
+  return length == 0 ? std::string_view() : std::string_view(text, length);
+}
+
+TEST(AbiTest, TheDeriveTableComesThroughTheInterfaceAsTheCoreHasIt) {
+  const std::uint32_t count = zorv_derive_count();
+  ASSERT_EQ(count, derive_count());
+  for (std::uint32_t number = 0; number < count; ++number) {
+    const zorv_derive row = zorv_derive_at(number);
+    const std::string_view name = view_of(row.name, row.name_length);
+    EXPECT_EQ(name, derive_name(static_cast<Derive>(number))) << number;
+    // `ZorvOps` alone reads no attribute.
+    EXPECT_EQ(view_of(row.helper_attributes, row.helper_attributes_length), name == "ZorvOps" ? "" : "zorv_traits")
+        << name;
+  }
+  for (const std::uint32_t unknown : {count, count + 1, 0xFFFFFFFFu}) {
+    const zorv_derive row = zorv_derive_at(unknown);
+    EXPECT_EQ(row.name_length, 0u) << unknown;
+    EXPECT_EQ(row.helper_attributes_length, 0u) << unknown;
+  }
+}
+
+TEST(AbiTest, TheConstantsComeThroughTheInterfaceOnceEachByName) {
+  std::size_t count = 0;
+  const zorv_constant* constants = zorv_constants(&count);
+  ASSERT_GT(count, 0u);
+  EXPECT_EQ(zorv_constants(nullptr), constants);
+  std::map<std::string_view, std::uint64_t> by_name;
+  for (std::size_t i = 0; i < count; ++i) {
+    EXPECT_TRUE(by_name.emplace(constants[i].name, constants[i].value).second) << constants[i].name;
+  }
+  const std::pair<std::string_view, std::uint64_t> samples[] = {
+      {"ZORV_TEXT", ZORV_TEXT},
+      {"ZORV_NO_DELIMITER", ZORV_NO_DELIMITER},
+      {"ZORV_CALL_SITE", ZORV_CALL_SITE},
+      {"ZORV_SPELL_RUNS", ZORV_SPELL_RUNS},
+      {"sizeof(zorv_token)", sizeof(zorv_token)},
+      {"offsetof(zorv_token, span)", offsetof(zorv_token, span)},
+      {"offsetof(zorv_result, owner)", offsetof(zorv_result, owner)},
+  };
+  for (const auto& [name, value] : samples) {
+    ASSERT_EQ(by_name.count(name), 1u) << name;
+    EXPECT_EQ(by_name[name], value) << name;
+  }
 }
 
 }  // namespace

@@ -16,8 +16,9 @@ use proc_macro::{
 };
 
 /// The derives, in the order of the derive table; the values are the core's
-/// derive numbers.
+/// derive numbers. The tests hold them against the core's table.
 #[derive(Clone, Copy)]
+#[cfg_attr(test, derive(Debug))]
 #[repr(u32)]
 pub enum Derive {
     FromPrimitive = 0,
@@ -46,7 +47,8 @@ pub fn expand(derive: Derive, input: TokenStream) -> TokenStream {
     }
 }
 
-// Kept in step with the enums of `src/abi.h`.
+// The constants of `src/abi.h`; the tests hold them, and the layout of the
+// structs below, against those the core reports.
 const KIND_IDENT: u8 = 0;
 const KIND_PUNCT: u8 = 1;
 const KIND_LITERAL: u8 = 2;
@@ -54,6 +56,11 @@ const KIND_OPEN: u8 = 3;
 const KIND_CLOSE: u8 = 4;
 const KIND_COPY: u8 = 5;
 const KIND_TEXT: u8 = 6;
+const PARENTHESIS: u8 = 0;
+const BRACE: u8 = 1;
+const BRACKET: u8 = 2;
+const NO_DELIMITER: u8 = 3;
+const ALONE: u8 = 0;
 const JOINT: u8 = 1;
 const CALL_SITE: u32 = u32::MAX;
 const STATUS_TOKENS: u32 = 0;
@@ -139,7 +146,11 @@ impl FlatInput {
                 }
                 TokenTree::Punct(punct) => {
                     flat.text.push(punct.as_char());
-                    (KIND_PUNCT, u8::from(punct.spacing() == Spacing::Joint))
+                    let spacing = match punct.spacing() {
+                        Spacing::Joint => JOINT,
+                        Spacing::Alone => ALONE,
+                    };
+                    (KIND_PUNCT, spacing)
                 }
                 TokenTree::Literal(literal) => {
                     write_text(&mut flat.text, literal);
@@ -373,18 +384,287 @@ fn write_text(buffer: &mut String, token: &impl Display) {
 
 fn delimiter_code(delimiter: Delimiter) -> u8 {
     match delimiter {
-        Delimiter::Parenthesis => 0,
-        Delimiter::Brace => 1,
-        Delimiter::Bracket => 2,
-        Delimiter::None => 3,
+        Delimiter::Parenthesis => PARENTHESIS,
+        Delimiter::Brace => BRACE,
+        Delimiter::Bracket => BRACKET,
+        Delimiter::None => NO_DELIMITER,
     }
 }
 
 fn delimiter(code: u8) -> Delimiter {
     match code {
-        0 => Delimiter::Parenthesis,
-        1 => Delimiter::Brace,
-        2 => Delimiter::Bracket,
+        PARENTHESIS => Delimiter::Parenthesis,
+        BRACE => Delimiter::Brace,
+        BRACKET => Delimiter::Bracket,
         _ => Delimiter::None,
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    //! What the bridge and `lib.rs` copy from the core, held against the
+    //! core itself: the interface's constants, the layout of its structs,
+    //! and the derive table.
+
+    use super::*;
+    use std::collections::BTreeMap;
+    use std::ffi::{c_char, CStr};
+    use std::mem::{align_of, offset_of, size_of};
+
+    impl Derive {
+        /// Every derive, in the order of its number.
+        const ALL: [Derive; 10] = [
+            Derive::FromPrimitive,
+            Derive::ToPrimitive,
+            Derive::ZorvOps,
+            Derive::ZorvCast,
+            Derive::Zero,
+            Derive::One,
+            Derive::Zorv,
+            Derive::Float,
+            Derive::Signed,
+            Derive::Unsigned,
+        ];
+    }
+
+    #[repr(C)]
+    struct DeriveRow {
+        name: *const u8,
+        name_length: usize,
+        helper_attributes: *const u8,
+        helper_attributes_length: usize,
+    }
+
+    #[repr(C)]
+    struct Constant {
+        name: *const c_char,
+        value: u64,
+    }
+
+    extern "C" {
+        fn zorv_derive_count() -> u32;
+        fn zorv_derive_at(derive: u32) -> DeriveRow;
+        fn zorv_constants(count: *mut usize) -> *const Constant;
+    }
+
+    /// Every status but `ZORV_TOKENS` comes with a message, which the
+    /// bridge panics with whatever the status, so it needs none of them.
+    const NOT_NEEDED_BY_THE_BRIDGE: [&str; 3] = [
+        "ZORV_REFUSED",
+        "ZORV_MALFORMED_INPUT",
+        "ZORV_INTERNAL_FAILURE",
+    ];
+
+    /// The bridge's side of each constant, by the core's name for it.
+    fn bridge_constants() -> Vec<(String, u64)> {
+        let values: [(&str, u64); 16] = [
+            ("ZORV_IDENT", KIND_IDENT.into()),
+            ("ZORV_PUNCT", KIND_PUNCT.into()),
+            ("ZORV_LITERAL", KIND_LITERAL.into()),
+            ("ZORV_OPEN", KIND_OPEN.into()),
+            ("ZORV_CLOSE", KIND_CLOSE.into()),
+            ("ZORV_COPY", KIND_COPY.into()),
+            ("ZORV_TEXT", KIND_TEXT.into()),
+            ("ZORV_PARENTHESIS", PARENTHESIS.into()),
+            ("ZORV_BRACE", BRACE.into()),
+            ("ZORV_BRACKET", BRACKET.into()),
+            ("ZORV_NO_DELIMITER", NO_DELIMITER.into()),
+            ("ZORV_ALONE", ALONE.into()),
+            ("ZORV_JOINT", JOINT.into()),
+            ("ZORV_CALL_SITE", CALL_SITE.into()),
+            ("ZORV_TOKENS", STATUS_TOKENS.into()),
+            ("ZORV_SPELL_RUNS", SPELL_RUNS.into()),
+        ];
+        let mut constants: Vec<(String, u64)> = values
+            .into_iter()
+            .map(|(name, value)| (name.to_owned(), value))
+            .collect();
+        let mut layout = |name: &str, size: usize, align: usize, fields: &[(&str, usize)]| {
+            constants.push((format!("sizeof({name})"), size as u64));
+            constants.push((format!("alignof({name})"), align as u64));
+            for (field, offset) in fields {
+                constants.push((format!("offsetof({name}, {field})"), *offset as u64));
+            }
+        };
+        layout(
+            "zorv_token",
+            size_of::<Record>(),
+            align_of::<Record>(),
+            &[
+                ("kind", offset_of!(Record, kind)),
+                ("detail", offset_of!(Record, detail)),
+                ("reserved", offset_of!(Record, reserved)),
+                ("span", offset_of!(Record, span)),
+                ("text_offset", offset_of!(Record, text_offset)),
+                ("text_length", offset_of!(Record, text_length)),
+            ],
+        );
+        layout(
+            "zorv_result",
+            size_of::<RawResult>(),
+            align_of::<RawResult>(),
+            &[
+                ("status", offset_of!(RawResult, status)),
+                ("tokens", offset_of!(RawResult, tokens)),
+                ("token_count", offset_of!(RawResult, token_count)),
+                ("text", offset_of!(RawResult, text)),
+                ("text_length", offset_of!(RawResult, text_length)),
+                ("owner", offset_of!(RawResult, owner)),
+            ],
+        );
+        layout(
+            "zorv_derive",
+            size_of::<DeriveRow>(),
+            align_of::<DeriveRow>(),
+            &[
+                ("name", offset_of!(DeriveRow, name)),
+                ("name_length", offset_of!(DeriveRow, name_length)),
+                (
+                    "helper_attributes",
+                    offset_of!(DeriveRow, helper_attributes),
+                ),
+                (
+                    "helper_attributes_length",
+                    offset_of!(DeriveRow, helper_attributes_length),
+                ),
+            ],
+        );
+        layout(
+            "zorv_constant",
+            size_of::<Constant>(),
+            align_of::<Constant>(),
+            &[
+                ("name", offset_of!(Constant, name)),
+                ("value", offset_of!(Constant, value)),
+            ],
+        );
+        constants
+    }
+
+    fn core_constants() -> BTreeMap<String, u64> {
+        let mut count = 0;
+        // SAFETY: the core returns `count` static constants.
+        let constants = unsafe { slice::from_raw_parts(zorv_constants(&mut count), count) };
+        constants
+            .iter()
+            .map(|constant| {
+                // SAFETY: a constant's name is a static NUL-terminated text.
+                let name = unsafe { CStr::from_ptr(constant.name) };
+                let name = name.to_str().expect("the core's names are ASCII");
+                (name.to_owned(), constant.value)
+            })
+            .collect()
+    }
+
+    /// A static text of the core's, empty when its length is 0.
+    fn core_text(text: *const u8, length: usize) -> &'static str {
+        if length == 0 {
+            return "";
+        }
+        // SAFETY: the core's derive table holds `length` bytes of static text.
+        let bytes = unsafe { slice::from_raw_parts(text, length) };
+        std::str::from_utf8(bytes).expect("the core's names are UTF-8")
+    }
+
+    /// The core's derive table: each derive's name and helper attributes.
+    fn core_derives() -> Vec<(&'static str, &'static str)> {
+        // SAFETY: the calls take and return plain values.
+        let count = unsafe { zorv_derive_count() };
+        (0..count)
+            .map(|number| {
+                // SAFETY: as above.
+                let row = unsafe { zorv_derive_at(number) };
+                (
+                    core_text(row.name, row.name_length),
+                    core_text(row.helper_attributes, row.helper_attributes_length),
+                )
+            })
+            .collect()
+    }
+
+    /// An entry of `lib.rs` as the host and the bridge see it.
+    #[derive(Debug, PartialEq)]
+    struct Entry {
+        name: String,
+        /// As `attributes(...)` lists them, `, ` between two.
+        helper_attributes: String,
+        /// The `Derive` that the entry hands to `expand`.
+        derive: String,
+    }
+
+    /// The derive table of `lib.rs`, read from its source: the host reads
+    /// it from the `proc_macro_derive` attributes, which take only literal
+    /// names, so it cannot come from the core.
+    fn lib_rs_entries() -> Vec<Entry> {
+        const ATTRIBUTE: &str = "#[proc_macro_derive(";
+        const CALL: &str = "expand(Derive::";
+        let source = include_str!("lib.rs");
+        let mut entries = Vec::new();
+        for entry in source.split(ATTRIBUTE).skip(1) {
+            let (declaration, body) = entry.split_once(")]").expect("the attribute ends");
+            let (name, helper_attributes) = match declaration.split_once(',') {
+                Some((name, helpers)) => {
+                    let list = helpers
+                        .trim()
+                        .strip_prefix("attributes(")
+                        .and_then(|list| list.strip_suffix(')'))
+                        .expect("a derive's second argument lists its helper attributes");
+                    let names: Vec<&str> = list.split(',').map(str::trim).collect();
+                    (name, names.join(", "))
+                }
+                None => (declaration, String::new()),
+            };
+            let (_, call) = body.split_once(CALL).expect("the entry calls `expand`");
+            let (derive, _) = call.split_once(',').expect("`expand` takes the input next");
+            entries.push(Entry {
+                name: name.trim().to_owned(),
+                helper_attributes,
+                derive: derive.trim().to_owned(),
+            });
+        }
+        entries
+    }
+
+    #[test]
+    fn every_constant_and_the_layout_of_every_struct_are_the_cores() {
+        let core = core_constants();
+        let bridge = bridge_constants();
+        let mut disagreements = Vec::new();
+        for (name, value) in &bridge {
+            match core.get(name) {
+                Some(core_value) if core_value == value => {}
+                Some(core_value) => {
+                    disagreements
+                        .push(format!("{name}: the core {core_value}, the bridge {value}"));
+                }
+                None => disagreements.push(format!("{name}: not one of the core's")),
+            }
+        }
+        for name in core.keys() {
+            let known = bridge.iter().any(|(bridge_name, _)| bridge_name == name)
+                || NOT_NEEDED_BY_THE_BRIDGE.contains(&name.as_str());
+            if !known {
+                disagreements.push(format!("{name}: the core's, unknown to the bridge"));
+            }
+        }
+        assert!(disagreements.is_empty(), "{}", disagreements.join("\n"));
+    }
+
+    #[test]
+    fn the_derive_table_of_lib_rs_is_the_cores() {
+        let expected: Vec<Entry> = core_derives()
+            .into_iter()
+            .map(|(name, helper_attributes)| Entry {
+                name: name.to_owned(),
+                helper_attributes: helper_attributes.to_owned(),
+                derive: name.to_owned(),
+            })
+            .collect();
+        assert_eq!(lib_rs_entries(), expected);
+        assert_eq!(Derive::ALL.len(), expected.len());
+        for (number, derive) in Derive::ALL.into_iter().enumerate() {
+            assert_eq!(derive as usize, number, "{derive:?}");
+            assert_eq!(format!("{derive:?}"), expected[number].name);
+        }
     }
 }

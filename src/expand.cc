@@ -1,10 +1,12 @@
 #include "expand.h"
 
+#include <iterator>
 #include <variant>
 
 #include "conversions/from_primitive.h"
 #include "conversions/to_primitive.h"
 #include "frame/refusal.h"
+#include "frame/zorv_traits.h"
 #include "forwarding/float.h"
 #include "forwarding/sign.h"
 #include "forwarding/zero_one.h"
@@ -22,37 +24,51 @@ using DeriveFunction = TokenStream (*)(const TypeDefinition&);
 struct DeriveRow {
   Derive derive;
   std::string_view name;
+  std::string_view helper_attributes;
   DeriveFunction function;
 };
 
 // Each derive runs its own checks in the order its messages must win; see
-// the derive's file.
+// the derive's file. `ZorvOps` reads no attribute, so it declares none.
 constexpr DeriveRow kDerives[] = {
-    {Derive::FromPrimitive, "FromPrimitive", from_primitive},
-    {Derive::ToPrimitive, "ToPrimitive", to_primitive},
-    {Derive::ZorvOps, "ZorvOps", zorv_ops},
-    {Derive::ZorvCast, "ZorvCast", zorv_cast},
-    {Derive::Zero, "Zero", zero},
-    {Derive::One, "One", one},
-    {Derive::Zorv, "Zorv", zorv},
-    {Derive::Float, "Float", float_},
-    {Derive::Signed, "Signed", signed_},
-    {Derive::Unsigned, "Unsigned", unsigned_},
+    {Derive::FromPrimitive, "FromPrimitive", kZorvTraitsAttribute, from_primitive},
+    {Derive::ToPrimitive, "ToPrimitive", kZorvTraitsAttribute, to_primitive},
+    {Derive::ZorvOps, "ZorvOps", "", zorv_ops},
+    {Derive::ZorvCast, "ZorvCast", kZorvTraitsAttribute, zorv_cast},
+    {Derive::Zero, "Zero", kZorvTraitsAttribute, zero},
+    {Derive::One, "One", kZorvTraitsAttribute, one},
+    {Derive::Zorv, "Zorv", kZorvTraitsAttribute, zorv},
+    {Derive::Float, "Float", kZorvTraitsAttribute, float_},
+    {Derive::Signed, "Signed", kZorvTraitsAttribute, signed_},
+    {Derive::Unsigned, "Unsigned", kZorvTraitsAttribute, unsigned_},
 };
 
-const DeriveRow* find_row(Derive derive) {
-  for (const DeriveRow& row : kDerives) {
-    if (row.derive == derive) return &row;
+constexpr bool rows_in_derive_order() {
+  for (std::size_t i = 0; i < std::size(kDerives); ++i) {
+    if (kDerives[i].derive != static_cast<Derive>(i)) return false;
   }
-  return nullptr;
+  return true;
+}
+static_assert(rows_in_derive_order(), "each derive's row sits at its number");
+
+const DeriveRow* find_row(Derive derive) {
+  const auto number = static_cast<std::size_t>(derive);
+  return number < std::size(kDerives) ? &kDerives[number] : nullptr;
 }
 
 }  // namespace
+
+std::uint32_t derive_count() { return static_cast<std::uint32_t>(std::size(kDerives)); }
 
 std::optional<std::string_view> derive_name(Derive derive) {
   const DeriveRow* row = find_row(derive);
   if (row == nullptr) return std::nullopt;
   return row->name;
+}
+
+std::string_view derive_helper_attributes(Derive derive) {
+  const DeriveRow* row = find_row(derive);
+  return row == nullptr ? std::string_view() : row->helper_attributes;
 }
 
 Expansion expand(Derive derive, const TokenStream& input) {

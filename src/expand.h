@@ -28,9 +28,18 @@ enum class Derive : std::uint32_t {
   Unsigned,
 };
 
+/// The number of derives: their numbers run from 0 to one less.
+std::uint32_t derive_count();
+
 /// The derive's name as the user writes it, or nothing for a value that no
 /// derive has.
 std::optional<std::string_view> derive_name(Derive derive);
+
+/// The helper attributes that the host's derive table declares for the
+/// derive, so that the host accepts them on the type, as `attributes(...)`
+/// lists them (`, ` between two); empty when it declares none or no derive
+/// has the value.
+std::string_view derive_helper_attributes(Derive derive);
 
 struct Expansion {
   /// The tokens to hand to the host, when the call was not refused.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "syntax/short_text.h"
+#include "syntax/token.h"
 
 namespace zorv {
 namespace {
@@ -88,13 +89,11 @@ std::vector<std::uint32_t> spellable_tree_ends(const zorv_token* records, std::s
 // characters; a space is written after every one, and left to be
 // overwritten after a joint punct and an opening delimiter.
 char* spell(const zorv_token* first, const zorv_token* last, std::string_view text, char* out) {
-  static constexpr char kOpening[] = {'(', '{', '['};
-  static constexpr char kClosing[] = {')', '}', ']'};
   for (const zorv_token* record = first; record != last; ++record) {
     switch (record->kind) {
-      case ZORV_OPEN: *out++ = kOpening[record->detail]; break;
+      case ZORV_OPEN: *out++ = opening_character(static_cast<Delimiter>(record->detail)); break;
       case ZORV_CLOSE:
-        out[0] = kClosing[record->detail];
+        out[0] = closing_character(static_cast<Delimiter>(record->detail));
         out[1] = ' ';
         out += 2;
         break;

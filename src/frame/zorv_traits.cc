@@ -29,7 +29,7 @@ std::optional<std::uint32_t> sole_string_literal(const TypeDefinition& definitio
 
 ZorvTraits ZorvTraits::read(const TypeDefinition& definition) {
   for (const Attribute& attribute : definition.attributes) {
-    if (!attribute.sole_identifier || !definition.token(*attribute.sole_identifier).is_ident("zorv_traits")) {
+    if (!attribute.sole_identifier || !definition.token(*attribute.sole_identifier).is_ident(kZorvTraitsAttribute)) {
       continue;
     }
     // The first `zorv_traits` attribute decides; later ones are not read.

@@ -8,12 +8,16 @@
 #pragma once
 
 #include <initializer_list>
+#include <string_view>
 
 #include "syntax/template.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
 
 namespace zorv {
+
+/// The helper attribute that names the trait crate.
+inline constexpr std::string_view kZorvTraitsAttribute = "zorv_traits";
 
 class ZorvTraits {
  public:

@@ -137,14 +137,6 @@ std::size_t shebang_length(std::string_view text) {
   return line_end(text, 0);
 }
 
-char closing_for(char opening) {
-  switch (opening) {
-    case '(': return ')';
-    case '[': return ']';
-    default: return '}';
-  }
-}
-
 // The character `c` as a view of it, to quote in a message.
 std::string_view character(const char& c) { return std::string_view(&c, 1); }
 
@@ -172,7 +164,7 @@ class Lexer {
   // small.
 
   struct OpenGroup {
-    char opening;
+    Delimiter delimiter;
     std::size_t offset;
   };
 
@@ -199,7 +191,7 @@ class Lexer {
   void doc_attribute(DocStyle style, std::string_view text);
   bool token();
   bool open_group(Delimiter delimiter);
-  bool close_group(char closing);
+  bool close_group(Delimiter closed);
   bool word();
   bool string(std::size_t start, std::size_t quote);
   bool raw_string(std::size_t start, std::size_t hashes_start);
@@ -231,7 +223,7 @@ std::variant<LexedSource, LexError> Lexer::run() {
   if (error_) return std::move(*error_);
   if (!groups_.empty()) {
     const OpenGroup& innermost = groups_.back();
-    return LexError{build_message({"unclosed delimiter `", character(innermost.opening), "`"}), innermost.offset};
+    return LexError{build_message({"unclosed delimiter `", opening_text(innermost.delimiter), "`"}), innermost.offset};
   }
   return LexedSource{std::move(tokens_), std::move(offsets_)};
 }
@@ -314,13 +306,9 @@ void Lexer::doc_attribute(DocStyle style, std::string_view text) {
 
 bool Lexer::token() {
   const char c = source_[pos_];
+  if (const std::optional<Delimiter> opened = delimiter_opened_by(c)) return open_group(*opened);
+  if (const std::optional<Delimiter> closed = delimiter_closed_by(c)) return close_group(*closed);
   switch (c) {
-    case '(': return open_group(Delimiter::Parenthesis);
-    case '[': return open_group(Delimiter::Bracket);
-    case '{': return open_group(Delimiter::Brace);
-    case ')':
-    case ']':
-    case '}': return close_group(c);
     case '\'': return quote();
     case '"': return string(pos_, pos_);
     default: break;
@@ -332,18 +320,18 @@ bool Lexer::token() {
 }
 
 bool Lexer::open_group(Delimiter delimiter) {
-  groups_.push_back(OpenGroup{source_[pos_], pos_});
+  groups_.push_back(OpenGroup{delimiter, pos_});
   tokens_.open(delimiter);
   ++pos_;
   return true;
 }
 
-bool Lexer::close_group(char closing) {
-  if (groups_.empty()) return fail(build_message({"unexpected closing delimiter `", character(closing), "`"}), pos_);
-  const char expected = closing_for(groups_.back().opening);
-  if (closing != expected) {
-    return fail(build_message({"mismatched closing delimiter: expected `", character(expected), "`, found `",
-                             character(closing), "`"}),
+bool Lexer::close_group(Delimiter closed) {
+  if (groups_.empty()) return fail(build_message({"unexpected closing delimiter `", closing_text(closed), "`"}), pos_);
+  const Delimiter expected = groups_.back().delimiter;
+  if (closed != expected) {
+    return fail(build_message({"mismatched closing delimiter: expected `", closing_text(expected), "`, found `",
+                             closing_text(closed), "`"}),
                 pos_);
   }
   groups_.pop_back();

@@ -32,16 +32,6 @@ bool is_reserved_word(std::string_view word) {
   return false;
 }
 
-std::string_view delimiter_text(Delimiter delimiter, bool opening) {
-  switch (delimiter) {
-    case Delimiter::Parenthesis: return opening ? "(" : ")";
-    case Delimiter::Brace: return opening ? "{" : "}";
-    case Delimiter::Bracket: return opening ? "[" : "]";
-    case Delimiter::None: break;
-  }
-  return "";
-}
-
 bool is_lifetime_at(TokenSlice input, std::size_t index) {
   return input[index].is_punct('\'') && input[index].spacing == Spacing::Joint &&
          index + 1 < input.size() && input[index + 1].kind == TokenKind::Ident;
@@ -71,7 +61,7 @@ std::string describe(TokenSlice input, std::size_t index) {
     case TokenKind::Open:
     case TokenKind::Close:
       if (token.delimiter == Delimiter::None) return "an invisible delimiter";
-      text = delimiter_text(token.delimiter, token.kind == TokenKind::Open);
+      text = delimiter_text(token);
       break;
   }
   return build_message({prefix, "`", text, "`"});

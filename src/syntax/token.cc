@@ -146,29 +146,19 @@ void mark_as_input(TokenStream& tokens) {
   for (Token& token : tokens.mutable_tokens()) token.span = Span::of_input(index++);
 }
 
-namespace {
-
-char opening(Delimiter d) {
-  switch (d) {
-    case Delimiter::Parenthesis: return '(';
-    case Delimiter::Brace: return '{';
-    case Delimiter::Bracket: return '[';
-    case Delimiter::None: break;
+std::optional<Delimiter> delimiter_opened_by(char c) {
+  for (const Delimiter d : {Delimiter::Parenthesis, Delimiter::Brace, Delimiter::Bracket}) {
+    if (opening_character(d) == c) return d;
   }
-  return '\0';
+  return std::nullopt;
 }
 
-char closing(Delimiter d) {
-  switch (d) {
-    case Delimiter::Parenthesis: return ')';
-    case Delimiter::Brace: return '}';
-    case Delimiter::Bracket: return ']';
-    case Delimiter::None: break;
+std::optional<Delimiter> delimiter_closed_by(char c) {
+  for (const Delimiter d : {Delimiter::Parenthesis, Delimiter::Brace, Delimiter::Bracket}) {
+    if (closing_character(d) == c) return d;
   }
-  return '\0';
+  return std::nullopt;
 }
-
-}  // namespace
 
 std::string_view kind_name(TokenKind kind) {
   switch (kind) {
@@ -182,13 +172,7 @@ std::string_view kind_name(TokenKind kind) {
 }
 
 std::string_view delimiter_name(Delimiter delimiter) {
-  switch (delimiter) {
-    case Delimiter::Parenthesis: return "()";
-    case Delimiter::Brace: return "{}";
-    case Delimiter::Bracket: return "[]";
-    case Delimiter::None: return "none";
-  }
-  return "?";
+  return delimiter == Delimiter::None ? "none" : pair_text(delimiter);
 }
 
 std::string to_rust_text(TokenSlice tokens) {
@@ -196,12 +180,9 @@ std::string to_rust_text(TokenSlice tokens) {
   bool glue = true;  // no space before the first token or after a joint punct
   for (const Token& token : tokens) {
     std::string_view text = token.text;
-    char delimiter = '\0';
-    if (token.kind == TokenKind::Open) delimiter = opening(token.delimiter);
-    if (token.kind == TokenKind::Close) delimiter = closing(token.delimiter);
     if (token.kind == TokenKind::Open || token.kind == TokenKind::Close) {
-      if (delimiter == '\0') continue;
-      text = std::string_view(&delimiter, 1);
+      text = delimiter_text(token);
+      if (text.empty()) continue;
     }
     if (!glue) out += ' ';
     out += text;

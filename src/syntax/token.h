@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,34 @@ namespace zorv {
 enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Open, Close };
 enum class Spacing : std::uint8_t { Alone, Joint };
 enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
+
+/// How Rust text writes each delimiter, in the order of `Delimiter`: its
+/// opening and its closing character. No text writes an invisible group
+/// (`None`), whose characters are NUL. Every stage that reads or writes
+/// delimiters as text spells them through this table.
+inline constexpr char kDelimiterCharacters[][2] = {{'(', ')'}, {'{', '}'}, {'[', ']'}, {'\0', '\0'}};
+
+constexpr const char* delimiter_characters(Delimiter d) { return kDelimiterCharacters[static_cast<std::size_t>(d)]; }
+constexpr char opening_character(Delimiter d) { return delimiter_characters(d)[0]; }
+constexpr char closing_character(Delimiter d) { return delimiter_characters(d)[1]; }
+
+/// `(`, `{` or `[`; empty for `None`.
+constexpr std::string_view opening_text(Delimiter d) {
+  return d == Delimiter::None ? std::string_view() : std::string_view(delimiter_characters(d), 1);
+}
+/// `)`, `}` or `]`; empty for `None`.
+constexpr std::string_view closing_text(Delimiter d) {
+  return d == Delimiter::None ? std::string_view() : std::string_view(delimiter_characters(d) + 1, 1);
+}
+/// Both characters, as an empty group is written: `()`, `{}` or `[]`;
+/// empty for `None`.
+constexpr std::string_view pair_text(Delimiter d) {
+  return d == Delimiter::None ? std::string_view() : std::string_view(delimiter_characters(d), 2);
+}
+
+/// The delimiter that `c` opens, or that it closes, if any.
+std::optional<Delimiter> delimiter_opened_by(char c);
+std::optional<Delimiter> delimiter_closed_by(char c);
 
 /// Where a token's span comes from: the derive's call site, or the input
 /// token with a given index.
@@ -106,6 +135,12 @@ struct Token : TokenFields {
     return (kind == TokenKind::Open || kind == TokenKind::Close) && delimiter == Delimiter::None;
   }
 };
+
+/// How Rust text writes an `Open` or `Close` token: the opening or closing
+/// character of its delimiter; nothing for an invisible group's.
+constexpr std::string_view delimiter_text(const TokenFields& token) {
+  return token.kind == TokenKind::Open ? opening_text(token.delimiter) : closing_text(token.delimiter);
+}
 
 /// A non-owning view of consecutive tokens.
 class TokenSlice {

@@ -1,14 +1,10 @@
 #include "derived_types.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace zorv::viewer {
 namespace {
-
-constexpr Derive kDerives[] = {
-    Derive::FromPrimitive, Derive::ToPrimitive, Derive::ZorvOps, Derive::ZorvCast, Derive::Zero,
-    Derive::One,           Derive::Zorv,        Derive::Float,   Derive::Signed,   Derive::Unsigned,
-};
 
 bool is_outer_attribute_at(const TokenStream& tokens, std::size_t at) {
   return at + 1 < tokens.size() && tokens[at].is_punct('#') && tokens[at + 1].is_open(Delimiter::Bracket);
@@ -127,7 +123,8 @@ std::size_t item_end(const TokenStream& tokens, std::size_t start) {
 }  // namespace
 
 std::optional<Derive> derive_named(std::string_view name) {
-  for (const Derive derive : kDerives) {
+  for (std::uint32_t number = 0; number < derive_count(); ++number) {
+    const auto derive = static_cast<Derive>(number);
     if (derive_name(derive) == name) return derive;
   }
   return std::nullopt;

@@ -69,15 +69,15 @@ class Printer {
     const Token& token = tokens_[at];
     if (token.delimiter == Delimiter::Brace) {
       if (token.partner == at + 1) {
-        write(at, Role::Other, "{}");
+        write(at, Role::Other, pair_text(Delimiter::Brace));
         after_brace(at + 1);
         return at + 1;
       }
-      write(at, Role::Other, "{");
+      write(at, Role::Other, delimiter_text(token));
       ++indent_;
       line_break();
     } else {
-      write(at, Role::Other, token.delimiter == Delimiter::Parenthesis ? "(" : "[");
+      write(at, Role::Other, delimiter_text(token));
     }
     const bool is_attribute =
         token.delimiter == Delimiter::Bracket && at > 0 && tokens_[at - 1].is_punct('#') && breaks_lines();
@@ -92,11 +92,11 @@ class Printer {
     if (token.delimiter == Delimiter::Brace) {
       line_break();
       if (indent_ > 0) --indent_;
-      write(at, Role::Other, "}");
+      write(at, Role::Other, delimiter_text(token));
       after_brace(at);
       return;
     }
-    write(at, Role::Other, token.delimiter == Delimiter::Parenthesis ? ")" : "]");
+    write(at, Role::Other, delimiter_text(token));
     if (group.is_attribute) line_break();
   }
 

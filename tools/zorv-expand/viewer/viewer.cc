@@ -1,8 +1,11 @@
 #include "viewer.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -16,13 +19,12 @@
 namespace zorv::viewer {
 namespace {
 
-constexpr std::string_view kUsage = R"(usage: zorv-expand [OPTIONS] [FILE]
+// The lines of the help hold at most this many characters.
+constexpr std::size_t kHelpWidth = 78;
 
-Shows the code that zorv-derive's derives generate for the types of a Rust
-source file: every struct, enum and union whose #[derive(...)] names one of
-FromPrimitive, ToPrimitive, ZorvOps, ZorvCast, Zero, One, Zorv, Float, Signed
-and Unsigned. FILE is read from standard input when it is `-` or left out.
+constexpr std::string_view kUsageLine = "usage: zorv-expand [OPTIONS] [FILE]\n";
 
+constexpr std::string_view kOptionsHelp = R"(
 Options:
   --derive NAME   show only the expansions of the derive NAME
   --tokens        print the tokens of each expansion instead of Rust code
@@ -32,6 +34,48 @@ Options:
 Exit status: 0 when every expansion succeeded, 1 when a derive refused a type
 or a type did not parse, 2 for a usage error or input that cannot be read.
 )";
+
+// The names of the derives in the order of the core's table, `, ` between
+// two but `last_separator` before the last.
+std::string derive_names(std::string_view last_separator) {
+  std::string names;
+  const std::uint32_t count = derive_count();
+  for (std::uint32_t number = 0; number < count; ++number) {
+    if (number > 0) names += number + 1 == count ? last_separator : ", ";
+    names += *derive_name(static_cast<Derive>(number));
+  }
+  return names;
+}
+
+// `paragraph`, its words separated by single spaces, broken into lines of at
+// most `kHelpWidth` characters.
+std::string wrapped(std::string_view paragraph) {
+  std::string out;
+  std::size_t line_start = 0;
+  while (!paragraph.empty()) {
+    const std::string_view word = paragraph.substr(0, paragraph.find(' '));
+    paragraph.remove_prefix(word.size() < paragraph.size() ? word.size() + 1 : word.size());
+    if (out.size() > line_start) {
+      if (out.size() - line_start + 1 + word.size() > kHelpWidth) {
+        out += '\n';
+        line_start = out.size();
+      } else {
+        out += ' ';
+      }
+    }
+    out += word;
+  }
+  return out + '\n';
+}
+
+// The help, which names the derives of the core's table.
+std::string usage() {
+  const std::string description =
+      "Shows the code that zorv-derive's derives generate for the types of a Rust source file: every struct, enum "
+      "and union whose #[derive(...)] names one of " +
+      derive_names(" and ") + ". FILE is read from standard input when it is `-` or left out.";
+  return std::string(kUsageLine) + "\n" + wrapped(description) + std::string(kOptionsHelp);
+}
 
 struct Options {
   std::string_view path = "-";
@@ -80,9 +124,7 @@ std::variant<Options, UsageError> parse_command_line(const std::vector<std::stri
       if (options.derive) return UsageError{"--derive given twice"};
       options.derive = derive_named(name);
       if (!options.derive) {
-        return UsageError{quoted(name) +
-                          " is not one of the derives: FromPrimitive, ToPrimitive, ZorvOps, ZorvCast, Zero, One, "
-                          "Zorv, Float, Signed, Unsigned"};
+        return UsageError{quoted(name) + " is not one of the derives: " + derive_names(", ")};
       }
     } else {
       return UsageError{"unknown option " + quoted(argument)};
@@ -306,7 +348,7 @@ Outcome run(const std::vector<std::string_view>& arguments, Host& host) {
   }
   const Options& options = std::get<Options>(parsed);
   if (options.help) {
-    outcome.out = kUsage;
+    outcome.out = usage();
     return outcome;
   }
 

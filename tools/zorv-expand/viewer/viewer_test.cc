@@ -309,5 +309,19 @@ TEST(Viewer, PrintsItsUsageOnHelp) {
   }
 }
 
+TEST(Viewer, ItsHelpNamesEveryDeriveInLinesThatFit) {
+  FakeHost host({}, RustfmtResult{});
+  const Outcome outcome = run({"--help"}, host);
+  EXPECT_NE(outcome.out.find("\n\n"
+                             "Shows the code that zorv-derive's derives generate for the types of a Rust\n"
+                             "source file: every struct, enum and union whose #[derive(...)] names one of\n"
+                             "FromPrimitive, ToPrimitive, ZorvOps, ZorvCast, Zero, One, Zorv, Float, Signed\n"
+                             "and Unsigned. FILE is read from standard input when it is `-` or left out.\n"
+                             "\n"
+                             "Options:\n"),
+            std::string::npos)
+      << outcome.out;
+}
+
 }  // namespace
 }  // namespace zorv::viewer
