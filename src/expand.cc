@@ -7,6 +7,7 @@
 #include "frame/refusal.h"
 #include "forwarding/float.h"
 #include "forwarding/sign.h"
+#include "forwarding/unsigned.h"
 #include "forwarding/zero_one.h"
 #include "forwarding/zorv.h"
 #include "forwarding/zorv_cast.h"
