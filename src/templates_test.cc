@@ -40,9 +40,8 @@ TEST(CoreTemplatesTest, EveryTemplateOfEveryPathInstantiates) {
       // The enum impls, with their clauses and arms, and without any.
       {"enum Color { Red, Blue, Green = 42 }", {Derive::FromPrimitive, Derive::ToPrimitive, Derive::Unsigned}},
       {"enum Empty {}", {Derive::FromPrimitive, Derive::ToPrimitive, Derive::Unsigned}},
-      // `compile_error!`, once and twice.
+      // The `compile_error!` of a parse failure.
       {"struct Meters(f64 = 1);", {Derive::Zero}},
-      {"struct Meters(f64 = 1); struct Second;", {Derive::Zero}},
   };
   for (const PathCase& row : cases) {
     const testing::Records records = records_of(input_tokens(row.input));

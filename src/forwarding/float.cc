@@ -80,7 +80,7 @@ struct FloatMethod {
   FloatMethod(std::string_view method, const Shape& method_shape, std::string_view open_text = {})
       : name(Token::ident(method)), shape(method_shape), open(spelled_tokens(open_text)) {
     if (shape.open.empty() != open_text.empty()) {
-      throw TemplateError("the `Float` method `" + std::string(method) + "` leaves its shape open");
+      throw TemplateError("the `Float` method `" + std::string(method) + "` does not fill its shape's placeholder");
     }
   }
 

@@ -52,7 +52,9 @@ Template::Template(std::string_view rust_text) : text_(rust_text) {
       ++segment.count;
       continue;
     }
-    if (i + 1 == tokens->size() || (*tokens)[i + 1].kind != TokenKind::Ident) fail("has a `$` that names no placeholder");
+    if (i + 1 == tokens->size() || (*tokens)[i + 1].kind != TokenKind::Ident) {
+      fail("has a `$` that names no placeholder");
+    }
     const std::string_view name = (*tokens)[++i].text;
     std::uint32_t index = 0;
     while (index < placeholders_.size() && placeholders_[index].name != name) ++index;

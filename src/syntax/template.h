@@ -99,11 +99,14 @@ class Template {
   /// an instantiation finds each one's binding once, in a fixed array.
   static constexpr std::size_t kMaxPlaceholders = 8;
 
-  /// Lexes `rust_text`, a static string.
+  /// Lexes `rust_text`, a static string. Throws `TemplateError` when it
+  /// does not lex, has a `$` before no name or names too many placeholders.
   explicit Template(std::string_view rust_text);
 
   /// Appends the template to `out` with every placeholder replaced by the
-  /// tokens bound to its name.
+  /// tokens bound to its name. Throws `TemplateError` when a placeholder has
+  /// no binding or a binding serves no placeholder, as every instantiation
+  /// below does.
   void instantiate_into(TokenStream& out, std::initializer_list<Binding> bindings) const {
     write(out, resolve(bindings.begin(), bindings.size()));
   }

@@ -240,7 +240,8 @@ TEST(TemplateTest, AFaultyTemplateOrInstantiationThrows) {
       {"a binding given twice",
        "the template `$Name` is given a binding of `$Name`, which no placeholder of it takes",
        template_error([&] { Template("$Name").instantiate({{"Name", name}, {"Name", inner}}); })},
-      {"a binding that no placeholder takes, when counting", "the template `$Name` is given a binding of `$Inner`, which no placeholder of it takes",
+      {"a binding that no placeholder takes, when counting",
+       "the template `$Name` is given a binding of `$Inner`, which no placeholder of it takes",
        template_error([&] { Template("$Name").size({{"Name", name}, {"Inner", inner}}); })},
       {"no binding at all", "the template `$Name` has no binding for `$Name`",
        template_error([&] {
@@ -279,11 +280,12 @@ TEST(TemplateTest, RowsWriteTheTemplateOfEachRowWithWhatTheyShare) {
   };
   const Rows rows({{"Name", name}, {"Inner", inner}}, kConversions, write_row);
   const TokenStream out = rows.instantiate();
-  EXPECT_TRUE(same_tokens(out, expected_tokens("fn from_i8(n: i8) -> «Meters» { «Meters»(<«f64»>::from_i8(n)) } "
-                                               "fn from_u8(n: u8) -> «Meters» { «Meters»(<«f64»>::from_u8(n)) } "
-                                               "const from_u8: () = (); "
-                                               "fn from_i16(n: i16) -> «Meters» { «Meters»(<«f64»>::from_i16(n)) }",
-                                               input)));
+  const char* expected =
+      "fn from_i8(n: i8) -> «Meters» { «Meters»(<«f64»>::from_i8(n)) } "
+      "fn from_u8(n: u8) -> «Meters» { «Meters»(<«f64»>::from_u8(n)) } "
+      "const from_u8: () = (); "
+      "fn from_i16(n: i16) -> «Meters» { «Meters»(<«f64»>::from_i16(n)) }";
+  EXPECT_TRUE(same_tokens(out, expected_tokens(expected, input)));
   EXPECT_TRUE(partners_pair_up(out));
   EXPECT_EQ(rows.size(), out.size());
   TokenStream spliced;
@@ -328,7 +330,8 @@ TEST(TemplateTest, FaultyRowsThrow) {
               [&](const Conversion&, RowWriter& write) { write(method, {{"Method", method_name}}); })
              .size();
        })},
-      {"a row that leaves a placeholder unbound", "the template `fn $Method() -> $Name {}` has no binding for `$Method`",
+      {"a row that leaves a placeholder unbound",
+       "the template `fn $Method() -> $Name {}` has no binding for `$Method`",
        template_error([&] {
          Rows({{"Name", name}}, kConversions, [&](const Conversion&, RowWriter& write) { write(method, {}); })
              .size();
