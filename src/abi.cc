@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,18 @@ const zorv_result* finish(std::unique_ptr<OwnedResult> owned, std::uint32_t stat
   result->view.text_length = result->text.size();
   result->view.owner = result;
   return &result->view;
+}
+
+// The result of a call in which the core failed, saying `how` when it can.
+const zorv_result* internal_failure(std::string_view how) noexcept {
+  try {
+    auto result = std::make_unique<OwnedResult>();
+    result->text = "zorv-derive failed internally";
+    if (!how.empty()) result->text.append(": ").append(how);
+    return finish(std::move(result), ZORV_INTERNAL_FAILURE);
+  } catch (...) {
+    return &kOutOfMemoryResult;
+  }
 }
 
 Delimiter delimiter_of(std::uint8_t detail) { return static_cast<Delimiter>(detail); }
@@ -287,14 +300,11 @@ extern "C" const zorv_result* zorv_expand(uint32_t derive, uint32_t options, con
     return zorv::expand_records(derive, options, tokens, token_count, text_view);
   } catch (const std::bad_alloc&) {
     return &zorv::kOutOfMemoryResult;
+  } catch (const std::logic_error& fault) {
+    // A fault of the core's own, as a template's (`TemplateError`).
+    return zorv::internal_failure(fault.what());
   } catch (...) {
-    try {
-      auto result = std::make_unique<zorv::OwnedResult>();
-      result->text = "zorv-derive failed internally";
-      return zorv::finish(std::move(result), ZORV_INTERNAL_FAILURE);
-    } catch (...) {
-      return &zorv::kOutOfMemoryResult;
-    }
+    return zorv::internal_failure({});
   }
 }
 

@@ -39,7 +39,8 @@ enum {
   ZORV_TOKENS = 0,            /* `tokens` is the output; it may be compile_error! invocations */
   ZORV_REFUSED = 1,           /* the derive refuses the type; `text` is the panic message */
   ZORV_MALFORMED_INPUT = 2,   /* the records do not form a token stream; `text` says why */
-  ZORV_INTERNAL_FAILURE = 3,  /* the core failed, e.g. ran out of memory; `text` says how */
+  ZORV_INTERNAL_FAILURE = 3,  /* the core failed: it ran out of memory or met a fault of its own, such as a
+                                 faulty template; `text` says how */
 };
 
 typedef struct zorv_result {

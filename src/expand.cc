@@ -9,6 +9,7 @@
 #include "frame/zorv_traits.h"
 #include "forwarding/float.h"
 #include "forwarding/sign.h"
+#include "forwarding/unsigned.h"
 #include "forwarding/zero_one.h"
 #include "forwarding/zorv.h"
 #include "forwarding/zorv_cast.h"
@@ -92,20 +93,17 @@ Expansion expand(Derive derive, const TokenStream& input) {
 }
 
 TokenStream compile_errors(const ParseError& error) {
-  static const Template kCompileError("::core::compile_error! { $Message }");
-  // `::core::compile_error!` takes the start span, the braces and the
-  // message the end span.
-  static constexpr std::size_t kPathTokens = 7;
+  // The macro's path takes the start span of the message's source range,
+  // and the braces with the message its end span, so that the host shows
+  // the error over the whole range.
+  static const Template kMacro("::core::compile_error!");
+  static const Template kMessage("{ $Message }");
   TokenStream out;
   for (const Diagnostic& diagnostic : error.diagnostics) {
     const Token message =
         Token::owned(TokenKind::Literal, encode_string_literal(diagnostic.message), diagnostic.end);
-    const std::size_t first = out.size();
-    kCompileError.instantiate_into(out, {{"Message", message}});
-    for (std::size_t i = first; i < first + kPathTokens && i < out.size(); ++i) {
-      out.mutable_tokens()[i].span = diagnostic.start;
-    }
-    for (std::size_t i = first + kPathTokens; i < out.size(); ++i) out.mutable_tokens()[i].span = diagnostic.end;
+    kMacro.instantiate_spanned_into(out, diagnostic.start, {});
+    kMessage.instantiate_spanned_into(out, diagnostic.end, {{"Message", message}});
   }
   return out;
 }

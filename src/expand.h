@@ -49,7 +49,8 @@ struct Expansion {
 };
 
 /// Runs one derive on one input, whose tokens carry their own indices as
-/// spans. Never throws but for allocation failure.
+/// spans. Never throws but for allocation failure and for a fault of the
+/// core's own templates (`TemplateError`).
 Expansion expand(Derive derive, const TokenStream& input);
 
 /// One `::core::compile_error! { "..." }` per diagnostic, spanned at the

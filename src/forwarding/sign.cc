@@ -40,13 +40,4 @@ TokenStream signed_(const TypeDefinition& definition) {
   });
 }
 
-TokenStream unsigned_(const TypeDefinition& definition) {
-  static const Template kImpl("impl $Path::Unsigned for $Name {}");
-  const ZorvTraits traits = ZorvTraits::read(definition);
-  return traits.wrap(kImpl, {
-      {"Path", traits.path()},
-      {"Name", definition.token(definition.name)},
-  });
-}
-
 }  // namespace zorv

@@ -1,8 +1,7 @@
-// `Signed` and `Unsigned`: the sign traits. `Signed` forwards a tuple
-// newtype's sign methods to its inner type; `Unsigned` is a marker that any
-// type definition may carry.
+// `Signed`: the sign methods of a tuple newtype, forwarded to its inner
+// type. `Unsigned`, a marker for any type, has a file of its own.
 //
-// `signed` and `unsigned` are C++ keywords, hence the trailing underscores.
+// `signed` is a C++ keyword, hence the trailing underscore.
 #pragma once
 
 #include "syntax/token.h"
@@ -11,9 +10,5 @@
 namespace zorv {
 
 TokenStream signed_(const TypeDefinition& definition);
-
-/// An empty impl. It never looks at the body, so every struct, enum and
-/// union gets one; only the `zorv_traits` attribute can refuse it.
-TokenStream unsigned_(const TypeDefinition& definition);
 
 }  // namespace zorv

@@ -1,7 +1,5 @@
 #include "forwarding/zorv_ops.h"
 
-#include <array>
-#include <cstddef>
 #include <string_view>
 
 #include "frame/newtype.h"
@@ -32,24 +30,11 @@ TokenStream zorv_ops(const TypeDefinition& definition) {
     }
   )");
   const TokenStream inner = required_newtype_inner(definition);
-  const auto bindings = [&](const Token& trait, const Token& method) {
-    return std::array<Binding, 4>{{
-        {"Name", definition.token(definition.name)},
-        {"Inner", inner},
-        {"OpTrait", trait},
-        {"OpMethod", method},
-    }};
-  };
-  std::size_t size = 0;
-  for (const Operator& op : kOperators) size += kImpl.size(bindings(Token::ident(op.trait), Token::ident(op.method)));
-  TokenStream impls;
-  impls.reserve(size);
-  for (const Operator& op : kOperators) {
-    const Token trait = Token::ident(op.trait);
-    const Token method = Token::ident(op.method);
-    kImpl.instantiate_into(impls, bindings(trait, method));
-  }
-  return impls;
+  const Rows impls({{"Name", definition.token(definition.name)}, {"Inner", inner}}, kOperators,
+                   [](const Operator& op, RowWriter& write) {
+                     write(kImpl, {{"OpTrait", Token::ident(op.trait)}, {"OpMethod", Token::ident(op.method)}});
+                   });
+  return impls.instantiate();
 }
 
 }  // namespace zorv

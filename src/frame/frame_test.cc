@@ -5,6 +5,7 @@
 
 #include "frame/newtype.h"
 #include "frame/refusal.h"
+#include "frame/variants.h"
 #include "frame/zorv_traits.h"
 #include "syntax/parser.h"
 #include "testing/parse.h"
@@ -176,6 +177,33 @@ TEST(NewtypeTest, RefusesAStructWithOneNamedField) {
     EXPECT_EQ(refusal.message,
               "zorv-derive doesn't know how to handle newtypes with named fields yet. Please use a "
               "tuple-style newtype, or submit a PR!");
+  }
+}
+
+struct VariantCase {
+  const char* input;
+  const char* first_with_fields;  // null: every variant is a unit variant
+};
+
+TEST(VariantsTest, FindsTheFirstVariantWithAFieldListEvenAnEmptyOne) {
+  const VariantCase cases[] = {
+      {"enum E {}", nullptr},
+      {"enum E { A, B = 2, C }", nullptr},
+      {"enum E { A, B(u8), C { c: u8 } }", "B"},
+      {"enum E { A, B { b: u8 }, C(u8) }", "B"},
+      {"enum E { A, B = 1, C() }", "C"},
+      {"enum E { A {}, B }", "A"},
+      {"#[repr(u8)] enum E { #[doc = \"x\"] A = 1, B(u8) = 2 }", "B"},
+      // No enum, no variants.
+      {"struct E(u8);", nullptr},
+      {"union E { a: u8 }", nullptr},
+  };
+  for (const VariantCase& row : cases) {
+    const auto parsed = parse_input(row.input);
+    const Variant* variant = first_variant_with_fields(parsed.definition);
+    ASSERT_EQ(variant != nullptr, row.first_with_fields != nullptr) << row.input;
+    if (variant == nullptr) continue;
+    EXPECT_EQ(parsed.definition.token(variant->ident).text, row.first_with_fields) << row.input;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "syntax/template.h"
 
+#include <algorithm>
+#include <string>
 #include <variant>
 
 #include "syntax/lexer.h"
@@ -9,42 +11,54 @@ namespace zorv {
 namespace {
 
 // Compared inline: the names are a few letters long, too short to be worth
-// a call of `memcmp`, and their keys are compared first.
+// a call of `memcmp`. Only after their keys, so the first and last letters
+// are the same already.
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
+  for (std::size_t i = 1; i + 1 < a.size(); ++i) {
     if (a[i] != b[i]) return false;
   }
   return true;
 }
 
+// The start of a template's text on one line, for a message.
+std::string excerpt(std::string_view text) {
+  constexpr std::size_t kLongest = 60;
+  std::string out;
+  for (const char c : text) {
+    const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+    if (space && (out.empty() || out.back() == ' ')) continue;
+    if (out.size() == kLongest) return out + "...";
+    out += space ? ' ' : c;
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
 }  // namespace
 
-Template::Template(std::string_view rust_text) {
+TokenStream spelled_tokens(std::string_view rust_text) { return Template(rust_text).instantiate({}); }
+
+Template::Template(std::string_view rust_text) : text_(rust_text) {
   auto lexed = lex(rust_text);
-  // Template texts are constants of the core; one that does not lex, or
-  // that names more placeholders than an instantiation can hold, is a fault
-  // of the core itself, and its instantiations come out empty.
   auto* tokens = std::get_if<TokenStream>(&lexed);
-  if (tokens == nullptr) return;
+  if (tokens == nullptr) fail("does not lex: " + std::get<LexError>(lexed).message);
   spelled_.reserve(tokens->size());
   Segment segment{0, 0, 0, 0, kNoPlaceholder};
   for (std::size_t i = 0; i < tokens->size(); ++i) {
     const Token& token = (*tokens)[i];
-    if (!token.is_punct('$') || i + 1 == tokens->size() || (*tokens)[i + 1].kind != TokenKind::Ident) {
+    if (!token.is_punct('$')) {
       spelled_.push_back(token);
       ++segment.count;
       continue;
     }
+    if (i + 1 == tokens->size() || (*tokens)[i + 1].kind != TokenKind::Ident) {
+      fail("has a `$` that names no placeholder");
+    }
     const std::string_view name = (*tokens)[++i].text;
     std::uint32_t index = 0;
     while (index < placeholders_.size() && placeholders_[index].name != name) ++index;
-    if (index == kMaxPlaceholders) {
-      spelled_.clear();
-      segments_.clear();
-      placeholders_.clear();
-      return;
-    }
+    if (index == kMaxPlaceholders) fail("names more placeholders than an instantiation holds");
     if (index == placeholders_.size()) placeholders_.push_back(Placeholder{name, Binding::key_of(name), 0});
     ++placeholders_[index].occurrences;
     segment.placeholder = index;
@@ -60,18 +74,39 @@ Template::Template(std::string_view rust_text) {
   }
 }
 
-Template::Resolved Template::resolve(const Binding* bindings, std::size_t count) const {
-  // Only the entries of this template's placeholders are set, and read.
-  Resolved resolved;
-  for (std::size_t index = 0; index < placeholders_.size(); ++index) {
-    const Placeholder& placeholder = placeholders_[index];
-    const Binding* binding = bindings;
-    while (binding != bindings + count &&
-           (binding->key != placeholder.key || !same_name(binding->name, placeholder.name))) {
-      ++binding;
-    }
-    resolved[index] = binding == bindings + count ? nullptr : binding;
+void Template::fail(std::string_view fault) const {
+  throw TemplateError("the template `" + excerpt(text_) + "` " + std::string(fault));
+}
+
+void Template::fail_unbound(std::size_t placeholder) const {
+  fail("has no binding for `$" + std::string(placeholders_[placeholder].name) + "`");
+}
+
+void Template::fail_unused(const Binding* bindings, std::size_t count, const Resolved& resolved) const {
+  for (const Binding* binding = bindings; binding != bindings + count; ++binding) {
+    bool used = false;
+    for (std::size_t index = 0; index < placeholders_.size(); ++index) used = used || resolved[index] == binding;
+    if (!used) fail("is given a binding of `$" + std::string(binding->name) + "`, which no placeholder of it takes");
   }
+  fail("is given more bindings than it takes");
+}
+
+const Binding* Template::find(const Placeholder& placeholder, const Binding* bindings, std::size_t count) {
+  for (const Binding* binding = bindings; binding != bindings + count; ++binding) {
+    if (binding->key == placeholder.key && same_name(binding->name, placeholder.name)) return binding;
+  }
+  return nullptr;
+}
+
+Template::Resolved Template::resolve(const Binding* bindings, std::size_t count) const {
+  Resolved resolved{};
+  for (std::size_t index = 0; index < placeholders_.size(); ++index) {
+    resolved[index] = find(placeholders_[index], bindings, count);
+    if (resolved[index] == nullptr) fail_unbound(index);
+  }
+  // Each placeholder took a binding of its own name, and so another one
+  // than every other placeholder: as many of them use every binding.
+  if (count != placeholders_.size()) fail_unused(bindings, count, resolved);
   return resolved;
 }
 
@@ -80,29 +115,114 @@ void Template::write(TokenStream& out, const Resolved& resolved) const {
     out.append_run(TokenSlice(spelled_.data() + segment.first, segment.count),
                    delimiters_.data() + segment.first_delimiter, segment.delimiter_count);
     if (segment.placeholder == kNoPlaceholder) continue;
-    const Binding* binding = resolved[segment.placeholder];
-    if (binding == nullptr) continue;
-    if (binding->splice) {
-      (*binding->splice)(out);
+    const Binding& binding = *resolved[segment.placeholder];
+    if (binding.splice) {
+      (*binding.splice)(out);
     } else {
-      out.append(binding->tokens);
+      out.append(binding.tokens);
+    }
+  }
+}
+
+void Template::write_spanned(TokenStream& out, const Resolved& resolved, Span span) const {
+  for (const Segment& segment : segments_) {
+    for (Token token : TokenSlice(spelled_.data() + segment.first, segment.count)) {
+      token.span = span;
+      out.push(std::move(token));
+    }
+    if (segment.placeholder == kNoPlaceholder) continue;
+    const Binding& binding = *resolved[segment.placeholder];
+    if (binding.splice) {
+      (*binding.splice)(out);
+    } else {
+      out.append(binding.tokens);
     }
   }
 }
 
 TokenStream Template::instantiate(std::initializer_list<Binding> bindings) const {
+  const Resolved resolved = resolve(bindings.begin(), bindings.size());
   TokenStream out;
-  out.reserve(size(bindings));
-  instantiate_into(out, bindings);
+  out.reserve(size(resolved));
+  write(out, resolved);
   return out;
 }
 
 std::size_t Template::size(const Resolved& resolved) const {
   std::size_t size = spelled_.size();
   for (std::size_t index = 0; index < placeholders_.size(); ++index) {
-    if (resolved[index] != nullptr) size += placeholders_[index].occurrences * resolved[index]->size();
+    size += placeholders_[index].occurrences * resolved[index]->size();
   }
   return size;
+}
+
+RowTemplates::RowTemplates(std::initializer_list<Binding> shared) : shared_count_(shared.size()) {
+  if (shared.size() > shared_.size()) throw TemplateError("rows share more bindings than they hold");
+  std::copy(shared.begin(), shared.end(), shared_.begin());
+}
+
+RowTemplates::Bound& RowTemplates::bound_apart(const Template& row_template) {
+  std::size_t index = 0;
+  while (index < bound_count_ && bound_[index].row_template != &row_template) ++index;
+  last_bound_ = index;
+  if (index < bound_count_) return bound_[index];
+  if (index == kMaxTemplates) row_template.fail("is one template more than rows choose among");
+  Bound& bound = bound_[index];
+  bound.row_template = &row_template;
+  bound.shared_size = row_template.spelled_.size();
+  for (std::size_t placeholder = 0; placeholder < row_template.placeholders_.size(); ++placeholder) {
+    const Template::Placeholder& named = row_template.placeholders_[placeholder];
+    const Binding* binding = Template::find(named, shared_.data(), shared_count_);
+    if (binding == nullptr) {
+      bound.open[bound.open_count++].index = static_cast<std::uint8_t>(placeholder);
+    } else {
+      bound.resolved[placeholder] = binding;
+      bound.shared_size += named.occurrences * binding->size();
+      shared_used_ |= std::uint32_t{1} << (binding - shared_.data());
+    }
+  }
+  ++bound_count_;
+  return bound;
+}
+
+void RowTemplates::require_shared_used() const {
+  // Rows that wrote nothing chose no template to serve.
+  if (bound_count_ == 0) return;
+  for (std::size_t at = 0; at < shared_count_; ++at) {
+    if ((shared_used_ >> at & 1) == 0) {
+      throw TemplateError("rows share a binding of `$" + std::string(shared_[at].name) +
+                          "`, which no placeholder of their templates takes");
+    }
+  }
+}
+
+void RowWriter::operator()(const Template& row_template, std::initializer_list<Binding> row_bindings) {
+  RowTemplates::Bound& bound = templates_.bound(row_template);
+  const Binding* const row = row_bindings.begin();
+  const std::size_t count = row_bindings.size();
+  std::size_t size = bound.shared_size;
+  for (std::size_t at = 0; at < bound.open_count; ++at) {
+    RowTemplates::OpenPlaceholder& open = bound.open[at];
+    const Template::Placeholder& placeholder = row_template.placeholders_[open.index];
+    const Binding* binding = open.last_at < count ? row + open.last_at : nullptr;
+    if (binding == nullptr || binding->name.data() != open.last_name ||
+        binding->name.size() != placeholder.name.size()) {
+      binding = Template::find(placeholder, row, count);
+      if (binding == nullptr) row_template.fail_unbound(open.index);
+      open.last_at = static_cast<std::uint8_t>(binding - row);
+      open.last_name = binding->name.data();
+    }
+    bound.resolved[open.index] = binding;
+    size += placeholder.occurrences * binding->size();
+  }
+  // As in `Template::resolve`: each open placeholder took a binding of its
+  // own, so as many of them use every binding.
+  if (count != bound.open_count) row_template.fail_unused(row, count, bound.resolved);
+  if (out_ == nullptr) {
+    size_ += size;
+  } else {
+    row_template.write(*out_, bound.resolved);
+  }
 }
 
 }  // namespace zorv

@@ -143,7 +143,7 @@ std::vector<RunDelimiter> run_delimiters(TokenSlice run) {
 
 void mark_as_input(TokenStream& tokens) {
   std::uint32_t index = 0;
-  for (Token& token : tokens.mutable_tokens()) token.span = Span::of_input(index++);
+  for (Token& token : tokens.tokens_) token.span = Span::of_input(index++);
 }
 
 std::optional<Delimiter> delimiter_opened_by(char c) {

@@ -216,6 +216,8 @@ class TokenStream {
   void append_run(TokenSlice tokens, const RunDelimiter* delimiters, std::size_t delimiter_count);
 
   const std::vector<Token>& tokens() const { return tokens_; }
+  /// For tests that build streams the core never makes: writing through it
+  /// can break the partners of delimiters, so the core itself never does.
   std::vector<Token>& mutable_tokens() { return tokens_; }
   TokenSlice slice() const { return TokenSlice(tokens_.data(), tokens_.size()); }
   TokenSlice slice(std::size_t first, std::size_t count) const {
@@ -236,6 +238,8 @@ class TokenStream {
   // Pairs the delimiter at `index` through the open groups; every delimiter
   // before it must be paired already.
   void link(std::size_t index);
+
+  friend void mark_as_input(TokenStream& tokens);
 
   std::vector<Token> tokens_;
   std::vector<std::uint32_t> open_groups_;

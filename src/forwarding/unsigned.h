@@ -1,0 +1,15 @@
+// `Unsigned`: the marker trait of unsigned numbers, which any type may
+// carry: an empty impl. It never looks at the body, so every struct, enum
+// and union gets one; only the `zorv_traits` attribute can refuse it.
+//
+// `unsigned` is a C++ keyword, hence the trailing underscore.
+#pragma once
+
+#include "syntax/token.h"
+#include "syntax/type_definition.h"
+
+namespace zorv {
+
+TokenStream unsigned_(const TypeDefinition& definition);
+
+}  // namespace zorv
