@@ -7,6 +7,7 @@
 // variants and without, and the `compile_error!` output of a parse failure.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "abi.h"
@@ -29,10 +30,8 @@ struct PathCase {
 };
 
 TEST(CoreTemplatesTest, EveryTemplateOfEveryPathInstantiates) {
-  const std::vector<Derive> all = {
-      Derive::FromPrimitive, Derive::ToPrimitive, Derive::ZorvOps, Derive::ZorvCast, Derive::Zero,
-      Derive::One,           Derive::Zorv,        Derive::Float,   Derive::Signed,   Derive::Unsigned,
-  };
+  std::vector<Derive> all;
+  for (std::uint32_t number = 0; number < derive_count(); ++number) all.push_back(static_cast<Derive>(number));
   const PathCase cases[] = {
       // The newtype impl of every derive, in the wrapper and bare.
       {"struct Meters(f64);", all},

@@ -1,5 +1,6 @@
 #include "c_api.h"
 
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -64,6 +65,21 @@ constexpr std::string_view kOutOfMemory = "error: zorv-expand ran out of memory\
 const zorv_viewer_outcome kOutOfMemoryOutcome = {
     kUnusable, {nullptr, 0}, {kOutOfMemory.data(), kOutOfMemory.size()}, nullptr};
 
+// A fault of the core or the viewer itself, such as a template that does
+// not instantiate: reported, never unwound into the caller.
+const zorv_viewer_outcome* internal_failure(std::string_view what) noexcept {
+  try {
+    Outcome failure;
+    failure.status = kUnusable;
+    failure.err = "error: zorv-expand failed internally";
+    if (!what.empty()) failure.err.append(": ").append(what);
+    failure.err += '\n';
+    return finish(std::move(failure));
+  } catch (...) {
+    return &kOutOfMemoryOutcome;
+  }
+}
+
 }  // namespace
 }  // namespace zorv::viewer
 
@@ -78,15 +94,10 @@ extern "C" const zorv_viewer_outcome* zorv_viewer_run(const zorv_text* arguments
     return finish(run(views, callbacks));
   } catch (const std::bad_alloc&) {
     return &kOutOfMemoryOutcome;
+  } catch (const std::exception& fault) {
+    return internal_failure(fault.what());
   } catch (...) {
-    try {
-      Outcome failure;
-      failure.status = kUnusable;
-      failure.err = "error: zorv-expand failed internally\n";
-      return finish(std::move(failure));
-    } catch (...) {
-      return &kOutOfMemoryOutcome;
-    }
+    return internal_failure("");
   }
 }
 

@@ -4,6 +4,7 @@
 // a process and talking to it through pipes, which standard C++ cannot do,
 // so this build always lays the code out itself; the program that cargo
 // builds runs rustfmt when it is installed.
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -51,8 +52,15 @@ class StandardHost final : public zorv::viewer::Host {
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   StandardHost host;
-  const zorv::viewer::Outcome outcome = zorv::viewer::run(arguments, host);
-  std::cout << outcome.out << std::flush;
-  std::cerr << outcome.err << std::flush;
-  return outcome.status;
+  try {
+    const zorv::viewer::Outcome outcome = zorv::viewer::run(arguments, host);
+    std::cout << outcome.out << std::flush;
+    std::cerr << outcome.err << std::flush;
+    return outcome.status;
+  } catch (const std::exception& fault) {
+    // A fault of the core or the viewer itself, such as a template that
+    // does not instantiate.
+    std::cerr << "error: zorv-expand failed internally: " << fault.what() << std::endl;
+    return zorv::viewer::kUnusable;
+  }
 }
