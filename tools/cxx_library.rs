@@ -416,7 +416,16 @@ fn joined(words: &[String], separator: &str) -> String {
 
 /// A decimal number, or 0.
 fn number(text: &str) -> u32 {
-    text.parse().unwrap_or(0)
+    let mut value: u32 = 0;
+    for digit in text.bytes() {
+        if !digit.is_ascii_digit() {
+            return 0;
+        }
+        value = value
+            .saturating_mul(10)
+            .saturating_add(u32::from(digit - b'0'));
+    }
+    value
 }
 
 fn is_msvc(family: Family) -> bool {
