@@ -4,6 +4,9 @@
 //! compilers, through wrappers, with the user's flags, and when things go
 //! wrong.
 
+// The builds run shell scripts as compilers.
+#![cfg(unix)]
+
 // `build` and `Setup::from_cargo` read cargo's environment and serve the
 // build scripts only.
 #[allow(dead_code)]

@@ -841,7 +841,7 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &Path) -> Result<
             }
         }
         if !finished {
-            sleep(Duration::from_millis(5));
+            sleep(Duration::from_millis(10));
         }
     }
     Ok(())
