@@ -72,7 +72,7 @@ pub enum Family {
     AppleClang,
     Msvc,
     ClangCl,
-    /// A compiler the probe does not recognize: it gets the flags that
+    /// A compiler the probe does not recognise: it gets the flags that
     /// every compiler with the GNU command line takes.
     Unknown,
 }
@@ -98,7 +98,6 @@ pub struct Compiler {
 
 /// A program chosen by a setting, or its default, and the variable that
 /// chose it.
-#[derive(Debug)]
 pub struct Tool {
     /// The program, then any words before the file's own arguments: a
     /// wrapper's compiler, or flags.
