@@ -1,9 +1,8 @@
-//! Compiles the C++ core into a static library and links it.
-//!
-//! A proc macro runs on the host, so the compiler is the host's:
-//! `HOST_CXX`, then `CXX_<host triple>`, then `CXX`, else `c++`. A value may
-//! start with a wrapper, as in `sccache c++`. The sources compile as a few
-//! translation units, in parallel.
+//! Compiles the C++ core into a static library and links it, through
+//! `tools/cxx_library.rs`, which reads the usual variables of C++ in build
+//! scripts (`CXX`, `CXXFLAGS`, `AR`, `CXXSTDLIB`, each also for the host
+//! alone as `HOST_CXX` or `CXX_<host triple>`). A proc macro runs on the
+//! host, so cargo builds this crate for the host and the library follows.
 
 #[path = "tools/cxx_library.rs"]
 mod cxx_library;
@@ -22,6 +21,5 @@ fn main() {
         source_dirs: &["src"],
         excluded: &[],
         include_dirs: &["src"],
-        machine: "HOST",
     });
 }

@@ -1,22 +1,37 @@
 //! Compiles C++ sources into a static library and links it: the build
 //! logic that the proc-macro crate and the `zorv-expand` tool share. Each
-//! build script includes this file as a module.
+//! build script includes this file as a module, and so does
+//! `tests/cxx_library.rs`, which tests it.
 //!
-//! The compiler is the one of the machine the library will run on: for the
-//! host, `HOST_CXX`, then `CXX_<host triple>`, then `CXX`; for the target,
-//! `TARGET_CXX`, then `CXX_<target triple>`, then `CXX`; else `c++`. A value
-//! may start with a wrapper, as in `sccache c++`. The sources compile as a
-//! few translation units, in parallel (see `unity_units`).
+//! It follows the conventions of C and C++ in cargo build scripts, so that
+//! what a user sets for other crates' C++ applies here too. The library is
+//! built for the machine that cargo's `TARGET` names, which for a proc
+//! macro is the host. Each setting comes from the first of these variables
+//! that is set: `<VAR>_<triple>`, `<VAR>_<triple with underscores>`,
+//! `HOST_<VAR>` (`TARGET_<VAR>` when cross-compiling), `<VAR>`. The
+//! settings are `CXX` (the compiler, possibly after a wrapper such as
+//! `sccache`), `CXXFLAGS` (added after the flags chosen here), `AR` (the
+//! archiver) and `CXXSTDLIB` (the C++ runtime to link; empty for none).
+//!
+//! The compiler runs once on a probe file, which tells its family, version
+//! and standard library. The commands then follow from those, the triple
+//! and the settings alone (`Plan`), which the tests check as a table for
+//! toolchains that cannot run here. The sources compile as a few
+//! translation units, in parallel (see `unity_units`); when one fails, the
+//! others are stopped and the message names the source and the compiler's
+//! first error line.
 
 use std::env;
 use std::ffi::OsString;
-use std::fs;
+use std::fs::{self, File};
 use std::io::ErrorKind;
 use std::path::{Path, PathBuf};
-use std::process::{exit, Child, Command};
+use std::process::{exit, Child, Command, Stdio};
+use std::thread::sleep;
+use std::time::Duration;
 
 pub struct Library<'a> {
-    /// The archive is `lib<name>.a`.
+    /// The archive is `lib<name>.a` (`<name>.lib` for MSVC).
     pub name: &'a str,
     /// The checkout: every path below is relative to it, and object files
     /// name it `.`.
@@ -28,107 +43,639 @@ pub struct Library<'a> {
     pub excluded: &'a [&'a str],
     /// Folders searched for `#include`s.
     pub include_dirs: &'a [&'a str],
-    /// The machine the library runs on: `HOST` for a proc macro, `TARGET`
-    /// for a program. It names both cargo's variable with the machine's
-    /// triple and the prefix of the compiler's variable (`HOST_CXX`).
-    pub machine: &'a str,
 }
 
+/// What cargo tells a build script about the build, and where variables
+/// are read: the process's environment in a build script, a table in the
+/// tests.
+pub struct Setup<'a> {
+    pub out_dir: PathBuf,
+    /// The machine the library runs on.
+    pub triple: String,
+    /// The machine cargo runs on.
+    pub host: String,
+    /// How many compilers may run at once.
+    pub jobs: usize,
+    /// Cargo's `OPT_LEVEL`: `0` to `3`, `s` or `z`.
+    pub opt_level: String,
+    /// Cargo's `CARGO_CFG_TARGET_FEATURE`, which says whether the C runtime
+    /// is linked statically (`crt-static`).
+    pub target_features: String,
+    pub variables: &'a dyn Fn(&str) -> Option<String>,
+}
+
+/// The compiler families whose flags differ.
+#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+pub enum Family {
+    Gnu,
+    Clang,
+    AppleClang,
+    Msvc,
+    ClangCl,
+    /// A compiler the probe does not recognise: it gets the flags that
+    /// every compiler with the GNU command line takes.
+    Unknown,
+}
+
+/// The C++ standard library the compiler's headers belong to.
+#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+pub enum StandardLibrary {
+    Libstdcxx,
+    Libcxx,
+    Msvc,
+    Unknown,
+}
+
+/// What the probe tells about a compiler.
+#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+pub struct Compiler {
+    pub family: Family,
+    /// The major version, in the family's own numbering (`_MSC_VER` for
+    /// MSVC, as in 1938).
+    pub major: u32,
+    pub library: StandardLibrary,
+}
+
+/// A program chosen by a setting, or its default, and the variable that
+/// chose it.
+pub struct Tool {
+    /// The program, then any words before the file's own arguments: a
+    /// wrapper's compiler, or flags.
+    pub words: Vec<String>,
+    /// The setting it comes from: `CXX` or `AR`.
+    pub setting: &'static str,
+    /// The variable that named it; `None` for the default.
+    pub variable: Option<String>,
+}
+
+/// Every command of a build, decided from the triple, the compiler and the
+/// settings.
+pub struct Plan {
+    pub compiler: Tool,
+    pub family: Family,
+    /// The flags chosen here, then the user's (`CXXFLAGS`), each compile's
+    /// source and object following.
+    pub flags: Vec<OsString>,
+    pub archiver: Tool,
+    pub archive_name: String,
+    pub object_extension: &'static str,
+    /// The C++ runtime the library needs, if any.
+    pub runtime: Option<String>,
+}
+
+/// Builds the library as `Setup::from_cargo` describes, prints what cargo
+/// must link, and exits with a message on failure.
 pub fn build(library: &Library) {
-    let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("cargo sets OUT_DIR"));
-    let prefix = library.machine;
-    let triple = env::var(prefix).unwrap_or_else(|_| panic!("cargo sets {prefix}"));
-    let excluded: Vec<PathBuf> = library
-        .excluded
-        .iter()
-        .map(|file| library.root.join(file))
-        .collect();
+    let variables = |name: &str| env::var(name).ok();
+    let setup = Setup::from_cargo(&variables);
+    match build_library(library, &setup) {
+        Ok(lines) => {
+            for line in &lines {
+                println!("{line}");
+            }
+        }
+        Err(message) => {
+            eprintln!("error: {message}");
+            exit(1)
+        }
+    }
+}
 
-    let mut sources = Vec::new();
+impl<'a> Setup<'a> {
+    pub fn from_cargo(variables: &'a dyn Fn(&str) -> Option<String>) -> Setup<'a> {
+        let required = |name: &str| match variables(name) {
+            Some(value) => value,
+            None => panic!("cargo sets {name}"),
+        };
+        let jobs = match variables("NUM_JOBS") {
+            Some(jobs) => number(&jobs).max(1) as usize,
+            None => 1,
+        };
+        Setup {
+            out_dir: PathBuf::from(required("OUT_DIR")),
+            triple: required("TARGET"),
+            host: required("HOST"),
+            jobs,
+            opt_level: required("OPT_LEVEL"),
+            target_features: variables("CARGO_CFG_TARGET_FEATURE").unwrap_or_default(),
+            variables,
+        }
+    }
+
+    /// The names a setting is read from, in the order they are tried.
+    pub fn setting_names(&self, setting: &str) -> [String; 4] {
+        let machine = if self.triple == self.host {
+            "HOST"
+        } else {
+            "TARGET"
+        };
+        [
+            format!("{setting}_{}", self.triple),
+            format!("{setting}_{}", underscored(&self.triple)),
+            format!("{machine}_{setting}"),
+            setting.to_owned(),
+        ]
+    }
+
+    /// The first variable of the setting that is set, and its value.
+    pub fn setting(&self, setting: &str) -> Option<(String, String)> {
+        for name in self.setting_names(setting) {
+            if let Some(value) = (self.variables)(&name) {
+                return Some((name, value));
+            }
+        }
+        None
+    }
+
+    /// The program a setting names, or `default` when it is unset or empty.
+    /// A value that names an existing file is one path, spaces and all;
+    /// otherwise its words are the program and its first arguments.
+    fn tool(&self, setting: &'static str, default: String) -> Tool {
+        if let Some((name, value)) = self.setting(setting) {
+            let words = if Path::new(&value).is_file() {
+                vec![value]
+            } else {
+                words(&value)
+            };
+            if !words.is_empty() {
+                return Tool {
+                    words,
+                    setting,
+                    variable: Some(name),
+                };
+            }
+        }
+        Tool {
+            words: vec![default],
+            setting,
+            variable: None,
+        }
+    }
+
+    /// The flags of `CXXFLAGS` and its variants.
+    fn user_flags(&self) -> Vec<String> {
+        match self.setting("CXXFLAGS") {
+            Some((_, value)) => words(&value),
+            None => Vec::new(),
+        }
+    }
+
+    /// The compiler `CXX` names, else MSVC's for its targets, a MinGW cross
+    /// compiler for Windows from another system, or `c++`.
+    pub fn compiler(&self) -> Tool {
+        let default = if has_part(&self.triple, "msvc") {
+            "cl.exe".to_owned()
+        } else if let Some(prefix) = self.mingw_cross_prefix() {
+            format!("{prefix}-g++")
+        } else {
+            "c++".to_owned()
+        };
+        self.tool("CXX", default)
+    }
+
+    fn mingw_cross_prefix(&self) -> Option<String> {
+        if self.triple == self.host || !self.triple.ends_with("-windows-gnu") {
+            return None;
+        }
+        let arch = self.triple.split('-').next().unwrap_or_default();
+        Some(format!("{arch}-w64-mingw32"))
+    }
+
+    /// Every variable the build reads, for `rerun-if-env-changed`.
+    fn watched_variables(&self) -> Vec<String> {
+        let mut names = Vec::new();
+        for setting in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+            names.extend(self.setting_names(setting));
+        }
+        names
+    }
+}
+
+impl Plan {
+    /// The commands that build the library `name` with `compiler`, which
+    /// the probe of `compiler_tool` found, as `setup` asks for them.
+    /// `prefix_dirs` are mapped to `.` in the objects where the compiler
+    /// can do that; `include_dirs` are searched for headers.
+    pub fn new(
+        setup: &Setup,
+        name: &str,
+        compiler_tool: Tool,
+        compiler: Compiler,
+        prefix_dirs: &[&Path],
+        include_dirs: &[PathBuf],
+    ) -> Plan {
+        let family = compiler.family;
+        let msvc = is_msvc(family);
+        let mut flags: Vec<OsString> = Vec::new();
+        if msvc {
+            for flag in ["/nologo", "/std:c++17", "/EHsc"] {
+                flags.push(flag.into());
+            }
+            flags.push(msvc_optimisation(&setup.opt_level).into());
+            let mut runtime = "/MD";
+            for feature in setup.target_features.split(',') {
+                if feature == "crt-static" {
+                    runtime = "/MT";
+                }
+            }
+            flags.push(runtime.into());
+        } else {
+            flags.push("-std=c++17".into());
+            flags.push(gnu_optimisation(&setup.opt_level, family).into());
+            // Code for Windows is always position-independent, and MinGW's
+            // GCC warns about the flag.
+            if !has_part(&setup.triple, "windows") {
+                flags.push("-fPIC".into());
+            }
+            if takes_file_prefix_map(compiler) {
+                for dir in prefix_dirs {
+                    let mut flag = OsString::from("-ffile-prefix-map=");
+                    flag.push(dir.as_os_str());
+                    flag.push("=.");
+                    flags.push(flag);
+                }
+            }
+        }
+        for dir in include_dirs {
+            flags.push(if msvc { "/I" } else { "-I" }.into());
+            flags.push(dir.into());
+        }
+        for flag in &setup.user_flags() {
+            flags.push(OsString::from(flag));
+        }
+
+        let default_archiver = if msvc {
+            "lib.exe".to_owned()
+        } else if let Some(prefix) = setup.mingw_cross_prefix() {
+            format!("{prefix}-ar")
+        } else {
+            "ar".to_owned()
+        };
+        let msvc_target = has_part(&setup.triple, "msvc");
+        Plan {
+            compiler: compiler_tool,
+            family,
+            flags,
+            archiver: setup.tool("AR", default_archiver),
+            archive_name: if msvc_target {
+                format!("{name}.lib")
+            } else {
+                format!("lib{name}.a")
+            },
+            object_extension: if msvc_target { "obj" } else { "o" },
+            runtime: runtime_library(setup, compiler.library),
+        }
+    }
+
+    /// The arguments that compile `source` into `object`, after the
+    /// compiler's own words.
+    pub fn compile_arguments(&self, source: &Path, object: &Path) -> Vec<OsString> {
+        let mut arguments = Vec::new();
+        for flag in &self.flags {
+            arguments.push(flag.clone());
+        }
+        if is_msvc(self.family) {
+            arguments.push("/c".into());
+            arguments.push(source.into());
+            let mut output = OsString::from("/Fo");
+            output.push(object.as_os_str());
+            arguments.push(output);
+        } else {
+            arguments.push("-c".into());
+            arguments.push(source.into());
+            arguments.push("-o".into());
+            arguments.push(object.into());
+        }
+        arguments
+    }
+
+    /// The arguments that make `archive` of `objects`, after the archiver's
+    /// own words: `lib.exe`'s spelling for it and `llvm-lib`, `ar`'s for
+    /// any other.
+    pub fn archive_arguments(&self, archive: &Path, objects: &[PathBuf]) -> Vec<OsString> {
+        let stem = Path::new(&self.archiver.words[0])
+            .file_stem()
+            .map(|stem| stem.to_string_lossy().to_lowercase())
+            .unwrap_or_default();
+        let mut arguments: Vec<OsString> = Vec::new();
+        if stem == "lib" || stem.starts_with("llvm-lib") {
+            arguments.push("/NOLOGO".into());
+            let mut output = OsString::from("/OUT:");
+            output.push(archive.as_os_str());
+            arguments.push(output);
+        } else {
+            arguments.push("crs".into());
+            arguments.push(archive.into());
+        }
+        for object in objects {
+            arguments.push(object.into());
+        }
+        arguments
+    }
+}
+
+/// Whether `part` is one of the parts of `triple`, as `linux` is of
+/// `x86_64-unknown-linux-gnu`.
+fn has_part(triple: &str, part: &str) -> bool {
+    for piece in triple.split('-') {
+        if piece == part {
+            return true;
+        }
+    }
+    false
+}
+
+fn underscored(triple: &str) -> String {
+    let mut name = String::new();
+    for character in triple.chars() {
+        name.push(if character == '-' { '_' } else { character });
+    }
+    name
+}
+
+/// The whitespace-separated words of a variable's value.
+fn words(value: &str) -> Vec<String> {
+    let mut words = Vec::new();
+    for word in value.split_whitespace() {
+        words.push(word.to_owned());
+    }
+    words
+}
+
+fn joined(words: &[String], separator: &str) -> String {
+    let mut text = String::new();
+    for word in words {
+        if !text.is_empty() {
+            text.push_str(separator);
+        }
+        text.push_str(word);
+    }
+    text
+}
+
+/// A decimal number, or 0.
+fn number(text: &str) -> u32 {
+    let mut value: u32 = 0;
+    for digit in text.bytes() {
+        if !digit.is_ascii_digit() {
+            return 0;
+        }
+        value = value
+            .saturating_mul(10)
+            .saturating_add(u32::from(digit - b'0'));
+    }
+    value
+}
+
+fn is_msvc(family: Family) -> bool {
+    matches!(family, Family::Msvc | Family::ClangCl)
+}
+
+/// `-O1` at the least: the derives expand at `-O0` six times slower, and
+/// cargo asks for `OPT_LEVEL=0` whenever the crate is a dependency.
+/// bench/README.md has the figures.
+fn gnu_optimisation(opt_level: &str, family: Family) -> &'static str {
+    match opt_level {
+        "2" | "3" => "-O2",
+        "s" => "-Os",
+        "z" if matches!(family, Family::Clang | Family::AppleClang) => "-Oz",
+        "z" => "-Os",
+        _ => "-O1",
+    }
+}
+
+fn msvc_optimisation(opt_level: &str) -> &'static str {
+    match opt_level {
+        "2" | "3" => "/O2",
+        _ => "/O1",
+    }
+}
+
+/// GCC 8, Clang 10 and Apple Clang 12 brought `-ffile-prefix-map`.
+fn takes_file_prefix_map(compiler: Compiler) -> bool {
+    match compiler.family {
+        Family::Gnu => compiler.major >= 8,
+        Family::Clang => compiler.major >= 10,
+        Family::AppleClang => compiler.major >= 12,
+        _ => false,
+    }
+}
+
+/// `CXXSTDLIB` when it is set, else the runtime of the compiler's standard
+/// library, else the usual one of the target; MSVC's compiler names its
+/// runtime in the objects, so nothing is linked for it.
+fn runtime_library(setup: &Setup, library: StandardLibrary) -> Option<String> {
+    if let Some((_, value)) = setup.setting("CXXSTDLIB") {
+        return if value.is_empty() { None } else { Some(value) };
+    }
+    let triple = setup.triple.as_str();
+    let android = has_part(triple, "android") || has_part(triple, "androideabi");
+    let libcxx = if android { "c++_shared" } else { "c++" };
+    let name = match library {
+        StandardLibrary::Libcxx => libcxx,
+        StandardLibrary::Libstdcxx => "stdc++",
+        StandardLibrary::Msvc => return None,
+        StandardLibrary::Unknown if has_part(triple, "msvc") => return None,
+        StandardLibrary::Unknown
+            if android
+                || has_part(triple, "apple")
+                || has_part(triple, "freebsd")
+                || has_part(triple, "openbsd") =>
+        {
+            libcxx
+        }
+        StandardLibrary::Unknown => "stdc++",
+    };
+    Some(name.to_owned())
+}
+
+/// A file that every C++ compiler preprocesses, whose output names the
+/// compiler's family, major version and standard library.
+const PROBE: &str = "#include <cstddef>
+zorv_probe
+#if defined(_MSC_VER) && defined(__clang__)
+zorv_clang_cl __clang_major__
+#elif defined(_MSC_VER)
+zorv_msvc _MSC_VER
+#elif defined(__clang__) && defined(__apple_build_version__)
+zorv_apple_clang __clang_major__
+#elif defined(__clang__)
+zorv_clang __clang_major__
+#elif defined(__GNUC__)
+zorv_gnu __GNUC__
+#endif
+#if defined(_LIBCPP_VERSION)
+zorv_libcxx
+#elif defined(__GLIBCXX__)
+zorv_libstdcxx
+#elif defined(_MSVC_STL_VERSION) || defined(_CPPLIB_VER)
+zorv_msvc_stl
+#endif
+";
+
+/// Reads what `PROBE` preprocessed to.
+pub fn parse_probe(output: &str) -> Compiler {
+    let mut compiler = Compiler {
+        family: Family::Unknown,
+        major: 0,
+        library: StandardLibrary::Unknown,
+    };
+    let mut words = Vec::new();
+    let mut started = false;
+    for line in output.lines() {
+        started = started || line.trim() == "zorv_probe";
+        if started {
+            for word in line.split_whitespace() {
+                words.push(word);
+            }
+        }
+    }
+    let mut index = 0;
+    while index < words.len() {
+        let word = words[index];
+        index += 1;
+        let family = match word {
+            "zorv_clang_cl" => Family::ClangCl,
+            "zorv_msvc" => Family::Msvc,
+            "zorv_apple_clang" => Family::AppleClang,
+            "zorv_clang" => Family::Clang,
+            "zorv_gnu" => Family::Gnu,
+            "zorv_libcxx" => {
+                compiler.library = StandardLibrary::Libcxx;
+                continue;
+            }
+            "zorv_libstdcxx" => {
+                compiler.library = StandardLibrary::Libstdcxx;
+                continue;
+            }
+            "zorv_msvc_stl" => {
+                compiler.library = StandardLibrary::Msvc;
+                continue;
+            }
+            _ => continue,
+        };
+        compiler.family = family;
+        compiler.major = number(words.get(index).copied().unwrap_or_default());
+        index += 1;
+    }
+    compiler
+}
+
+/// Builds the library and returns the lines cargo must read, or what went
+/// wrong.
+pub fn build_library(library: &Library, setup: &Setup) -> Result<Vec<String>, String> {
+    let mut lines = Vec::new();
+    for name in &setup.watched_variables() {
+        lines.push(format!("cargo:rerun-if-env-changed={name}"));
+    }
+    let mut excluded = Vec::new();
+    for file in library.excluded {
+        excluded.push(library.root.join(file));
+    }
+    let mut files = Vec::new();
     for dir in library.source_dirs {
-        collect_files(&library.root.join(dir), &excluded, &mut sources);
+        collect_files(&library.root.join(dir), &excluded, &mut files, &mut lines)?;
     }
-    sources.sort();
-    for file in &sources {
-        println!("cargo:rerun-if-changed={}", file.display());
-    }
-    let sources: Vec<PathBuf> = sources
-        .into_iter()
-        .filter(|file| file.extension().is_some_and(|ext| ext == "cc"))
-        .collect();
-
-    let compiler = tool_command(&variables(prefix, "CXX", &triple), "c++");
-    let archiver = tool_command(&variables(prefix, "AR", &triple), "ar");
-    let jobs = env::var("NUM_JOBS")
-        .ok()
-        .and_then(|jobs| jobs.parse::<usize>().ok())
-        .unwrap_or(1)
-        .max(1);
-    // Object files carry the paths they were compiled from; map the
-    // checkout and the output folder to `.` so no path of the build machine
-    // ends up in them.
-    let prefix_maps = [library.root, out_dir.as_path()].map(|dir| {
-        let mut flag = OsString::from("-ffile-prefix-map=");
-        flag.push(dir.as_os_str());
-        flag.push("=.");
-        flag
-    });
-
-    let mut objects = Vec::new();
-    let mut running: Vec<(Child, PathBuf)> = Vec::new();
-    for (index, unit) in unity_units(&sources, jobs).iter().enumerate() {
-        let source = out_dir.join(format!("{}_{index}.cc", library.name));
-        let includes: String = unit
-            .iter()
-            .map(|file| format!("#include \"{}\"\n", file.display()))
-            .collect();
-        fs::write(&source, includes)
-            .unwrap_or_else(|error| fail(&format!("cannot write {}: {error}", source.display())));
-        let object = source.with_extension("o");
-        let mut command = compiler.command();
-        // `-O1` expands within a few percent as fast as `-O2` does, and
-        // compiles in two thirds of its time; bench/README.md has the figures.
-        command
-            .args(["-std=c++17", "-O1", "-fPIC", "-c"])
-            .args(&prefix_maps);
-        for dir in library.include_dirs {
-            command.arg("-I").arg(library.root.join(dir));
+    let mut sources = Vec::new();
+    for file in &files {
+        lines.push(format!("cargo:rerun-if-changed={}", file.display()));
+        if file.extension().is_some_and(|ext| ext == "cc") {
+            sources.push(file.clone());
         }
-        command.arg(&source).arg("-o").arg(&object);
-        if running.len() == jobs {
-            let (child, file) = running.remove(0);
-            wait_for(child, &file);
-        }
-        running.push((spawn(&mut command, &compiler, prefix), source));
-        objects.push(object);
-    }
-    for (child, file) in running {
-        wait_for(child, &file);
     }
 
-    let archive_name = format!("lib{}.a", library.name);
-    let archive_path = out_dir.join(&archive_name);
-    let _ = fs::remove_file(&archive_path);
-    let mut archive = archiver.command();
-    archive.arg("crs").arg(&archive_path).args(&objects);
-    wait_for(
-        spawn(&mut archive, &archiver, prefix),
-        Path::new(&archive_name),
+    let out_dir = setup.out_dir.as_path();
+    let compiler_tool = setup.compiler();
+    let compiler = probe(&compiler_tool, setup, library.name)?;
+    let mut include_dirs = Vec::new();
+    for dir in library.include_dirs {
+        include_dirs.push(library.root.join(dir));
+    }
+    let plan = Plan::new(
+        setup,
+        library.name,
+        compiler_tool,
+        compiler,
+        &[library.root, out_dir],
+        &include_dirs,
     );
 
-    println!("cargo:rustc-link-search=native={}", out_dir.display());
-    println!("cargo:rustc-link-lib=static={}", library.name);
-    println!("cargo:rerun-if-env-changed=CXXSTDLIB");
-    let runtime = env::var("CXXSTDLIB").unwrap_or_else(|_| {
-        if triple.contains("apple") || triple.contains("freebsd") {
-            "c++".into()
-        } else {
-            "stdc++".into()
+    let mut compiles = Vec::new();
+    let mut objects = Vec::new();
+    let units = unity_units(&sources, setup.jobs);
+    for (index, unit) in units.iter().enumerate() {
+        let source = out_dir.join(format!("{}_{index}.cc", library.name));
+        let mut text = String::new();
+        for file in unit {
+            text.push_str(&format!("#include \"{}\"\n", file.display()));
         }
-    });
-    if !runtime.is_empty() {
-        println!("cargo:rustc-link-lib={runtime}");
+        write_file(&source, &text)?;
+        let object = source.with_extension(plan.object_extension);
+        let mut command = plan.compiler.command();
+        for argument in &plan.compile_arguments(&source, &object) {
+            command.arg(argument);
+        }
+        compiles.push(Job {
+            command,
+            log: source.with_extension("log"),
+            sources: unit,
+            output: object.clone(),
+        });
+        objects.push(object);
     }
+    run_all(&mut compiles, &plan.compiler, setup, library.root)?;
+
+    let archive = out_dir.join(&plan.archive_name);
+    let _ = fs::remove_file(&archive);
+    let mut command = plan.archiver.command();
+    for argument in &plan.archive_arguments(&archive, &objects) {
+        command.arg(argument);
+    }
+    let mut archiving = [Job {
+        command,
+        log: archive.with_extension("log"),
+        sources: &[],
+        output: archive,
+    }];
+    run_all(&mut archiving, &plan.archiver, setup, library.root)?;
+
+    lines.push(format!(
+        "cargo:rustc-link-search=native={}",
+        out_dir.display()
+    ));
+    lines.push(format!("cargo:rustc-link-lib=static={}", library.name));
+    if let Some(runtime) = plan.runtime {
+        lines.push(format!("cargo:rustc-link-lib={runtime}"));
+    }
+    Ok(lines)
+}
+
+/// Preprocesses `PROBE` with the user's flags, which may choose the
+/// standard library (`-stdlib=libc++`) or the target.
+fn probe(compiler: &Tool, setup: &Setup, name: &str) -> Result<Compiler, String> {
+    let file = setup.out_dir.join(format!("{name}_probe.cc"));
+    write_file(&file, PROBE)?;
+    let mut command = compiler.command();
+    for flag in &setup.user_flags() {
+        command.arg(flag);
+    }
+    command.arg("-E").arg(&file);
+    let output = match command.stdin(Stdio::null()).output() {
+        Ok(output) => output,
+        Err(error) => return Err(cannot_run(compiler, setup, &error)),
+    };
+    if !output.status.success() {
+        let log = String::from_utf8_lossy(&output.stderr).into_owned()
+            + &String::from_utf8_lossy(&output.stdout);
+        eprint!("{log}");
+        return Err(format!(
+            "{} cannot preprocess a test file ({}): {}",
+            compiler.described(),
+            output.status,
+            first_error_line(&log)
+        ));
+    }
+    Ok(parse_probe(&String::from_utf8_lossy(&output.stdout)))
 }
 
 /// The most translation units the sources are compiled as.
@@ -141,128 +688,306 @@ const MAX_UNITS: usize = 4;
 /// the largest files go first, each to the unit with the fewest bytes.
 fn unity_units(sources: &[PathBuf], jobs: usize) -> Vec<Vec<PathBuf>> {
     let count = jobs.clamp(1, MAX_UNITS).min(sources.len().max(1));
-    let mut by_size: Vec<(u64, &PathBuf)> = sources
-        .iter()
-        .map(|file| (fs::metadata(file).map_or(0, |meta| meta.len()), file))
-        .collect();
-    by_size.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
-    let mut units: Vec<(u64, Vec<PathBuf>)> = vec![(0, Vec::new()); count];
-    for (size, file) in by_size {
-        let lightest = units
-            .iter_mut()
-            .min_by_key(|(bytes, _)| *bytes)
-            .expect("there is at least one unit");
-        lightest.0 += size;
-        lightest.1.push(file.clone());
+    let mut sizes = Vec::new();
+    for file in sources {
+        sizes.push(match fs::metadata(file) {
+            Ok(meta) => meta.len(),
+            Err(_) => 0,
+        });
+    }
+    // The unit of each source, given largest first.
+    let mut unit_of = vec![usize::MAX; sources.len()];
+    let mut unit_bytes = vec![0; count];
+    for _ in 0..sources.len() {
+        let mut largest = usize::MAX;
+        for (index, size) in sizes.iter().enumerate() {
+            if unit_of[index] == usize::MAX && (largest == usize::MAX || *size > sizes[largest]) {
+                largest = index;
+            }
+        }
+        let mut lightest = 0;
+        for (unit, bytes) in unit_bytes.iter().enumerate() {
+            if *bytes < unit_bytes[lightest] {
+                lightest = unit;
+            }
+        }
+        unit_of[largest] = lightest;
+        unit_bytes[lightest] += sizes[largest];
+    }
+    let mut units = Vec::new();
+    for unit in 0..count {
+        let mut files = Vec::new();
+        for (index, file) in sources.iter().enumerate() {
+            if unit_of[index] == unit {
+                files.push(file.clone());
+            }
+        }
+        units.push(files);
     }
     units
-        .into_iter()
-        .map(|(_, mut files)| {
-            files.sort();
-            files
-        })
-        .collect()
-}
-
-/// `HOST_CXX`, `CXX_<triple>`, `CXX_<triple with underscores>`, `CXX`, in
-/// the order they are tried.
-fn variables(prefix: &str, tool: &str, triple: &str) -> [String; 4] {
-    [
-        format!("{prefix}_{tool}"),
-        format!("{tool}_{triple}"),
-        format!("{tool}_{}", triple.replace('-', "_")),
-        tool.to_owned(),
-    ]
 }
 
 /// The `.cc` sources and headers under `dir`: everything but the folders
 /// named `testing`, the unit tests and the `excluded` files.
-fn collect_files(dir: &Path, excluded: &[PathBuf], files: &mut Vec<PathBuf>) {
-    println!("cargo:rerun-if-changed={}", dir.display());
+fn collect_files(
+    dir: &Path,
+    excluded: &[PathBuf],
+    files: &mut Vec<PathBuf>,
+    lines: &mut Vec<String>,
+) -> Result<(), String> {
+    lines.push(format!("cargo:rerun-if-changed={}", dir.display()));
     let mut pending = vec![dir.to_path_buf()];
     while let Some(dir) = pending.pop() {
-        let entries = fs::read_dir(&dir)
-            .unwrap_or_else(|error| fail(&format!("cannot read {}: {error}", dir.display())));
+        let entries = match fs::read_dir(&dir) {
+            Ok(entries) => entries,
+            Err(error) => return Err(format!("cannot read {}: {error}", dir.display())),
+        };
         for entry in entries.flatten() {
             let path = entry.path();
             let name = entry.file_name().to_string_lossy().into_owned();
             if path.is_dir() {
                 if name != "testing" {
-                    println!("cargo:rerun-if-changed={}", path.display());
+                    lines.push(format!("cargo:rerun-if-changed={}", path.display()));
                     pending.push(path);
                 }
             } else if (name.ends_with(".cc") || name.ends_with(".h"))
                 && !name.ends_with("_test.cc")
                 && !excluded.contains(&path)
             {
-                files.push(path);
+                // Kept in order, so that the units are the same on every
+                // machine.
+                if let Err(at) = files.binary_search(&path) {
+                    files.insert(at, path);
+                }
             }
         }
     }
+    Ok(())
 }
 
-/// A program named by the first of `variables` that is set, with any
-/// leading wrapper words, or `default`.
-struct Tool {
-    words: Vec<String>,
-    variable: Option<String>,
-}
-
-fn tool_command(variables: &[String], default: &str) -> Tool {
-    for variable in variables {
-        println!("cargo:rerun-if-env-changed={variable}");
-    }
-    for variable in variables {
-        if let Ok(value) = env::var(variable) {
-            let words: Vec<String> = value.split_whitespace().map(str::to_owned).collect();
-            if !words.is_empty() {
-                return Tool {
-                    words,
-                    variable: Some(variable.clone()),
-                };
-            }
-        }
-    }
-    Tool {
-        words: vec![default.to_owned()],
-        variable: None,
-    }
+fn write_file(path: &Path, text: &str) -> Result<(), String> {
+    fs::write(path, text).map_err(|error| format!("cannot write {}: {error}", path.display()))
 }
 
 impl Tool {
     fn command(&self) -> Command {
         let mut command = Command::new(&self.words[0]);
-        command.args(&self.words[1..]);
+        for word in &self.words[1..] {
+            command.arg(word);
+        }
         command
     }
-}
 
-fn spawn(command: &mut Command, tool: &Tool, prefix: &str) -> Child {
-    command.spawn().unwrap_or_else(|error| {
-        let named = match &tool.variable {
-            Some(variable) => format!("`{}` (from {variable})", tool.words.join(" ")),
-            None => format!("`{}`", tool.words[0]),
-        };
-        if error.kind() == ErrorKind::NotFound {
-            let package = env::var("CARGO_PKG_NAME").unwrap_or_default();
-            fail(&format!(
-                "{package} needs a C++17 compiler and `ar` to build its core, and {named} was not found. \
-                 Install one (on Debian or Ubuntu: `apt-get install g++`), or name it with {prefix}_CXX or CXX."
-            ))
+    /// The program as a message names it, with the variable that chose it.
+    fn described(&self) -> String {
+        match &self.variable {
+            Some(variable) => format!("`{}` (from {variable})", joined(&self.words, " ")),
+            None => format!("`{}`", self.words[0]),
         }
-        fail(&format!("cannot run {named}: {error}"))
-    })
-}
-
-fn wait_for(mut child: Child, file: &Path) {
-    match child.wait() {
-        Ok(status) if status.success() => {}
-        Ok(status) => fail(&format!("building {} failed ({status})", file.display())),
-        Err(error) => fail(&format!("building {} failed: {error}", file.display())),
     }
 }
 
-fn fail(message: &str) -> ! {
-    eprintln!("error: {message}");
-    exit(1)
+/// A command to run, with its output going to `log`.
+struct Job<'a> {
+    command: Command,
+    log: PathBuf,
+    /// The sources it compiles, which a failure names.
+    sources: &'a [PathBuf],
+    /// What it makes, which a failure names when it compiles nothing.
+    output: PathBuf,
+}
+
+/// Runs the jobs at once. When one fails, the others are stopped before
+/// the error returns.
+fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &Path) -> Result<(), String> {
+    // The children that still run, each with the index of its job.
+    let mut running: Vec<(Child, usize)> = Vec::new();
+    for (index, job) in jobs.iter_mut().enumerate() {
+        let log = match File::create(&job.log).and_then(|log| Ok((log.try_clone()?, log))) {
+            Ok(log) => log,
+            Err(error) => return Err(format!("cannot write {}: {error}", job.log.display())),
+        };
+        job.command.stdin(Stdio::null()).stdout(log.0).stderr(log.1);
+        in_own_process_group(&mut job.command);
+        match job.command.spawn() {
+            Ok(child) => running.push((child, index)),
+            Err(error) => {
+                stop_all(&mut running);
+                return Err(cannot_run(tool, setup, &error));
+            }
+        }
+    }
+    while !running.is_empty() {
+        let mut position = 0;
+        let mut finished = false;
+        while position < running.len() {
+            let job = &jobs[running[position].1];
+            let (succeeded, status) = match running[position].0.try_wait() {
+                Ok(None) => {
+                    position += 1;
+                    continue;
+                }
+                Ok(Some(status)) => (status.success(), status.to_string()),
+                Err(error) => (false, error.to_string()),
+            };
+            running.remove(position);
+            finished = true;
+            let log = fs::read_to_string(&job.log).unwrap_or_default();
+            eprint!("{log}");
+            if !succeeded {
+                stop_all(&mut running);
+                return Err(failure(tool, job, root, &status, &log));
+            }
+        }
+        if !finished {
+            sleep(Duration::from_millis(10));
+        }
+    }
+    Ok(())
+}
+
+/// The message of a failed job: what it built, the status and the first
+/// error line of its output.
+fn failure(tool: &Tool, job: &Job, root: &Path, status: &str, log: &str) -> String {
+    let error = first_error_line(log);
+    let mut what = job.output.display().to_string();
+    if !job.sources.is_empty() {
+        // The source the error is in, or else every source of the unit.
+        let mut names = Vec::new();
+        for source in job.sources {
+            let shown = source
+                .strip_prefix(root)
+                .unwrap_or(source)
+                .display()
+                .to_string();
+            if error.starts_with(source.to_string_lossy().as_ref()) {
+                names = vec![shown];
+                break;
+            }
+            names.push(shown);
+        }
+        what = joined(&names, ", ");
+    }
+    format!(
+        "building {what} with {} failed ({status}): {error}",
+        tool.described()
+    )
+}
+
+/// The first line that reports an error, else the first line.
+pub fn first_error_line(log: &str) -> &str {
+    let mut first = "(no output)";
+    for line in log.lines() {
+        let line = line.trim();
+        if line.is_empty() {
+            continue;
+        }
+        if first == "(no output)" {
+            first = line;
+        }
+        // `error:` for GCC and Clang, `error C2065:` for MSVC.
+        for word in line.split_whitespace() {
+            if word.starts_with("error") {
+                return line;
+            }
+        }
+    }
+    first
+}
+
+/// The message when `tool` cannot start: which variable chose it, or that
+/// it is the default, and what provides one on the build machine.
+pub fn cannot_run(tool: &Tool, setup: &Setup, error: &std::io::Error) -> String {
+    let archiver = tool.setting == "AR";
+    let [by_triple, _, by_machine, plain] = setup.setting_names(tool.setting);
+    let chosen = match &tool.variable {
+        Some(variable) => format!("`{}`, which {variable} names,", tool.words[0]),
+        None => format!(
+            "`{}`, the default when none of {} is set,",
+            tool.words[0],
+            joined(&setup.setting_names(tool.setting), ", ")
+        ),
+    };
+    if error.kind() != ErrorKind::NotFound {
+        return format!("cannot run {chosen}: {error}");
+    }
+    let package = (setup.variables)("CARGO_PKG_NAME").unwrap_or_default();
+    format!(
+        "{package} compiles C++ and needs a C++17 compiler and an archiver; {chosen} was not \
+         found. {} Or name one with {by_machine}, {by_triple} or {plain}.",
+        install_hint(setup, archiver)
+    )
+}
+
+/// What to install for a C++ toolchain on the machine cargo runs on.
+pub fn install_hint(setup: &Setup, archiver: bool) -> String {
+    let host = setup.host.as_str();
+    let cross_mingw = setup.mingw_cross_prefix().is_some();
+    let hint = if has_part(host, "msvc") || has_part(&setup.triple, "msvc") {
+        "Install Visual Studio or its Build Tools with the C++ workload, and build from its \
+         Developer Command Prompt, which puts cl.exe and lib.exe on PATH."
+    } else if has_part(host, "windows") {
+        "Install MinGW-w64, as MSYS2's `pacman -S mingw-w64-ucrt-x86_64-gcc`, and put its bin \
+         folder on PATH."
+    } else if cross_mingw && has_part(host, "linux") {
+        "Install MinGW-w64 (on Debian or Ubuntu: `apt-get install g++-mingw-w64`)."
+    } else if has_part(host, "apple") {
+        "Install Apple's command line tools: `xcode-select --install`."
+    } else if has_part(host, "linux") {
+        if archiver {
+            "Install binutils (on Debian or Ubuntu: `apt-get install binutils`; on Fedora: \
+             `dnf install binutils`; on Alpine: `apk add binutils`)."
+        } else {
+            "Install one (on Debian or Ubuntu: `apt-get install g++`; on Fedora: \
+             `dnf install gcc-c++`; on Alpine: `apk add g++`; on Arch: `pacman -S gcc`)."
+        }
+    } else if has_part(host, "freebsd") || has_part(host, "openbsd") || has_part(host, "netbsd") {
+        "Install one with the system's packages, as `pkg install llvm` or `pkg_add g++`."
+    } else {
+        "Install a C++17 compiler and its archiver."
+    };
+    hint.to_owned()
+}
+
+/// Puts the command in a process group of its own, so that stopping it
+/// stops the compiler's own children too (GCC's driver runs `cc1plus`).
+#[cfg(unix)]
+fn in_own_process_group(command: &mut Command) {
+    use std::os::unix::process::CommandExt;
+    command.process_group(0);
+}
+
+#[cfg(not(unix))]
+fn in_own_process_group(_: &mut Command) {}
+
+fn stop_all(running: &mut [(Child, usize)]) {
+    for (child, _) in running {
+        stop(child);
+    }
+}
+
+#[cfg(unix)]
+fn stop(child: &mut Child) {
+    extern "C" {
+        fn kill(pid: i32, signal: i32) -> i32;
+    }
+    const SIGTERM: i32 = 15;
+    match i32::try_from(child.id()) {
+        // SAFETY: `kill` takes any values; a negative pid names the process
+        // group that `in_own_process_group` made, which the child leads
+        // until it is reaped below.
+        Ok(pid) => unsafe {
+            kill(-pid, SIGTERM);
+        },
+        Err(_) => {
+            let _ = child.kill();
+        }
+    }
+    let _ = child.wait();
+}
+
+#[cfg(not(unix))]
+fn stop(child: &mut Child) {
+    let _ = child.kill();
+    let _ = child.wait();
 }

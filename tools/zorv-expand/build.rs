@@ -1,8 +1,9 @@
 //! Compiles the zorv-derive core together with the tool's own C++ files
 //! (`viewer/`, but the CMake build's `main.cc`) and links them.
 //!
-//! The tool is an ordinary program, so the compiler is the target's:
-//! `TARGET_CXX`, then `CXX_<target triple>`, then `CXX`, else `c++`.
+//! The tool is an ordinary program, so the library is built for the
+//! target: `tools/cxx_library.rs` reads `CXX_<target triple>` and the like,
+//! and `TARGET_CXX` when cross-compiling.
 
 #[path = "../cxx_library.rs"]
 mod cxx_library;
@@ -25,6 +26,5 @@ fn main() {
         source_dirs: &["src", "tools/zorv-expand/viewer"],
         excluded: &["tools/zorv-expand/viewer/main.cc"],
         include_dirs: &["src"],
-        machine: "TARGET",
     });
 }

@@ -1,0 +1,781 @@
+//! The build logic that both build scripts include: the commands each
+//! toolchain gets, as tables (most of those toolchains cannot run here),
+//! and builds of a small library with this machine's GNU and Clang
+//! compilers, through wrappers, with the user's flags, and when things go
+//! wrong.
+
+// The builds run shell scripts as compilers.
+#![cfg(unix)]
+
+// `build` and `Setup::from_cargo` read cargo's environment and serve the
+// build scripts only.
+#[allow(dead_code)]
+#[path = "../tools/cxx_library.rs"]
+mod cxx_library;
+
+use std::collections::HashMap;
+use std::ffi::OsString;
+use std::fs;
+use std::os::unix::fs::PermissionsExt;
+use std::path::{Path, PathBuf};
+use std::time::{Duration, Instant};
+
+use cxx_library::{
+    build_library, first_error_line, parse_probe, Compiler, Family, Library, Plan, Setup,
+    StandardLibrary,
+};
+
+const LINUX: &str = "x86_64-unknown-linux-gnu";
+
+fn compiler(family: Family, major: u32, library: StandardLibrary) -> Compiler {
+    Compiler {
+        family,
+        major,
+        library,
+    }
+}
+
+fn lookup(variables: &[(&str, &str)]) -> impl Fn(&str) -> Option<String> {
+    let map: HashMap<String, String> = variables
+        .iter()
+        .map(|(name, value)| (name.to_string(), value.to_string()))
+        .collect();
+    move |name: &str| map.get(name).cloned()
+}
+
+fn setup<'a>(
+    triple: &str,
+    host: &str,
+    opt_level: &str,
+    target_features: &str,
+    variables: &'a dyn Fn(&str) -> Option<String>,
+    out_dir: &Path,
+) -> Setup<'a> {
+    Setup {
+        out_dir: out_dir.to_path_buf(),
+        triple: triple.to_owned(),
+        host: host.to_owned(),
+        jobs: 2,
+        opt_level: opt_level.to_owned(),
+        target_features: target_features.to_owned(),
+        variables,
+    }
+}
+
+struct CommandRow {
+    toolchain: &'static str,
+    triple: &'static str,
+    host: &'static str,
+    compiler: Compiler,
+    opt_level: &'static str,
+    target_features: &'static str,
+    variables: &'static [(&'static str, &'static str)],
+    compile: &'static str,
+    archive: &'static str,
+    runtime: Option<&'static str>,
+}
+
+/// Each command as it is run, for a library `core` of the checkout `/r`
+/// (headers in `/r/src`) built in `/o`, one unit `/o/u.cc`.
+#[test]
+fn each_toolchain_gets_its_own_commands() {
+    let gnu12 = compiler(Family::Gnu, 12, StandardLibrary::Libstdcxx);
+    let rows = [
+        CommandRow {
+            toolchain: "GNU on Linux, nothing set, as a dependency (OPT_LEVEL=0)",
+            triple: LINUX,
+            host: LINUX,
+            compiler: gnu12,
+            opt_level: "0",
+            target_features: "",
+            variables: &[],
+            compile: "c++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
+                      -I /r/src -c /o/u.cc -o /o/u.o",
+            archive: "ar crs /o/libcore.a /o/u.o",
+            runtime: Some("stdc++"),
+        },
+        CommandRow {
+            toolchain: "Clang on Linux with libc++ and -O0 from the user, after ours",
+            triple: LINUX,
+            host: LINUX,
+            compiler: compiler(Family::Clang, 14, StandardLibrary::Libcxx),
+            opt_level: "0",
+            target_features: "",
+            variables: &[
+                ("HOST_CXX", "clang++"),
+                ("HOST_CXXFLAGS", "-stdlib=libc++  -O0"),
+            ],
+            compile: "clang++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
+                      -I /r/src -stdlib=libc++ -O0 -c /o/u.cc -o /o/u.o",
+            archive: "ar crs /o/libcore.a /o/u.o",
+            runtime: Some("c++"),
+        },
+        CommandRow {
+            toolchain: "the triple's variables before HOST_, HOST_ before the plain ones",
+            triple: LINUX,
+            host: LINUX,
+            compiler: gnu12,
+            opt_level: "0",
+            target_features: "",
+            variables: &[
+                ("CXX_x86_64-unknown-linux-gnu", "g++-12"),
+                ("CXX_x86_64_unknown_linux_gnu", "g++-11"),
+                ("HOST_CXX", "g++-10"),
+                ("CXX", "g++-9"),
+                ("CXXFLAGS_x86_64_unknown_linux_gnu", "-DBY_TRIPLE"),
+                ("HOST_CXXFLAGS", "-DBY_HOST"),
+                ("CXXFLAGS", "-DPLAIN"),
+                ("HOST_AR", "gcc-ar-12"),
+                ("AR", "ar"),
+                ("CXXSTDLIB", "stdc++_pic"),
+            ],
+            compile: "g++-12 -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
+                      -I /r/src -DBY_TRIPLE -c /o/u.cc -o /o/u.o",
+            archive: "gcc-ar-12 crs /o/libcore.a /o/u.o",
+            runtime: Some("stdc++_pic"),
+        },
+        CommandRow {
+            toolchain: "a wrapper before the compiler, and no C++ runtime to link",
+            triple: LINUX,
+            host: LINUX,
+            compiler: gnu12,
+            opt_level: "0",
+            target_features: "",
+            variables: &[("HOST_CXX", "sccache c++"), ("CXXSTDLIB", "")],
+            compile: "sccache c++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+            archive: "ar crs /o/libcore.a /o/u.o",
+            runtime: None,
+        },
+        CommandRow {
+            toolchain: "GCC 7, which lacks -ffile-prefix-map, in a release build",
+            triple: LINUX,
+            host: LINUX,
+            compiler: compiler(Family::Gnu, 7, StandardLibrary::Libstdcxx),
+            opt_level: "3",
+            target_features: "",
+            variables: &[],
+            compile: "c++ -std=c++17 -O2 -fPIC -I /r/src -c /o/u.cc -o /o/u.o",
+            archive: "ar crs /o/libcore.a /o/u.o",
+            runtime: Some("stdc++"),
+        },
+        CommandRow {
+            toolchain: "Clang 9, which lacks -ffile-prefix-map, optimising for size",
+            triple: LINUX,
+            host: LINUX,
+            compiler: compiler(Family::Clang, 9, StandardLibrary::Libstdcxx),
+            opt_level: "z",
+            target_features: "",
+            variables: &[],
+            compile: "c++ -std=c++17 -Oz -fPIC -I /r/src -c /o/u.cc -o /o/u.o",
+            archive: "ar crs /o/libcore.a /o/u.o",
+            runtime: Some("stdc++"),
+        },
+        CommandRow {
+            toolchain: "an unknown compiler gets only the flags every GNU-like one takes",
+            triple: "x86_64-unknown-freebsd",
+            host: "x86_64-unknown-freebsd",
+            compiler: compiler(Family::Unknown, 0, StandardLibrary::Unknown),
+            opt_level: "s",
+            target_features: "",
+            variables: &[],
+            compile: "c++ -std=c++17 -Os -fPIC -I /r/src -c /o/u.cc -o /o/u.o",
+            archive: "ar crs /o/libcore.a /o/u.o",
+            runtime: Some("c++"),
+        },
+        CommandRow {
+            toolchain: "Apple Clang, libc++",
+            triple: "aarch64-apple-darwin",
+            host: "aarch64-apple-darwin",
+            compiler: compiler(Family::AppleClang, 15, StandardLibrary::Libcxx),
+            opt_level: "0",
+            target_features: "",
+            variables: &[],
+            compile: "c++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
+                      -I /r/src -c /o/u.cc -o /o/u.o",
+            archive: "ar crs /o/libcore.a /o/u.o",
+            runtime: Some("c++"),
+        },
+        CommandRow {
+            toolchain: "Clang for Android, libc++ as a shared library",
+            triple: "aarch64-linux-android",
+            host: "aarch64-linux-android",
+            compiler: compiler(Family::Clang, 17, StandardLibrary::Libcxx),
+            opt_level: "0",
+            target_features: "",
+            variables: &[],
+            compile: "c++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
+                      -I /r/src -c /o/u.cc -o /o/u.o",
+            archive: "ar crs /o/libcore.a /o/u.o",
+            runtime: Some("c++_shared"),
+        },
+        CommandRow {
+            toolchain: "MinGW on Windows: no -fPIC",
+            triple: "x86_64-pc-windows-gnu",
+            host: "x86_64-pc-windows-gnu",
+            compiler: compiler(Family::Gnu, 13, StandardLibrary::Libstdcxx),
+            opt_level: "0",
+            target_features: "",
+            variables: &[],
+            compile: "c++ -std=c++17 -O1 -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
+                      -I /r/src -c /o/u.cc -o /o/u.o",
+            archive: "ar crs /o/libcore.a /o/u.o",
+            runtime: Some("stdc++"),
+        },
+        CommandRow {
+            toolchain: "MinGW from Linux: the cross tools, and TARGET_ instead of HOST_",
+            triple: "x86_64-pc-windows-gnu",
+            host: LINUX,
+            compiler: compiler(Family::Gnu, 12, StandardLibrary::Libstdcxx),
+            opt_level: "0",
+            target_features: "",
+            variables: &[
+                ("TARGET_CXXFLAGS", "-DFOR_TARGET"),
+                ("HOST_CXXFLAGS", "-DFOR_HOST"),
+            ],
+            compile: "x86_64-w64-mingw32-g++ -std=c++17 -O1 -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -I /r/src -DFOR_TARGET -c /o/u.cc -o /o/u.o",
+            archive: "x86_64-w64-mingw32-ar crs /o/libcore.a /o/u.o",
+            runtime: Some("stdc++"),
+        },
+        CommandRow {
+            toolchain: "MSVC's cl.exe and lib.exe, the C runtime as a DLL",
+            triple: "x86_64-pc-windows-msvc",
+            host: "x86_64-pc-windows-msvc",
+            compiler: compiler(Family::Msvc, 1938, StandardLibrary::Msvc),
+            opt_level: "0",
+            target_features: "fxsr,sse,sse2",
+            variables: &[],
+            compile: "cl.exe /nologo /std:c++17 /EHsc /O1 /MD /I /r/src /c /o/u.cc /Fo/o/u.obj",
+            archive: "lib.exe /NOLOGO /OUT:/o/core.lib /o/u.obj",
+            runtime: None,
+        },
+        CommandRow {
+            toolchain: "MSVC with a static C runtime, in a release build, with user flags",
+            triple: "x86_64-pc-windows-msvc",
+            host: "x86_64-pc-windows-msvc",
+            compiler: compiler(Family::Msvc, 1938, StandardLibrary::Msvc),
+            opt_level: "3",
+            target_features: "crt-static,fxsr",
+            variables: &[("CXXFLAGS", "/W4")],
+            compile: "cl.exe /nologo /std:c++17 /EHsc /O2 /MT /I /r/src /W4 /c /o/u.cc \
+                      /Fo/o/u.obj",
+            archive: "lib.exe /NOLOGO /OUT:/o/core.lib /o/u.obj",
+            runtime: None,
+        },
+        CommandRow {
+            toolchain: "clang-cl with llvm-lib",
+            triple: "aarch64-pc-windows-msvc",
+            host: "aarch64-pc-windows-msvc",
+            compiler: compiler(Family::ClangCl, 17, StandardLibrary::Msvc),
+            opt_level: "1",
+            target_features: "",
+            variables: &[("CXX", "clang-cl"), ("AR", "llvm-lib")],
+            compile: "clang-cl /nologo /std:c++17 /EHsc /O1 /MD /I /r/src /c /o/u.cc \
+                      /Fo/o/u.obj",
+            archive: "llvm-lib /NOLOGO /OUT:/o/core.lib /o/u.obj",
+            runtime: None,
+        },
+    ];
+    for row in &rows {
+        let variables = lookup(row.variables);
+        let setup = setup(
+            row.triple,
+            row.host,
+            row.opt_level,
+            row.target_features,
+            &variables,
+            Path::new("/o"),
+        );
+        let plan = Plan::new(
+            &setup,
+            "core",
+            setup.compiler(),
+            row.compiler,
+            &[Path::new("/r"), Path::new("/o")],
+            &[PathBuf::from("/r/src")],
+        );
+        let object = PathBuf::from(format!("/o/u.{}", plan.object_extension));
+        let compile = command_line(
+            &plan.compiler.words,
+            &plan.compile_arguments(Path::new("/o/u.cc"), &object),
+        );
+        assert_eq!(compile, squeezed(row.compile), "compile, {}", row.toolchain);
+        let archive = Path::new("/o").join(&plan.archive_name);
+        let archiving = command_line(
+            &plan.archiver.words,
+            &plan.archive_arguments(&archive, &[object]),
+        );
+        assert_eq!(archiving, row.archive, "archive, {}", row.toolchain);
+        assert_eq!(
+            plan.runtime.as_deref(),
+            row.runtime,
+            "runtime, {}",
+            row.toolchain
+        );
+    }
+}
+
+fn command_line(words: &[String], arguments: &[OsString]) -> String {
+    let mut line: Vec<String> = words.to_vec();
+    line.extend(
+        arguments
+            .iter()
+            .map(|argument| argument.to_string_lossy().into_owned()),
+    );
+    line.join(" ")
+}
+
+/// The text with every run of spaces made one, as a row spells a long
+/// command over several lines.
+fn squeezed(text: &str) -> String {
+    text.split_whitespace().collect::<Vec<_>>().join(" ")
+}
+
+#[test]
+fn settings_are_read_for_the_machine_the_library_runs_on() {
+    let rows = [
+        (
+            "a proc macro, or a native build",
+            LINUX,
+            LINUX,
+            [
+                "CXXFLAGS_x86_64-unknown-linux-gnu",
+                "CXXFLAGS_x86_64_unknown_linux_gnu",
+                "HOST_CXXFLAGS",
+                "CXXFLAGS",
+            ],
+        ),
+        (
+            "a program cross-compiled for Windows",
+            "x86_64-pc-windows-gnu",
+            LINUX,
+            [
+                "CXXFLAGS_x86_64-pc-windows-gnu",
+                "CXXFLAGS_x86_64_pc_windows_gnu",
+                "TARGET_CXXFLAGS",
+                "CXXFLAGS",
+            ],
+        ),
+    ];
+    for (machine, triple, host, expected) in rows {
+        let variables = lookup(&[]);
+        let setup = setup(triple, host, "0", "", &variables, Path::new("/o"));
+        assert_eq!(setup.setting_names("CXXFLAGS"), expected, "{machine}");
+    }
+}
+
+#[test]
+fn the_probe_tells_the_family_version_and_standard_library() {
+    let rows = [
+        (
+            "# 1 \"probe.cc\"\n# 1 \"/usr/include/c++/12/cstddef\" 1 3\n\
+             namespace std { }\n# 2 \"probe.cc\" 2\nzorv_probe\n\n\nzorv_gnu 12\n\nzorv_libstdcxx\n",
+            compiler(Family::Gnu, 12, StandardLibrary::Libstdcxx),
+        ),
+        (
+            "zorv_probe\n# 7 \"probe.cc\"\nzorv_clang 14\n# 14 \"probe.cc\"\nzorv_libcxx\n",
+            compiler(Family::Clang, 14, StandardLibrary::Libcxx),
+        ),
+        (
+            "zorv_probe\nzorv_apple_clang 15\nzorv_libcxx\n",
+            compiler(Family::AppleClang, 15, StandardLibrary::Libcxx),
+        ),
+        (
+            "#line 1 \"probe.cc\"\r\nzorv_probe\r\n#line 5 \"probe.cc\"\r\nzorv_msvc 1938\r\n\
+             #line 19 \"probe.cc\"\r\nzorv_msvc_stl\r\n",
+            compiler(Family::Msvc, 1938, StandardLibrary::Msvc),
+        ),
+        (
+            "zorv_probe\nzorv_clang_cl 17\nzorv_msvc_stl\n",
+            compiler(Family::ClangCl, 17, StandardLibrary::Msvc),
+        ),
+        (
+            "zorv_probe\n\n",
+            compiler(Family::Unknown, 0, StandardLibrary::Unknown),
+        ),
+        (
+            "zorv_gnu 12\n",
+            compiler(Family::Unknown, 0, StandardLibrary::Unknown),
+        ),
+    ];
+    for (output, expected) in rows {
+        assert_eq!(parse_probe(output), expected, "{output:?}");
+    }
+}
+
+#[test]
+fn a_failure_shows_the_first_line_that_reports_an_error() {
+    let rows = [
+        (
+            "In file included from /r/src/a.cc:3:\n/r/src/a.h:7:1: error: expected ';'\n\
+             /r/src/a.h:9:1: error: unknown type name\n",
+            "/r/src/a.h:7:1: error: expected ';'",
+        ),
+        (
+            "/r/src/b.cc:1:2: fatal error: missing.h: No such file or directory\n",
+            "/r/src/b.cc:1:2: fatal error: missing.h: No such file or directory",
+        ),
+        (
+            "u.cc\r\nC:\\r\\src\\a.cc(12): error C2065: 'x': undeclared identifier\r\n",
+            "C:\\r\\src\\a.cc(12): error C2065: 'x': undeclared identifier",
+        ),
+        (
+            "c++: error: unrecognized command-line option '-fbogus'\n",
+            "c++: error: unrecognized command-line option '-fbogus'",
+        ),
+        ("\n  Segmentation fault\n", "Segmentation fault"),
+        ("", "(no output)"),
+    ];
+    for (log, expected) in rows {
+        assert_eq!(first_error_line(log), expected, "{log:?}");
+    }
+}
+
+/// A missing tool is named with the variable that chose it, or as the
+/// default, with what provides one where cargo runs.
+#[test]
+fn a_missing_tool_names_its_variable_and_what_to_install() {
+    let missing = std::io::Error::from(std::io::ErrorKind::NotFound);
+    // The triple, the host, the variables, the setting of the tool, and
+    // what the message says.
+    type Row<'a> = (
+        &'a str,
+        &'a str,
+        &'a [(&'a str, &'a str)],
+        &'a str,
+        &'a [&'a str],
+    );
+    let rows: [Row; 7] = [
+        (
+            LINUX,
+            LINUX,
+            &[("HOST_CXX", "clang++-99")],
+            "CXX",
+            &[
+                "`clang++-99`, which HOST_CXX names,",
+                "apt-get install g++",
+                "dnf install gcc-c++",
+            ],
+        ),
+        (
+            LINUX,
+            LINUX,
+            &[],
+            "CXX",
+            &[
+                "`c++`, the default when none of CXX_x86_64-unknown-linux-gnu, \
+                 CXX_x86_64_unknown_linux_gnu, HOST_CXX, CXX is set,",
+                "apt-get install g++",
+                "name one with HOST_CXX, CXX_x86_64-unknown-linux-gnu or CXX",
+            ],
+        ),
+        (
+            LINUX,
+            LINUX,
+            &[("AR", "/opt/no/ar")],
+            "AR",
+            &["`/opt/no/ar`, which AR names,", "apt-get install binutils"],
+        ),
+        (
+            "aarch64-apple-darwin",
+            "aarch64-apple-darwin",
+            &[],
+            "CXX",
+            &["`c++`, the default", "xcode-select --install"],
+        ),
+        (
+            "x86_64-pc-windows-msvc",
+            "x86_64-pc-windows-msvc",
+            &[],
+            "CXX",
+            &[
+                "`cl.exe`, the default",
+                "Build Tools",
+                "Developer Command Prompt",
+            ],
+        ),
+        (
+            "x86_64-pc-windows-gnu",
+            "x86_64-pc-windows-gnu",
+            &[],
+            "CXX",
+            &["`c++`, the default", "MinGW-w64", "MSYS2"],
+        ),
+        (
+            "x86_64-pc-windows-gnu",
+            LINUX,
+            &[],
+            "CXX",
+            &[
+                "`x86_64-w64-mingw32-g++`, the default",
+                "apt-get install g++-mingw-w64",
+                "name one with TARGET_CXX",
+            ],
+        ),
+    ];
+    for (triple, host, variables, setting, expected) in rows {
+        let variables = lookup(variables);
+        let setup = setup(triple, host, "0", "", &variables, Path::new("/o"));
+        let tool = if setting == "CXX" {
+            setup.compiler()
+        } else {
+            archiver_of(&setup)
+        };
+        let message = cxx_library::cannot_run(&tool, &setup, &missing);
+        for part in expected {
+            assert!(
+                message.contains(part),
+                "{triple} on {host}: {part:?} in {message}"
+            );
+        }
+    }
+}
+
+fn archiver_of(setup: &Setup) -> cxx_library::Tool {
+    Plan::new(
+        setup,
+        "core",
+        setup.compiler(),
+        compiler(Family::Gnu, 12, StandardLibrary::Libstdcxx),
+        &[],
+        &[],
+    )
+    .archiver
+}
+
+/// A checkout in a fresh temporary folder, with `src/` holding `files`, and
+/// an output folder beside it; removed when dropped.
+struct Checkout {
+    root: PathBuf,
+    out_dir: PathBuf,
+}
+
+impl Checkout {
+    fn new(test: &str, files: &[(&str, &str)]) -> Checkout {
+        let base =
+            std::env::temp_dir().join(format!("zorv-cxx-library-{test}-{}", std::process::id()));
+        let _ = fs::remove_dir_all(&base);
+        let root = base.join("checkout");
+        let out_dir = base.join("out");
+        fs::create_dir_all(root.join("src")).unwrap();
+        fs::create_dir_all(&out_dir).unwrap();
+        for (name, text) in files {
+            fs::write(root.join("src").join(name), text).unwrap();
+        }
+        Checkout { root, out_dir }
+    }
+
+    /// An executable shell script in the checkout's folder.
+    fn script(&self, name: &str, text: &str) -> PathBuf {
+        let path = self.root.parent().unwrap().join(name);
+        fs::write(&path, text).unwrap();
+        fs::set_permissions(&path, fs::Permissions::from_mode(0o755)).unwrap();
+        path
+    }
+
+    fn build(&self, variables: &[(&str, &str)]) -> Result<Vec<String>, String> {
+        let variables = lookup(variables);
+        let setup = setup(LINUX, LINUX, "0", "", &variables, &self.out_dir);
+        build_library(
+            &Library {
+                name: "probe_core",
+                root: &self.root,
+                source_dirs: &["src"],
+                excluded: &[],
+                include_dirs: &["src"],
+            },
+            &setup,
+        )
+    }
+
+    /// The text of every object of the archive, which names the compiler
+    /// that made it (`GCC:` or `clang version`).
+    fn archive_text(&self) -> String {
+        String::from_utf8_lossy(&fs::read(self.out_dir.join("libprobe_core.a")).unwrap())
+            .into_owned()
+    }
+}
+
+impl Drop for Checkout {
+    fn drop(&mut self) {
+        let _ = fs::remove_dir_all(self.root.parent().unwrap());
+    }
+}
+
+/// Compiles only when the user's flags came, after ours: `-O1` then `-O0`
+/// leaves `__OPTIMIZE__` undefined.
+const NEEDS_THE_USERS_FLAGS: &str = "
+#ifndef ZORV_FROM_HOST_CXXFLAGS
+#error HOST_CXXFLAGS did not reach the compiler
+#endif
+#ifdef ZORV_FROM_CXXFLAGS
+#error CXXFLAGS came although HOST_CXXFLAGS is set
+#endif
+#ifdef __OPTIMIZE__
+#error the user's -O0 came before our -O1
+#endif
+#include <string>
+int zorv_probe_function(int x) { return static_cast<int>(std::to_string(x).size()); }
+";
+
+#[test]
+fn builds_with_the_users_flags_after_its_own() {
+    let checkout = Checkout::new("flags", &[("flags.cc", NEEDS_THE_USERS_FLAGS)]);
+    let lines = checkout
+        .build(&[
+            ("HOST_CXXFLAGS", "-DZORV_FROM_HOST_CXXFLAGS -O0"),
+            ("CXXFLAGS", "-DZORV_FROM_CXXFLAGS"),
+        ])
+        .unwrap();
+    for expected in [
+        "cargo:rerun-if-env-changed=HOST_CXXFLAGS".to_owned(),
+        "cargo:rerun-if-env-changed=CXXFLAGS_x86_64_unknown_linux_gnu".to_owned(),
+        "cargo:rerun-if-env-changed=AR_x86_64-unknown-linux-gnu".to_owned(),
+        format!(
+            "cargo:rustc-link-search=native={}",
+            checkout.out_dir.display()
+        ),
+        "cargo:rustc-link-lib=static=probe_core".to_owned(),
+        "cargo:rustc-link-lib=stdc++".to_owned(),
+    ] {
+        assert!(lines.contains(&expected), "{expected} in {lines:#?}");
+    }
+    assert!(checkout.archive_text().contains("zorv_probe_function"));
+
+    let error = checkout
+        .build(&[("CXXFLAGS", "-DZORV_FROM_CXXFLAGS")])
+        .unwrap_err();
+    assert!(
+        error.contains("building src/flags.cc with `c++` failed")
+            && error.contains("error: #error HOST_CXXFLAGS did not reach the compiler"),
+        "{error}"
+    );
+}
+
+#[test]
+fn builds_with_clang_and_through_a_wrapper() {
+    let checkout = Checkout::new(
+        "wrapper",
+        &[("plain.cc", "int zorv_plain() { return 1; }\n")],
+    );
+    let calls = checkout.root.parent().unwrap().join("calls.txt");
+    let wrapper = checkout.script(
+        "wrapper",
+        &format!(
+            "#!/bin/sh\necho \"$@\" >> '{}'\nexec \"$@\"\n",
+            calls.display()
+        ),
+    );
+    let wrapped = format!("{} clang++", wrapper.display());
+    let lines = checkout.build(&[("HOST_CXX", &wrapped)]).unwrap();
+    assert!(lines.contains(&"cargo:rustc-link-lib=stdc++".to_owned()));
+    assert!(checkout.archive_text().contains("clang version"));
+    let calls = fs::read_to_string(calls).unwrap();
+    let calls: Vec<&str> = calls.lines().collect();
+    assert_eq!(calls.len(), 2, "the probe and one unit: {calls:#?}");
+    assert!(calls[0].starts_with("clang++ -E "), "{}", calls[0]);
+    assert!(
+        calls[1].starts_with("clang++ -std=c++17 -O1 -fPIC "),
+        "{}",
+        calls[1]
+    );
+
+    checkout.build(&[("CXX", "g++")]).unwrap();
+    assert!(checkout.archive_text().contains("GCC: "));
+}
+
+#[test]
+fn a_missing_compiler_or_archiver_is_named_with_its_variable() {
+    let checkout = Checkout::new(
+        "missing",
+        &[("plain.cc", "int zorv_plain() { return 1; }\n")],
+    );
+    let error = checkout
+        .build(&[("HOST_CXX", "/nonexistent/zorv-c++")])
+        .unwrap_err();
+    assert!(
+        error.contains("`/nonexistent/zorv-c++`, which HOST_CXX names, was not found")
+            && error.contains("apt-get install g++"),
+        "{error}"
+    );
+    let error = checkout.build(&[("AR", "zorv-no-such-ar")]).unwrap_err();
+    assert!(
+        error.contains("`zorv-no-such-ar`, which AR names, was not found")
+            && error.contains("apt-get install binutils"),
+        "{error}"
+    );
+}
+
+/// Stands in for the compiler: the unit with `slow.cc` runs `sleep` for a
+/// minute as a child, and the other unit compiles once that runs.
+const STAND_IN: &str = r#"#!/bin/sh
+for argument; do
+  case $argument in
+    *_probe.cc) ;;
+    *.cc)
+      if grep -q slow.cc "$argument"; then
+        sleep 60 &
+        echo $! > 'PID_FILE'
+        wait
+        exit 1
+      fi
+      while [ ! -s 'PID_FILE' ]; do sleep 0.01; done ;;
+  esac
+done
+exec c++ "$@"
+"#;
+
+/// One unit fails while the other's compiler, a grandchild of the
+/// build as GCC's `cc1plus` is, would run for a minute: the failure stops
+/// it and names the failing source.
+#[test]
+fn a_failed_compile_stops_the_others() {
+    let checkout = Checkout::new(
+        "stop",
+        &[
+            ("broken.cc", "int zorv_broken() { return 1 }\n"),
+            ("slow.cc", "int zorv_slow() { return 1; }\n"),
+        ],
+    );
+    let pid_file = checkout.root.parent().unwrap().join("slow.pid");
+    let compiler = checkout.script(
+        "compiler",
+        &STAND_IN.replace("PID_FILE", pid_file.to_str().unwrap()),
+    );
+    let started = Instant::now();
+    let error = checkout
+        .build(&[("CXX", compiler.to_str().unwrap())])
+        .unwrap_err();
+    assert!(
+        started.elapsed() < Duration::from_secs(30),
+        "{:?}",
+        started.elapsed()
+    );
+    assert!(
+        error.contains("building src/broken.cc with")
+            && error.contains("/src/broken.cc:1:29: error: expected"),
+        "{error}"
+    );
+    let pid = fs::read_to_string(pid_file).unwrap();
+    let process = PathBuf::from(format!("/proc/{}/stat", pid.trim()));
+    let deadline = Instant::now() + Duration::from_secs(10);
+    while running(&process) {
+        assert!(Instant::now() < deadline, "the slow compile still runs");
+        std::thread::sleep(Duration::from_millis(20));
+    }
+}
+
+/// Whether the process of `/proc/<pid>/stat` runs: it exists and is not a
+/// zombie.
+fn running(stat: &Path) -> bool {
+    match fs::read_to_string(stat) {
+        Ok(text) => !text
+            .rsplit(')')
+            .next()
+            .unwrap_or("")
+            .trim_start()
+            .starts_with('Z'),
+        Err(_) => false,
+    }
+}
