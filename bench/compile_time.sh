@@ -117,7 +117,7 @@ report=$work/report.txt
 : >"$report"
 say() { printf '%s\n' "$*" | tee -a "$report"; }
 
-say "zorv-derive compile-time benchmark: $runs runs, $cores cores, $(rustc --version)"
+say "zorv-derive compile-time benchmark: $runs runs, $cores cores, $("$RUSTC" --version)"
 
 # The syn-based crate, bench/syn-fixture, with its dependencies patched to
 # the sources in $vendor: the registry is out of reach.
@@ -568,10 +568,10 @@ count_build_instructions() {
         }
       }
       /^summary:/ { total = $2 }
-      END { printf "%d\t%s\n", total, label }' "$file"
-  done | awk -F'\t' '{ sum[$2] += $1 } END { for (part in sum) printf "%d\t%s\n", sum[part], part }' |
+      END { printf "%.0f\t%s\n", total, label }' "$file"
+  done | awk -F'\t' '{ sum[$2] += $1 } END { for (part in sum) printf "%.0f\t%s\n", sum[part], part }' |
     sort -rn >"$out/parts.tsv"
-  awk -F'\t' '{ total += $1 } END { printf "%d", total }' "$out/parts.tsv"
+  awk -F'\t' '{ total += $1 } END { printf "%.0f", total }' "$out/parts.tsv"
 }
 
 giga() { awk -v n="$1" 'BEGIN { printf "%.3f G", n / 1e9 }'; }
