@@ -1,33 +1,43 @@
 #!/usr/bin/env bash
 # What the derives cost a user's build: `cargo check` and `cargo build` of a
 # crate that derives on N types, against the same crate with the generated
-# code written out by hand and with a `macro_rules!` macro that generates
-# it; then the clean build of zorv-derive itself, against the syn stack.
+# code written out by hand, with a `macro_rules!` macro that generates it
+# and with the same derives written on syn; then the clean build of
+# zorv-derive itself, against that syn-based crate with its whole stack.
 # bench/README.md describes the method.
 set -euo pipefail
 
 usage() {
   cat <<'EOF'
-usage: bench/compile_time.sh [--runs R] [--sizes "N..."] [--work DIR] [--skip-user-crates] [--skip-clean-builds]
-                             [--instructions]
+usage: bench/compile_time.sh [--runs R] [--sizes "N..."] [--jobs "J..."] [--no-pin] [--work DIR]
+                             [--skip-user-crates] [--skip-clean-builds] [--instructions]
 
   --runs R             timed runs of every variant (default 5, at least 5 for the figures)
   --sizes "N..."       the numbers of types (default "100 1000")
+  --jobs "J..."        the `cargo build -j J` of the clean builds (default 2)
+  --no-pin             let the clean builds run on every processor; by default a
+                       build with -j J is pinned to J processors, as on a J-core machine
   --work DIR           where the generated crates and their builds go
                        (default ${TMPDIR:-/tmp}/zorv-compile-time; emptied first)
   --skip-user-crates   only time the clean builds
   --skip-clean-builds  only time the user crates
-  --instructions       also count the instructions of each user crate's `cargo check`
-                       under valgrind's callgrind, once per size: slow, but the same
+  --instructions       also count instructions under valgrind's callgrind, once:
+                       each user crate's `cargo check`, and each clean build with
+                       -j 2 (cargo and every process it starts); slow, but the same
                        on a loaded machine as on an idle one
 
 ZORV_EXPAND names a zorv-expand program to use instead of building the one
-in tools/zorv-expand/.
+in tools/zorv-expand/. ZORV_VENDOR names the folder that holds the sources of
+syn 2, quote, proc-macro2 and unicode-ident for the syn-based crate (default
+../shared/vendor beside the checkout); without them, that comparison is
+skipped.
 EOF
 }
 
 runs=5
 sizes="100 1000"
+jobs_list=2
+pin=1
 work="${TMPDIR:-/tmp}/zorv-compile-time"
 user_crates=1
 clean_builds=1
@@ -36,6 +46,8 @@ while (($#)); do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
+    --jobs) jobs_list=$2; shift 2 ;;
+    --no-pin) pin=0; shift ;;
     --work) work=$2; shift 2 ;;
     --skip-user-crates) user_crates=0; shift ;;
     --skip-clean-builds) clean_builds=0; shift ;;
@@ -46,7 +58,15 @@ while (($#)); do
 done
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+vendor=${ZORV_VENDOR:-$root/../shared/vendor}
 cores=$(nproc)
+# The toolchain's own cargo and rustc, not rustup's proxies: a proxy would
+# add its start-up to every build and every compiler run, and callgrind
+# would count it.
+sysroot=$(rustc --print sysroot)
+cargo=$sysroot/bin/cargo
+[[ -x $cargo ]] || cargo=$(command -v cargo)
+export RUSTC=$sysroot/bin/rustc
 # Every timed build compiles its crate whole, as cargo compiles a dependency:
 # with incremental compilation a touched but unchanged crate would reuse its
 # previous analysis, and the figures would measure the cache.
@@ -93,9 +113,38 @@ paired_ratio() {
   median "$ratios"
 }
 
+report=$work/report.txt
+: >"$report"
+say() { printf '%s\n' "$*" | tee -a "$report"; }
+
+say "zorv-derive compile-time benchmark: $runs runs, $cores cores, $("$RUSTC" --version)"
+
+# The syn-based crate, bench/syn-fixture, with its dependencies patched to
+# the sources in $vendor: the registry is out of reach.
+vendored() { ls -d "$vendor"/"$1".* 2>/dev/null | sort -V | tail -n 1 || true; }
+syn_source=$(vendored syn-2)
+quote_source=$(vendored quote-1)
+proc_macro2_source=$(vendored proc-macro2-1)
+unicode_ident_source=$(vendored unicode-ident-1)
+vendor_patch() {
+  printf '\n[patch.crates-io]\nproc-macro2 = { path = "%s" }\nquote = { path = "%s" }\n' \
+    "$proc_macro2_source" "$quote_source"
+  printf 'syn = { path = "%s" }\nunicode-ident = { path = "%s" }\n' "$syn_source" "$unicode_ident_source"
+}
+fixture=""
+if [[ -n $syn_source && -n $quote_source && -n $proc_macro2_source && -n $unicode_ident_source ]]; then
+  fixture=$work/syn-fixture
+  cp -r "$snapshot/bench/syn-fixture" "$fixture"
+  vendor_patch >>"$fixture/Cargo.toml"
+else
+  say "syn-based crate: $vendor holds no sources of syn 2, quote, proc-macro2 and unicode-ident" \
+    "(ZORV_VENDOR names another folder); every comparison with it is skipped"
+fi
+
 # The crates timed side by side, in the order of each round: see
 # bench/README.md.
 all_variants=(derive hand macro empty)
+[[ -n $fixture ]] && all_variants+=(syn)
 
 # The derives that fit each kind of type. `Unsigned` fits none of them: the
 # newtypes wrap signed numbers.
@@ -151,12 +200,37 @@ header() {
 }
 
 zorv_expand=${ZORV_EXPAND:-}
-if ((user_crates)) && [[ -z $zorv_expand ]]; then
+if { ((user_crates)) || [[ -n $fixture ]]; } && [[ -z $zorv_expand ]]; then
   echo "building zorv-expand" >&2
-  seconds cargo build --offline --release --manifest-path "$snapshot/tools/zorv-expand/Cargo.toml" \
+  seconds "$cargo" build --offline --release --manifest-path "$snapshot/tools/zorv-expand/Cargo.toml" \
     --target-dir "$work/tools-target" >/dev/null
   zorv_expand=$work/tools-target/release/zorv-expand
 fi
+
+# Whether the syn-based crate generates what zorv-derive generates: its
+# dump program and `zorv-expand --tokens` print every token of every
+# expansion of the same types (kind, text, spacing, delimiter and where its
+# span comes from) and every refusal with its message, and the two outputs
+# must be equal. A difference ends the benchmark, which would otherwise
+# compare crates that do different work.
+check_fixture_output() {
+  local dir=$work/output-check compared=bench/syn-fixture/compared.rs ours=0 theirs=0
+  mkdir -p "$dir"
+  (cd "$fixture" && seconds "$cargo" build --offline --features dump --bin dump-expansions \
+    --target-dir "$dir/target" >/dev/null)
+  (cd "$snapshot" && "$zorv_expand" --tokens "$compared" >"$dir/zorv-derive.txt" 2>"$dir/zorv-derive.err") || ours=$?
+  (cd "$snapshot" && "$dir/target/debug/dump-expansions" "$compared" >"$dir/syn-fixture.txt" \
+    2>"$dir/syn-fixture.err") || theirs=$?
+  if [[ ! -s $dir/zorv-derive.txt || $ours != "$theirs" ]] || ! cmp -s "$dir/zorv-derive.txt" "$dir/syn-fixture.txt" ||
+    ! cmp -s "$dir/zorv-derive.err" "$dir/syn-fixture.err"; then
+    echo "error: the syn-based crate does not generate what zorv-derive generates for $compared" \
+      "(exit status $theirs against $ours); compare the .txt and .err files in $dir" >&2
+    exit 1
+  fi
+  say "syn-based crate: the same tokens as zorv-derive in the $(grep -c '^// ' "$dir/zorv-derive.txt") expansions" \
+    "of $compared, and the same $(wc -l <"$dir/zorv-derive.err") refusals"
+}
+[[ -n $fixture ]] && check_fixture_output
 
 # The derives' code for one newtype, with its name turned into `$name`: the
 # body of the macro_rules! variant's macro for that kind of newtype.
@@ -236,15 +310,19 @@ macro_crate_source() {
   done
 }
 
-# $2 is the folder of the zorv-derive crate to depend on, if any.
+# $2 is the folder of the crate to depend on as zorv-derive, if any, and
+# $3 its package name.
 manifest() {
-  local name=$1 derive_crate=${2:-}
+  local name=$1 derive_crate=${2:-} package=${3:-zorv-derive}
   printf '[package]\nname = "%s"\nversion = "0.1.0"\nedition = "2021"\npublish = false\n\n' "$name"
   printf '[lib]\npath = "src/lib.rs"\n\n[dependencies]\n'
   printf 'zorv-traits = { path = "%s/traits" }\n' "$snapshot"
-  [[ -n $derive_crate ]] && printf 'zorv-derive = { path = "%s" }\n' "$derive_crate"
+  [[ -n $derive_crate ]] && printf 'zorv-derive = { package = "%s", path = "%s" }\n' "$package" "$derive_crate"
   # Its own workspace, out of any around the work directory.
   printf '\n[workspace]\n'
+  # A patch holds only in the workspace's root manifest.
+  [[ $package == zorv-syn-fixture ]] && vendor_patch
+  return 0
 }
 
 # A proc-macro crate of the same name whose ten derives take their input
@@ -279,6 +357,10 @@ generate() {
     printf 'use zorv_derive::{Float, FromPrimitive, One, Signed, ToPrimitive, Zero, Zorv, ZorvCast, ZorvOps};\n\n'
     types derive "$count"
   } >"$dir/derive/src/lib.rs"
+  if [[ -n $fixture ]]; then
+    manifest bench_syn "$fixture" zorv-syn-fixture >"$dir/syn/Cargo.toml"
+    cp "$dir/derive/src/lib.rs" "$dir/syn/src/lib.rs"
+  fi
   "$zorv_expand" --no-rustfmt "$dir/derive/src/lib.rs" >"$dir/expanded.rs"
   {
     header "$count" "with the derives' code written out by zorv-expand"
@@ -324,7 +406,7 @@ EOF
     # A target folder of its own: the wrapper must not make the timed
     # builds' dependencies stale.
     (cd "$dir/$variant" && CARGO_TARGET_DIR=$dir/target-instructions ZORV_CALLGRIND_LOG=$dir/$variant.callgrind \
-      RUSTC_WRAPPER=$wrapper seconds cargo check --offline >/dev/null)
+      RUSTC_WRAPPER=$wrapper seconds "$cargo" check --offline >/dev/null)
     counted[$variant]=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$dir/$variant.callgrind")
   done
   say "N=$count cargo check, instructions: derive ${counted[derive]}, hand-written ${counted[hand]}," \
@@ -332,14 +414,13 @@ EOF
     "derive/hand-written $(ratio "${counted[derive]}" "${counted[hand]}")," \
     "derive/macro_rules $(ratio "${counted[derive]}" "${counted[macro]}")," \
     "empty/hand-written $(ratio "${counted[empty]}" "${counted[hand]}")"
+  if [[ -n $fixture ]]; then
+    say "  syn-based ${counted[syn]}; derive/syn-based $(ratio "${counted[derive]}" "${counted[syn]}")"
+  fi
 }
 
-declare -A label=([derive]="derive" [hand]="hand-written" [macro]="macro_rules" [empty]="empty derives")
-report=$work/report.txt
-: >"$report"
-say() { printf '%s\n' "$*" | tee -a "$report"; }
-
-say "zorv-derive compile-time benchmark: $runs runs, $cores cores, $(rustc --version)"
+declare -A label=([derive]="derive" [hand]="hand-written" [macro]="macro_rules" [empty]="empty derives"
+  [syn]="syn-based")
 
 if ((user_crates)); then
   empty_derives_crate
@@ -349,14 +430,14 @@ if ((user_crates)); then
     export CARGO_TARGET_DIR=$dir/target
     # Warms the dependency cache, and checks that every variant compiles.
     for variant in "${all_variants[@]}"; do
-      (cd "$dir/$variant" && seconds cargo build --offline >/dev/null && seconds cargo check --offline >/dev/null)
+      (cd "$dir/$variant" && seconds "$cargo" build --offline >/dev/null && seconds "$cargo" check --offline >/dev/null)
     done
     for command in check build; do
       declare -A walls=() cpus=()
       for ((run = 1; run <= runs; run++)); do
         for variant in "${all_variants[@]}"; do
           touch "$dir/$variant/src/lib.rs"
-          measured=$(cd "$dir/$variant" && seconds cargo "$command" --offline)
+          measured=$(cd "$dir/$variant" && seconds "$cargo" "$command" --offline)
           walls[$variant]+="${measured% *} "
           cpus[$variant]+="${measured#* } "
         done
@@ -375,6 +456,10 @@ if ((user_crates)); then
           "derive/macro_rules $(paired_ratio "${of[derive]}" "${of[macro]}")"
         say "    empty derives with the code written out ${empty_median} s: empty/hand-written" \
           "$(paired_ratio "${of[empty]}" "${of[hand]}") round by round"
+        if [[ -n $fixture ]]; then
+          say "    syn-based $(median "${of[syn]}") s: derive/syn-based $(paired_ratio "${of[derive]}" "${of[syn]}")" \
+            "round by round"
+        fi
         for variant in "${all_variants[@]}"; do
           echo "    ${label[$variant]} runs: ${of[$variant]}" >>"$report"
         done
@@ -386,71 +471,186 @@ if ((user_crates)); then
   done
 fi
 
-# A proc-macro crate with nothing in it, and one that builds on the syn
-# stack from Debian's sources, for the clean-build comparison.
+# A proc-macro crate with nothing in it: the floor of any clean build.
 proc_macro_crate() {
   local dir=$1 name=$2
   mkdir -p "$dir/src"
   printf '[package]\nname = "%s"\nversion = "0.1.0"\nedition = "2021"\npublish = false\n\n' "$name" >"$dir/Cargo.toml"
-  printf '[lib]\nproc-macro = true\npath = "src/lib.rs"\n\n' >>"$dir/Cargo.toml"
+  printf '[lib]\nproc-macro = true\npath = "src/lib.rs"\n\n[workspace]\n' >>"$dir/Cargo.toml"
   printf '//! Generated by bench/compile_time.sh.\n' >"$dir/src/lib.rs"
 }
 
-syn_stack=""
+# The processors of this process, one a line.
+allowed_cpus() {
+  awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/status | tr ',' '\n' |
+    awk -F- '{ last = NF == 2 ? $2 : $1; for (cpu = $1; cpu <= last; cpu++) print cpu }'
+}
+
+# The command that runs a build with -j $1 on $1 processors, as on a machine
+# with that many cores: the last ones allowed, when there are more.
+pinning() {
+  pinned=()
+  local -a allowed
+  mapfile -t allowed < <(allowed_cpus)
+  if ((pin)) && command -v taskset >/dev/null && ((${#allowed[@]} > $1)); then
+    pinned=(taskset -c "$(printf '%s\n' "${allowed[@]:${#allowed[@]}-$1}" | paste -sd, -)")
+  fi
+}
+
+# The clean builds compared, and how each starts: zorv-derive; the syn-based
+# crate with its stack; the syn-based crate alone, in a tree where syn,
+# quote and proc-macro2 are already built (its target folder keeps them,
+# and the crate's touched source makes cargo compile the crate again, whole,
+# as incremental compilation is off); the empty proc-macro crate.
+declare -A clean_label=([zorv-derive]="zorv-derive" [syn-fixture]="syn-based crate with its stack"
+  [syn-alone]="syn-based crate alone" [empty]="empty proc-macro crate")
+prepare_clean_build() {
+  local crate=$1
+  case $crate in
+    zorv-derive) build_dir=$snapshot; build_args=(-p zorv-derive) ;;
+    syn-fixture | syn-alone) build_dir=$fixture; build_args=() ;;
+    empty) build_dir=$work/empty; build_args=() ;;
+  esac
+  build_target=$work/clean-target/$crate
+  if [[ $crate == syn-alone ]]; then
+    touch "$fixture/src/lib.rs"
+  else
+    rm -rf "$build_target"
+  fi
+}
+
+clean_build() {
+  local crate=$1 jobs=$2
+  prepare_clean_build "$crate"
+  pinning "$jobs"
+  (cd "$build_dir" && CARGO_TARGET_DIR=$build_target seconds "${pinned[@]}" "$cargo" build --offline -j "$jobs" \
+    "${build_args[@]}")
+}
+
+# The instructions of the clean build with -j 2: callgrind runs cargo and
+# follows it into every process it starts (rustc, the build scripts, the C++
+# compiler, the assembler, the linker), one count a process. Writes each
+# part's count, largest first, to the folder's parts.tsv and prints the
+# total.
+count_build_instructions() {
+  local crate=$1 out=$work/callgrind/$1
+  rm -rf "$out"
+  mkdir -p "$out"
+  prepare_clean_build "$crate"
+  (cd "$build_dir" && CARGO_TARGET_DIR=$build_target seconds valgrind --tool=callgrind --trace-children=yes \
+    --callgrind-out-file="$out/callgrind.%p" --log-file="$out/valgrind.%p" \
+    "$cargo" build --offline -j 2 "${build_args[@]}" >/dev/null)
+  local file
+  for file in "$out"/callgrind.*; do
+    awk '
+      function package(dir) { sub(".*/", "", dir); sub("-[0-9a-f]+$", "", dir); return dir }
+      /^cmd:/ {
+        program = $2
+        sub(".*/", "", program)
+        label = program
+        if (program == "rustc") {
+          name = ""
+          for (i = 3; i < NF; i++) {
+            if ($i == "--crate-name") name = $(i + 1)
+            if ($i == "--out-dir") out_dir = $(i + 1)
+          }
+          if (name == "" || name == "___") label = "rustc, as cargo asks about the target"
+          else if (name == "build_script_build") label = "rustc, build script of " package(out_dir)
+          else label = "rustc " name
+        } else if (program == "build-script-build") {
+          dir = $2
+          sub("/[^/]*$", "", dir)
+          label = "build script of " package(dir)
+        } else if (program ~ /^cc1/) {
+          for (i = 3; i <= NF; i++) {
+            if ($i ~ /\.(cc|cpp|cxx|c)$/) { unit = $i; sub(".*/", "", unit); label = program " " unit; break }
+          }
+        }
+      }
+      /^summary:/ { total = $2 }
+      END { printf "%.0f\t%s\n", total, label }' "$file"
+  done | awk -F'\t' '{ sum[$2] += $1 } END { for (part in sum) printf "%.0f\t%s\n", sum[part], part }' |
+    sort -rn >"$out/parts.tsv"
+  awk -F'\t' '{ total += $1 } END { printf "%.0f", total }' "$out/parts.tsv"
+}
+
+giga() { awk -v n="$1" 'BEGIN { printf "%.3f G", n / 1e9 }'; }
+
+# The parts of a count of $2 instructions that take at least 1% of it, and
+# the rest.
+shares() {
+  awk -F'\t' -v total="$2" '
+    $1 >= total / 100 { printf "%s%s %.3f G (%.1f%%)", sep, $2, $1 / 1e9, 100 * $1 / total; sep = ", "; next }
+    { rest += $1 }
+    END { if (rest) printf "%sthe rest %.3f G", sep, rest / 1e9 }' "$1"
+}
+
 if ((clean_builds)); then
   proc_macro_crate "$work/empty" bench_empty_proc_macro
-  printf '[workspace]\n' >>"$work/empty/Cargo.toml"
-  registry=/usr/share/cargo/registry
-  syn=$(ls -d "$registry"/syn-1.* 2>/dev/null | sort -V | tail -n 1 || true)
-  quote=$(ls -d "$registry"/quote-1.* 2>/dev/null | sort -V | tail -n 1 || true)
-  proc_macro2=$(ls -d "$registry"/proc-macro2-1.* 2>/dev/null | sort -V | tail -n 1 || true)
-  unicode_ident=$(ls -d "$registry"/unicode-ident-1.* 2>/dev/null | sort -V | tail -n 1 || true)
-  if [[ -n $syn && -n $quote && -n $proc_macro2 && -n $unicode_ident ]]; then
-    syn_stack=$work/syn-stack
-    proc_macro_crate "$syn_stack" bench_syn_stack
-    {
-      printf '[dependencies]\nsyn = { path = "%s" }\nquote = { path = "%s" }\nproc-macro2 = { path = "%s" }\n\n' \
-        "$syn" "$quote" "$proc_macro2"
-      printf '[patch.crates-io]\nsyn = { path = "%s" }\nquote = { path = "%s" }\n' "$syn" "$quote"
-      printf 'proc-macro2 = { path = "%s" }\nunicode-ident = { path = "%s" }\n\n[workspace]\n' \
-        "$proc_macro2" "$unicode_ident"
-    } >>"$syn_stack/Cargo.toml"
-    printf 'use proc_macro2 as _;\nuse quote as _;\nuse syn as _;\n' >>"$syn_stack/src/lib.rs"
-  else
-    say "syn stack: Debian's librust-syn-dev, librust-quote-dev and librust-proc-macro2-dev are not installed; skipped"
+  crates=(zorv-derive)
+  if [[ -n $fixture ]]; then
+    crates+=(syn-fixture syn-alone)
+    # The tree that already has syn.
+    (cd "$fixture" && CARGO_TARGET_DIR=$work/clean-target/syn-alone seconds "$cargo" build --offline >/dev/null)
   fi
+  crates+=(empty)
 
-  declare -A clean=()
-  crates="zorv-derive empty"
-  [[ -n $syn_stack ]] && crates="zorv-derive syn-stack empty"
+  declare -A clean_walls=() clean_cpus=()
   for ((run = 1; run <= runs; run++)); do
-    for jobs in 2 "$cores"; do
-      for crate in $crates; do
-        case $crate in
-          zorv-derive) dir=$snapshot; package=(-p zorv-derive) ;;
-          syn-stack) dir=$syn_stack; package=() ;;
-          empty) dir=$work/empty; package=() ;;
-        esac
-        target=$work/clean-target/$crate
-        rm -rf "$target"
-        measured=$(cd "$dir" && CARGO_TARGET_DIR=$target seconds cargo build --offline -j "$jobs" "${package[@]}")
-        clean[$crate-$jobs]+="${measured% *} "
+    for jobs in $jobs_list; do
+      for crate in "${crates[@]}"; do
+        measured=$(clean_build "$crate" "$jobs")
+        clean_walls[$crate-$jobs]+="${measured% *} "
+        clean_cpus[$crate-$jobs]+="${measured#* } "
       done
     done
   done
-  for jobs in 2 "$cores"; do
-    line="clean build, -j $jobs:"
-    for crate in $crates; do
-      line+=" $crate $(median "${clean[$crate-$jobs]}") s,"
-      echo "  $crate -j $jobs runs: ${clean[$crate-$jobs]}" >>"$report"
+  for jobs in $jobs_list; do
+    pinning "$jobs"
+    where="on every processor"
+    ((${#pinned[@]})) && where="on processors ${pinned[2]}"
+    for kind in walls cpus; do
+      declare -n of=clean_$kind
+      line="clean build -j $jobs $where:"
+      [[ $kind == cpus ]] && line="  processor time:"
+      for crate in "${crates[@]}"; do
+        line+=" ${clean_label[$crate]} $(median "${of[$crate-$jobs]}") s,"
+        echo "    ${clean_label[$crate]} -j $jobs $kind: ${of[$crate-$jobs]}" >>"$report"
+      done
+      say "${line%,}"
+      if [[ -n $fixture ]]; then
+        say "    round by round: zorv-derive/syn-based crate with its stack" \
+          "$(paired_ratio "${of[zorv-derive-$jobs]}" "${of[syn-fixture-$jobs]}")," \
+          "zorv-derive/syn-based crate alone $(paired_ratio "${of[zorv-derive-$jobs]}" "${of[syn-alone-$jobs]}")"
+      fi
+      unset -n of
     done
-    if [[ -n $syn_stack ]]; then
-      line+=" zorv-derive/syn-stack $(ratio "$(median "${clean[zorv-derive-$jobs]}")" "$(median "${clean[syn-stack-$jobs]}")")"
-    fi
-    say "${line%,}"
   done
   library=$(ls "$work/clean-target/zorv-derive/debug/deps/"libzorv_derive-*.so)
   say "zorv-derive proc-macro library (debug build): $(stat -c %s "$library") bytes"
+
+  if ((instructions)); then
+    if ! command -v valgrind >/dev/null; then
+      say "clean build instructions: valgrind is not installed; skipped"
+    else
+      declare -A build_counts=()
+      line="clean build -j 2, instructions:"
+      for crate in "${crates[@]}"; do
+        build_counts[$crate]=$(count_build_instructions "$crate")
+        line+=" ${clean_label[$crate]} $(giga "${build_counts[$crate]}"),"
+      done
+      if [[ -n $fixture ]]; then
+        line+=" zorv-derive/syn-based crate with its stack"
+        line+=" $(ratio "${build_counts[zorv-derive]}" "${build_counts[syn-fixture]}"),"
+        line+=" zorv-derive/syn-based crate alone $(ratio "${build_counts[zorv-derive]}" "${build_counts[syn-alone]}")"
+      fi
+      say "${line%,}"
+      for crate in "${crates[@]}"; do
+        say "  ${clean_label[$crate]}: $(shares "$work/callgrind/$crate/parts.tsv" "${build_counts[$crate]}")"
+        sed 's/^/    /' "$work/callgrind/$crate/parts.tsv" >>"$report"
+      done
+    fi
+  fi
 fi
 
 echo "report: $report; build output: $log" >&2
