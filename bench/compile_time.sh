@@ -218,7 +218,10 @@ check_fixture_output() {
   mkdir -p "$dir"
   (cd "$fixture" && seconds "$cargo" build --offline --features dump --bin dump-expansions \
     --target-dir "$dir/target" >/dev/null)
-  (cd "$snapshot" && "$zorv_expand" --tokens "$compared" >"$dir/zorv-derive.txt" 2>"$dir/zorv-derive.err") || ours=$?
+  # The viewer's own warnings (a generic type, say) are not the derives'
+  # output, and the fixture has no viewer to give them.
+  (cd "$snapshot" && "$zorv_expand" --tokens "$compared" >"$dir/zorv-derive.txt" 2>"$dir/viewer.err") || ours=$?
+  grep -v '^warning: ' "$dir/viewer.err" >"$dir/zorv-derive.err" || true
   (cd "$snapshot" && "$dir/target/debug/dump-expansions" "$compared" >"$dir/syn-fixture.txt" \
     2>"$dir/syn-fixture.err") || theirs=$?
   if [[ ! -s $dir/zorv-derive.txt || $ours != "$theirs" ]] || ! cmp -s "$dir/zorv-derive.txt" "$dir/syn-fixture.txt" ||
