@@ -92,7 +92,7 @@ void BM_ParseLargeGenericStruct(benchmark::State& state) {
   const TokenStream input = input_of(text);
   for (auto _ : state) {
     auto parsed = parse_type_definition(input);
-    if (!std::holds_alternative<TypeDefinition>(parsed)) {
+    if (parsed.failed()) {
       state.SkipWithError("the large struct does not parse");
       return;
     }

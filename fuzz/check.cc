@@ -268,8 +268,8 @@ void check_every_derive(const FuzzRecords& input, std::uint32_t seed) {
   }
   std::optional<ParseError> parse_error;
   if (input.well_formed) {
-    auto parsed = parse_type_definition(input.stream);
-    if (auto* error = std::get_if<ParseError>(&parsed)) parse_error = std::move(*error);
+    Parsed parsed = parse_type_definition(input.stream);
+    if (parsed.failed()) parse_error = std::move(parsed.error);
   }
   const std::uint32_t derive_count = zorv_derive_count();
   std::vector<std::uint32_t> derives;

@@ -1,7 +1,6 @@
 #include "expand.h"
 
 #include <iterator>
-#include <variant>
 
 #include "conversions/from_primitive.h"
 #include "conversions/to_primitive.h"
@@ -79,13 +78,13 @@ Expansion expand(Derive derive, const TokenStream& input) {
     expansion.refusal = "zorv-derive has no derive number " + std::to_string(static_cast<std::uint32_t>(derive));
     return expansion;
   }
-  auto parsed = parse_type_definition(input);
-  if (auto* error = std::get_if<ParseError>(&parsed)) {
-    expansion.tokens = compile_errors(*error);
+  const Parsed parsed = parse_type_definition(input);
+  if (parsed.failed()) {
+    expansion.tokens = compile_errors(parsed.error);
     return expansion;
   }
   try {
-    expansion.tokens = row->function(std::get<TypeDefinition>(parsed));
+    expansion.tokens = row->function(parsed.definition);
   } catch (Refusal& refusal) {
     expansion.refusal = std::move(refusal.message);
   }

@@ -39,10 +39,9 @@ TEST(ExpandTest, AParseFailureBecomesCompileErrorsAndNothingElse) {
   };
   for (const char* text : cases) {
     const TokenStream input = input_tokens(text);
-    auto parsed = parse_type_definition(input);
-    ASSERT_TRUE(std::holds_alternative<ParseError>(parsed)) << text;
-    const ParseError& error = std::get<ParseError>(parsed);
-    ASSERT_FALSE(error.diagnostics.empty()) << text;
+    const Parsed parsed = parse_type_definition(input);
+    ASSERT_TRUE(parsed.failed()) << text;
+    const ParseError& error = parsed.error;
     TokenStream expected;
     for (const Diagnostic& diagnostic : error.diagnostics) {
       push_compile_error(expected, diagnostic.message, diagnostic.start, diagnostic.end);

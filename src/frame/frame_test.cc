@@ -126,9 +126,9 @@ TEST(ZorvTraitsTest, LooksThroughTheInvisibleGroupOfAMacroLiteral) {
     }
   }
   mark_as_input(tokens);
-  auto parsed = parse_type_definition(tokens);
-  ASSERT_TRUE(std::holds_alternative<TypeDefinition>(parsed));
-  const ZorvTraits traits = ZorvTraits::read(std::get<TypeDefinition>(parsed));
+  const Parsed parsed = parse_type_definition(tokens);
+  ASSERT_FALSE(parsed.failed());
+  const ZorvTraits traits = ZorvTraits::read(parsed.definition);
   EXPECT_TRUE(traits.is_explicit());
   EXPECT_EQ(traits.path()[0].text, "other");
   EXPECT_EQ(traits.path()[0].span, Span::of_input(5));

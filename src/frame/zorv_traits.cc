@@ -16,7 +16,7 @@ namespace {
 // the invisible groups a macro's `$literal` fragment arrives in.
 std::optional<std::uint32_t> sole_string_literal(const TypeDefinition& definition, TokenRange value) {
   std::optional<std::uint32_t> literal;
-  for (std::uint32_t i = value.first; i <= value.last; ++i) {
+  for (std::uint32_t i = value.begin; i < value.end; ++i) {
     const Token& token = definition.token(i);
     if (token.is_invisible()) continue;
     if (literal || token.kind != TokenKind::Literal) return std::nullopt;
@@ -29,9 +29,7 @@ std::optional<std::uint32_t> sole_string_literal(const TypeDefinition& definitio
 
 ZorvTraits ZorvTraits::read(const TypeDefinition& definition) {
   for (const Attribute& attribute : definition.attributes) {
-    if (!attribute.sole_identifier || !definition.token(*attribute.sole_identifier).is_ident(kZorvTraitsAttribute)) {
-      continue;
-    }
+    if (!definition.path_is(attribute, kZorvTraitsAttribute)) continue;
     // The first `zorv_traits` attribute decides; later ones are not read.
     static constexpr const char* kNotAStr = "#[zorv_traits] attribute value must be a str";
     if (attribute.form != AttributeForm::NameValue) refuse(kNotAStr);

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "syntax/token.h"
@@ -30,8 +29,17 @@ struct ParseError {
   std::vector<Diagnostic> diagnostics;
 };
 
+/// What `parse_type_definition` makes of an input: the definition, when the
+/// error holds no diagnostics.
+struct Parsed {
+  TypeDefinition definition;
+  ParseError error;
+
+  bool failed() const { return !error.diagnostics.empty(); }
+};
+
 /// Parses the whole input as one type definition. The tokens' spans are the
 /// input indices that the diagnostics report; the result views `input`.
-std::variant<TypeDefinition, ParseError> parse_type_definition(const TokenStream& input);
+Parsed parse_type_definition(const TokenStream& input);
 
 }  // namespace zorv

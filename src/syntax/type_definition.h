@@ -6,26 +6,30 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "syntax/token.h"
 
 namespace zorv {
 
-/// The input tokens `first` to `last`, both included.
+/// The input tokens from `begin` up to, not including, `end`. A part that
+/// the input leaves out, as `struct S;` does its generics, is empty.
 struct TokenRange {
-  std::uint32_t first = 0;
-  std::uint32_t last = 0;
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+
+  bool empty() const { return end <= begin; }
 };
 
 enum class AttributeForm : std::uint8_t { Path, List, NameValue };
 
 struct Attribute {
   TokenRange range;  // `#` to the closing `]`
-  /// The index of the path's identifier when the path is one bare identifier
-  /// (no leading `::`, one segment, no generic arguments).
-  std::optional<std::uint32_t> sole_identifier;
+  /// The path, `zorv_traits` in `#[zorv_traits = "..."]`. It is one token
+  /// when it is one bare identifier (no leading `::`, one segment, no
+  /// generic arguments).
+  TokenRange path;
   AttributeForm form = AttributeForm::Path;
   /// The expression after `=`, for the name-value form. It may begin or end
   /// with the markers of invisible groups.
@@ -36,8 +40,8 @@ enum class FieldsKind : std::uint8_t { Named, Unnamed, Unit };
 
 struct Field {
   std::vector<Attribute> attributes;
-  std::optional<TokenRange> visibility;  // `pub` to its closing `)`, if any
-  std::optional<std::uint32_t> name;     // named fields only
+  TokenRange visibility;   // `pub` to its closing `)`, if any
+  std::uint32_t name = 0;  // named fields only
   /// The field's type, without its attributes and visibility. It may begin
   /// or end with the markers of invisible groups that open before or close
   /// after it; `copy_balanced` drops those.
@@ -53,9 +57,9 @@ struct Variant {
   std::vector<Attribute> attributes;
   std::uint32_t ident = 0;
   Fields fields;
-  /// The expression after `=`. Like a field type, it may begin or end with
-  /// invisible markers.
-  std::optional<TokenRange> discriminant;
+  /// The expression after `=`, if any. Like a field type, it may begin or
+  /// end with invisible markers.
+  TokenRange discriminant;
 };
 
 enum class BodyKind : std::uint8_t { Struct, Enum, Union };
@@ -63,15 +67,19 @@ enum class BodyKind : std::uint8_t { Struct, Enum, Union };
 struct TypeDefinition {
   TokenSlice input;  // every input token; node indices point into it
   std::vector<Attribute> attributes;
-  std::optional<TokenRange> visibility;
+  TokenRange visibility;
   std::uint32_t name = 0;
-  std::optional<TokenRange> generics;      // `<` to `>`
-  std::optional<TokenRange> where_clause;  // `where` to the last bound
+  TokenRange generics;      // `<` to `>`
+  TokenRange where_clause;  // `where` to the last bound
   BodyKind kind = BodyKind::Struct;
   Fields fields;                  // struct and union
   std::vector<Variant> variants;  // enum
 
   const Token& token(std::uint32_t index) const { return input[index]; }
+  /// Whether the path of `attribute` is the bare identifier `name`.
+  bool path_is(const Attribute& attribute, std::string_view name) const {
+    return attribute.path.end - attribute.path.begin == 1 && input[attribute.path.begin].is_ident(name);
+  }
 };
 
 /// Copies the tokens of `range` as a balanced stream: the markers of

@@ -269,15 +269,16 @@ class TypeView {
   /// it without them, and the compiler's errors about that never mention
   /// the derives.
   bool parses(std::string& err) const {
-    const auto parsed = parse_type_definition(input_);
-    if (const auto* error = std::get_if<ParseError>(&parsed)) {
-      for (const Diagnostic& diagnostic : error->diagnostics) {
+    const Parsed parsed = parse_type_definition(input_);
+    if (parsed.failed()) {
+      for (const Diagnostic& diagnostic : parsed.error.diagnostics) {
         err += file_.error(position_of(diagnostic.start), diagnostic.message);
       }
       return false;
     }
-    const std::optional<TokenRange>& generics = std::get<TypeDefinition>(parsed).generics;
-    if (generics && generics->last > generics->first + 1) {
+    // More than the `<>` of no parameters.
+    const TokenRange generics = parsed.definition.generics;
+    if (generics.end - generics.begin > 2) {
       const std::string type(name());
       err += file_.message_line("warning", file_.position_of(type_.name),
                                 type + " has generic parameters; the derives write `impl ... for " + type +
