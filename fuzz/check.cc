@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "syntax/lexer.h"
@@ -94,10 +93,9 @@ bool is_utf8(std::string_view text) {
 }
 
 bool lexes_as_one_literal(std::string_view text) {
-  auto lexed = lex(text);
-  const auto* tokens = std::get_if<TokenStream>(&lexed);
-  return tokens != nullptr && tokens->size() == 1 && (*tokens)[0].kind == TokenKind::Literal &&
-         (*tokens)[0].text == text;
+  const LexedSource lexed = lex(text);
+  return !lexed.failed() && lexed.tokens.size() == 1 && lexed.tokens[0].kind == TokenKind::Literal &&
+         lexed.tokens[0].text == text;
 }
 
 std::string record_name(std::size_t index) { return "output record " + std::to_string(index); }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 
 #include "syntax/literal.h"
 #include "testing/token_dump.h"

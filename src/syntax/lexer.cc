@@ -1,6 +1,6 @@
 #include "syntax/lexer.h"
 
-#include <optional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -155,18 +155,13 @@ class Lexer {
  public:
   explicit Lexer(std::string_view source) : source_(source) {}
 
-  std::variant<LexedSource, LexError> run();
+  LexedSource run();
 
  private:
   // Members longer than a line are defined after the class: defined in it
   // they would be implicitly inline, and at -O1 GCC would copy them into
   // their callers, which costs compile time and gains nothing on inputs this
   // small.
-
-  struct OpenGroup {
-    Delimiter delimiter;
-    std::size_t offset;
-  };
 
   // The byte at `i`, or '\0' past the end; callers only compare it against
   // characters that are meaningful to them.
@@ -207,12 +202,14 @@ class Lexer {
   std::string_view source_;
   std::size_t pos_ = 0;
   TokenStream tokens_;
-  std::vector<std::size_t> offsets_;
-  std::vector<OpenGroup> groups_;
-  std::optional<LexError> error_;
+  std::vector<std::uint32_t> offsets_;
+  LexError error_;
 };
 
-std::variant<LexedSource, LexError> Lexer::run() {
+LexedSource Lexer::run() {
+  if (source_.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    return LexedSource{{}, {}, LexError{"the source is too long: 4 GiB or more", 0}};
+  }
   if (starts_with(source_, "\xEF\xBB\xBF")) pos_ = 3;
   pos_ += shebang_length(source_.substr(pos_));
   while (skip_trivia() && pos_ < source_.size()) {
@@ -220,12 +217,12 @@ std::variant<LexedSource, LexError> Lexer::run() {
     if (!token()) break;
     starting_at(start);
   }
-  if (error_) return std::move(*error_);
-  if (!groups_.empty()) {
-    const OpenGroup& innermost = groups_.back();
-    return LexError{build_message({"unclosed delimiter `", opening_text(innermost.delimiter), "`"}), innermost.offset};
+  if (error_.message.empty() && !tokens_.balanced()) {
+    const std::uint32_t opener = tokens_.innermost_open();
+    fail(build_message({"unclosed delimiter `", opening_text(tokens_[opener].delimiter), "`"}), offsets_[opener]);
   }
-  return LexedSource{std::move(tokens_), std::move(offsets_)};
+  if (!error_.message.empty()) return LexedSource{{}, {}, std::move(error_)};
+  return LexedSource{std::move(tokens_), std::move(offsets_), {}};
 }
 
 bool Lexer::ident_start_at(std::size_t i) const {
@@ -237,7 +234,9 @@ std::size_t Lexer::identifier_end(std::size_t i) const {
   return i;
 }
 
-void Lexer::starting_at(std::size_t offset) { offsets_.resize(tokens_.size(), offset); }
+void Lexer::starting_at(std::size_t offset) {
+  offsets_.resize(tokens_.size(), static_cast<std::uint32_t>(offset));
+}
 
 // The message is a view so that the one string it becomes is made here
 // rather than at every call.
@@ -306,8 +305,8 @@ void Lexer::doc_attribute(DocStyle style, std::string_view text) {
 
 bool Lexer::token() {
   const char c = source_[pos_];
-  if (const std::optional<Delimiter> opened = delimiter_opened_by(c)) return open_group(*opened);
-  if (const std::optional<Delimiter> closed = delimiter_closed_by(c)) return close_group(*closed);
+  if (const Delimiter opened = delimiter_opened_by(c); opened != Delimiter::None) return open_group(opened);
+  if (const Delimiter closed = delimiter_closed_by(c); closed != Delimiter::None) return close_group(closed);
   switch (c) {
     case '\'': return quote();
     case '"': return string(pos_, pos_);
@@ -320,21 +319,19 @@ bool Lexer::token() {
 }
 
 bool Lexer::open_group(Delimiter delimiter) {
-  groups_.push_back(OpenGroup{delimiter, pos_});
   tokens_.open(delimiter);
   ++pos_;
   return true;
 }
 
 bool Lexer::close_group(Delimiter closed) {
-  if (groups_.empty()) return fail(build_message({"unexpected closing delimiter `", closing_text(closed), "`"}), pos_);
-  const Delimiter expected = groups_.back().delimiter;
+  if (tokens_.balanced()) return fail(build_message({"unexpected closing delimiter `", closing_text(closed), "`"}), pos_);
+  const Delimiter expected = tokens_[tokens_.innermost_open()].delimiter;
   if (closed != expected) {
     return fail(build_message({"mismatched closing delimiter: expected `", closing_text(expected), "`, found `",
                              closing_text(closed), "`"}),
                 pos_);
   }
-  groups_.pop_back();
   tokens_.close();
   ++pos_;
   return true;
@@ -525,13 +522,6 @@ bool Lexer::punctuation() {
 
 }  // namespace
 
-std::variant<TokenStream, LexError> lex(std::string_view source) {
-  auto lexed = Lexer(source).run();
-  if (auto* error = std::get_if<LexError>(&lexed)) return std::move(*error);
-  // An error has returned above; `get` would add a check that throws.
-  return std::move(std::get_if<LexedSource>(&lexed)->tokens);
-}
-
-std::variant<LexedSource, LexError> lex_with_offsets(std::string_view source) { return Lexer(source).run(); }
+LexedSource lex(std::string_view source) { return Lexer(source).run(); }
 
 }  // namespace zorv

@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "syntax/lexer.h"
@@ -20,13 +19,13 @@ namespace {
 // Lexes `source` as a derive's input, turning every `$( ... )` into an
 // invisible group, as a declarative macro leaves its fragments.
 TokenStream input_with_invisible_groups(std::string_view source) {
-  auto lexed = lex(source);
+  const LexedSource lexed = lex(source);
   TokenStream input;
-  if (const auto* error = std::get_if<LexError>(&lexed)) {
-    ADD_FAILURE() << "does not lex: " << error->message;
+  if (lexed.failed()) {
+    ADD_FAILURE() << "does not lex: " << lexed.error.message;
     return input;
   }
-  const std::vector<Token>& tokens = std::get<TokenStream>(lexed).tokens();
+  const std::vector<Token>& tokens = lexed.tokens.tokens();
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const Token& token = tokens[i];
     if (token.is_punct('$') && i + 1 < tokens.size() && tokens[i + 1].is_open(Delimiter::Parenthesis)) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <variant>
 
 #include "syntax/lexer.h"
 
@@ -40,9 +39,9 @@ std::string excerpt(std::string_view text) {
 TokenStream spelled_tokens(std::string_view rust_text) { return Template(rust_text).instantiate({}); }
 
 Template::Template(std::string_view rust_text) : text_(rust_text) {
-  auto lexed = lex(rust_text);
-  auto* tokens = std::get_if<TokenStream>(&lexed);
-  if (tokens == nullptr) fail("does not lex: " + std::get<LexError>(lexed).message);
+  const LexedSource lexed = lex(rust_text);
+  if (lexed.failed()) fail("does not lex: " + lexed.error.message);
+  const TokenStream* tokens = &lexed.tokens;
   spelled_.reserve(tokens->size());
   Segment segment{0, 0, 0, 0, kNoPlaceholder};
   for (std::size_t i = 0; i < tokens->size(); ++i) {

@@ -146,18 +146,18 @@ void mark_as_input(TokenStream& tokens) {
   for (Token& token : tokens.tokens_) token.span = Span::of_input(index++);
 }
 
-std::optional<Delimiter> delimiter_opened_by(char c) {
+Delimiter delimiter_opened_by(char c) {
   for (const Delimiter d : {Delimiter::Parenthesis, Delimiter::Brace, Delimiter::Bracket}) {
     if (opening_character(d) == c) return d;
   }
-  return std::nullopt;
+  return Delimiter::None;
 }
 
-std::optional<Delimiter> delimiter_closed_by(char c) {
+Delimiter delimiter_closed_by(char c) {
   for (const Delimiter d : {Delimiter::Parenthesis, Delimiter::Brace, Delimiter::Bracket}) {
     if (closing_character(d) == c) return d;
   }
-  return std::nullopt;
+  return Delimiter::None;
 }
 
 std::string_view kind_name(TokenKind kind) {

@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,9 +47,10 @@ constexpr std::string_view pair_text(Delimiter d) {
   return d == Delimiter::None ? std::string_view() : std::string_view(delimiter_characters(d), 2);
 }
 
-/// The delimiter that `c` opens, or that it closes, if any.
-std::optional<Delimiter> delimiter_opened_by(char c);
-std::optional<Delimiter> delimiter_closed_by(char c);
+/// The delimiter that `c` opens, or that it closes; `None` when it opens or
+/// closes no group, as no character does an invisible one.
+Delimiter delimiter_opened_by(char c);
+Delimiter delimiter_closed_by(char c);
 
 /// Where a token's span comes from: the derive's call site, or the input
 /// token with a given index.
@@ -229,6 +229,9 @@ class TokenStream {
   const Token& operator[](std::size_t i) const { return tokens_[i]; }
   /// True when every group that was opened has been closed.
   bool balanced() const { return open_groups_.empty(); }
+  /// The index of the `Open` token of the innermost group not yet closed;
+  /// only when the stream is not balanced.
+  std::uint32_t innermost_open() const { return open_groups_.back(); }
 
  private:
   static bool is_delimiter(TokenKind kind) { return kind == TokenKind::Open || kind == TokenKind::Close; }

@@ -365,14 +365,15 @@ Outcome run(const std::vector<std::string_view>& arguments, Host& host) {
     outcome.err = "error: " + name + " " + std::string(*problem) + "\n";
     return outcome;
   }
-  auto lexed = lex_with_offsets(read.text);
-  if (const auto* error = std::get_if<LexError>(&lexed)) {
+  LexedSource lexed = lex(read.text);
+  if (lexed.failed()) {
+    const LexError& error = lexed.error;
     outcome.status = kUnusable;
     outcome.err =
-        "error: " + name + ":" + to_string(LineIndex(read.text).position(error->offset)) + ": " + error->message + "\n";
+        "error: " + name + ":" + to_string(LineIndex(read.text).position(error.offset)) + ": " + error.message + "\n";
     return outcome;
   }
-  const File file(name, read.text, std::move(std::get<LexedSource>(lexed)));
+  const File file(name, read.text, std::move(lexed));
 
   const auto is_shown = [&](const DeriveRequest& request) {
     return !options.derive || request.derive == *options.derive;
