@@ -41,36 +41,38 @@ TokenStream spelled_tokens(std::string_view rust_text) { return Template(rust_te
 Template::Template(std::string_view rust_text) : text_(rust_text) {
   const LexedSource lexed = lex(rust_text);
   if (lexed.failed()) fail("does not lex: " + lexed.error.message);
-  const TokenStream* tokens = &lexed.tokens;
-  spelled_.reserve(tokens->size());
-  Segment segment{0, 0, 0, 0, kNoPlaceholder};
-  for (std::size_t i = 0; i < tokens->size(); ++i) {
-    const Token& token = (*tokens)[i];
+  const TokenStream& tokens = lexed.tokens;
+  spelled_.reserve(tokens.size());
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Token& token = tokens[i];
     if (!token.is_punct('$')) {
       spelled_.push_back(token);
-      ++segment.count;
       continue;
     }
-    if (i + 1 == tokens->size() || (*tokens)[i + 1].kind != TokenKind::Ident) {
-      fail("has a `$` that names no placeholder");
-    }
-    const std::string_view name = (*tokens)[++i].text;
+    if (i + 1 == tokens.size() || tokens[i + 1].kind != TokenKind::Ident) fail("has a `$` that names no placeholder");
+    const std::string_view name = tokens[++i].text;
     std::uint32_t index = 0;
-    while (index < placeholders_.size() && placeholders_[index].name != name) ++index;
+    while (index < placeholder_count_ && placeholders_[index].name != name) ++index;
     if (index == kMaxPlaceholders) fail("names more placeholders than an instantiation holds");
-    if (index == placeholders_.size()) placeholders_.push_back(Placeholder{name, Binding::key_of(name), 0});
+    if (index == placeholder_count_) {
+      placeholders_[index] = Placeholder{name, Binding::key_of(name), 0};
+      ++placeholder_count_;
+    }
     ++placeholders_[index].occurrences;
-    segment.placeholder = index;
-    segments_.push_back(segment);
-    segment = Segment{static_cast<std::uint32_t>(spelled_.size()), 0, 0, 0, kNoPlaceholder};
+    end_segment(index);
   }
+  end_segment(kNoPlaceholder);
+}
+
+void Template::end_segment(std::uint32_t placeholder) {
+  Segment segment;
+  segment.first = segments_.empty() ? 0 : segments_.back().first + segments_.back().count;
+  segment.count = static_cast<std::uint32_t>(spelled_.size()) - segment.first;
+  segment.first_delimiter = static_cast<std::uint32_t>(delimiters_.size());
+  pair_run_delimiters(spelled_, segment.first, delimiters_);
+  segment.delimiter_count = static_cast<std::uint32_t>(delimiters_.size()) - segment.first_delimiter;
+  segment.placeholder = placeholder;
   segments_.push_back(segment);
-  for (Segment& run : segments_) {
-    const std::vector<RunDelimiter> delimiters = run_delimiters(TokenSlice(spelled_.data() + run.first, run.count));
-    run.first_delimiter = static_cast<std::uint32_t>(delimiters_.size());
-    run.delimiter_count = static_cast<std::uint32_t>(delimiters.size());
-    delimiters_.insert(delimiters_.end(), delimiters.begin(), delimiters.end());
-  }
 }
 
 void Template::fail(std::string_view fault) const {
@@ -84,7 +86,7 @@ void Template::fail_unbound(std::size_t placeholder) const {
 void Template::fail_unused(const Binding* bindings, std::size_t count, const Resolved& resolved) const {
   for (const Binding* binding = bindings; binding != bindings + count; ++binding) {
     bool used = false;
-    for (std::size_t index = 0; index < placeholders_.size(); ++index) used = used || resolved[index] == binding;
+    for (std::size_t index = 0; index < placeholder_count_; ++index) used = used || resolved[index] == binding;
     if (!used) fail("is given a binding of `$" + std::string(binding->name) + "`, which no placeholder of it takes");
   }
   fail("is given more bindings than it takes");
@@ -99,13 +101,13 @@ const Binding* Template::find(const Placeholder& placeholder, const Binding* bin
 
 Template::Resolved Template::resolve(const Binding* bindings, std::size_t count) const {
   Resolved resolved{};
-  for (std::size_t index = 0; index < placeholders_.size(); ++index) {
+  for (std::size_t index = 0; index < placeholder_count_; ++index) {
     resolved[index] = find(placeholders_[index], bindings, count);
     if (resolved[index] == nullptr) fail_unbound(index);
   }
   // Each placeholder took a binding of its own name, and so another one
   // than every other placeholder: as many of them use every binding.
-  if (count != placeholders_.size()) fail_unused(bindings, count, resolved);
+  if (count != placeholder_count_) fail_unused(bindings, count, resolved);
   return resolved;
 }
 
@@ -149,7 +151,7 @@ TokenStream Template::instantiate(std::initializer_list<Binding> bindings) const
 
 std::size_t Template::size(const Resolved& resolved) const {
   std::size_t size = spelled_.size();
-  for (std::size_t index = 0; index < placeholders_.size(); ++index) {
+  for (std::size_t index = 0; index < placeholder_count_; ++index) {
     size += placeholders_[index].occurrences * resolved[index]->size();
   }
   return size;
@@ -169,7 +171,7 @@ RowTemplates::Bound& RowTemplates::bound_apart(const Template& row_template) {
   Bound& bound = bound_[index];
   bound.row_template = &row_template;
   bound.shared_size = row_template.spelled_.size();
-  for (std::size_t placeholder = 0; placeholder < row_template.placeholders_.size(); ++placeholder) {
+  for (std::size_t placeholder = 0; placeholder < row_template.placeholder_count_; ++placeholder) {
     const Template::Placeholder& named = row_template.placeholders_[placeholder];
     const Binding* binding = Template::find(named, shared_.data(), shared_count_);
     if (binding == nullptr) {

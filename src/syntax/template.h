@@ -144,11 +144,14 @@ class Template {
     std::uint32_t placeholder;  // into `placeholders_`, or kNoPlaceholder at the end
   };
   struct Placeholder {
-    std::string_view name;     // without the `$`
-    std::uint32_t key;         // `Binding::key_of(name)`
-    std::uint32_t occurrences;
+    std::string_view name;          // without the `$`
+    std::uint32_t key = 0;          // `Binding::key_of(name)`
+    std::uint32_t occurrences = 0;
   };
 
+  // Ends the segment whose run is what was spelled since the last one, and
+  // which `placeholder` follows.
+  void end_segment(std::uint32_t placeholder);
   // The binding of `placeholder` among `bindings`, or null.
   static const Binding* find(const Placeholder& placeholder, const Binding* bindings, std::size_t count);
   // Every placeholder bound, every binding used.
@@ -163,10 +166,13 @@ class Template {
   std::size_t size(const Resolved& resolved) const;
 
   std::string_view text_;
+  // The runs in turn, each prepared by `pair_run_delimiters`, so that the
+  // `partner` of a delimiter is an offset in its run.
   std::vector<Token> spelled_;
-  std::vector<RunDelimiter> delimiters_;  // of each segment's run, in turn
+  std::vector<std::uint32_t> delimiters_;  // of each segment's run, in turn: their offsets in the run
   std::vector<Segment> segments_;
-  std::vector<Placeholder> placeholders_;
+  std::array<Placeholder, kMaxPlaceholders> placeholders_{};
+  std::size_t placeholder_count_ = 0;
 };
 
 /// The templates that the rows of a table choose among, each bound once to

@@ -160,18 +160,18 @@ class TokenSlice {
   std::size_t size_ = 0;
 };
 
-/// A delimiter of a run of tokens that is appended many times, as a
-/// template's runs are, and where its partner is, found once
-/// (`run_delimiters`): appending the run then pairs through the stream's
-/// open groups only the delimiters whose partners lie outside it.
-struct RunDelimiter {
-  static constexpr std::uint32_t kOutsideRun = 0xFFFFFFFFu;
-  std::uint32_t offset;   // from the run's first token
-  std::uint32_t partner;  // the offset of its partner in the run, or kOutsideRun
-};
+/// The `partner` that `pair_run_delimiters` gives a delimiter whose partner
+/// lies outside its run.
+inline constexpr std::uint32_t kOutsideRun = 0xFFFFFFFFu;
 
-/// The delimiters of `run` in their order, each with its partner in the run.
-std::vector<RunDelimiter> run_delimiters(TokenSlice run);
+/// Prepares a run of tokens that is appended many times, as a template's
+/// runs are, so that where each delimiter's partner is gets found once: the
+/// run is `tokens` from `first` on. Sets the `partner` of each of its
+/// delimiters to the offset of the partner from `first`, or to
+/// `kOutsideRun`, and appends the offsets of the delimiters from `first` to
+/// `delimiters`, in their order. Appending the run (`append_run`) then pairs
+/// through the stream's open groups only those whose partners lie outside it.
+void pair_run_delimiters(std::vector<Token>& tokens, std::size_t first, std::vector<std::uint32_t>& delimiters);
 
 /// An owned, growable token stream. Pushing tokens keeps the partner indices
 /// of groups right, provided every `Open` is eventually matched by a `Close`.
@@ -210,10 +210,11 @@ class TokenStream {
     }
   }
 
-  /// Appends copies of `tokens` as `append` does, given their delimiters,
-  /// `run_delimiters(tokens)`, so that only those paired outside the run
-  /// take a step of pairing.
-  void append_run(TokenSlice tokens, const RunDelimiter* delimiters, std::size_t delimiter_count);
+  /// Appends copies of `tokens`, a run that `pair_run_delimiters` prepared,
+  /// as `append` does, given the `delimiter_count` offsets of its delimiters
+  /// that it gave, so that only those paired outside the run take a step of
+  /// pairing.
+  void append_run(TokenSlice tokens, const std::uint32_t* delimiters, std::size_t delimiter_count);
 
   const std::vector<Token>& tokens() const { return tokens_; }
   /// For tests that build streams the core never makes: writing through it
