@@ -216,7 +216,8 @@ void check_compile_errors(std::uint32_t derive, const zorv_result& result, const
     for (std::size_t k = 0; k < 3; ++k) {
       if (braces[k].span != span_of(diagnostic.end)) broken(derive, "compile_error! braces are not at the end span");
     }
-    if (decode_string_literal(braces[1].text) != diagnostic.message) {
+    std::string message;
+    if (!decode_string_literal(braces[1].text, message) || message != diagnostic.message) {
       broken(derive, "compile_error! does not carry the diagnostic's message");
     }
   }

@@ -231,8 +231,8 @@ const zorv_result* expand_records(std::uint32_t derive, std::uint32_t options, c
     return finish(std::move(result), ZORV_MALFORMED_INPUT);
   }
   Expansion expansion = expand(static_cast<Derive>(derive), input);
-  if (expansion.refusal) {
-    result->text = std::move(*expansion.refusal);
+  if (expansion.refused()) {
+    result->text = std::move(expansion.refusal);
     return finish(std::move(result), ZORV_REFUSED);
   }
   encode(expansion.tokens, input, *result);
@@ -317,7 +317,7 @@ extern "C" uint32_t zorv_derive_count(void) { return zorv::derive_count(); }
 
 extern "C" zorv_derive zorv_derive_at(uint32_t derive) {
   const auto number = static_cast<zorv::Derive>(derive);
-  const std::string_view name = zorv::derive_name(number).value_or(std::string_view());
+  const std::string_view name = zorv::derive_name(number);
   const std::string_view helper_attributes = zorv::derive_helper_attributes(number);
   return zorv_derive{name.data(), name.size(), helper_attributes.data(), helper_attributes.size()};
 }

@@ -60,10 +60,9 @@ const DeriveRow* find_row(Derive derive) {
 
 std::uint32_t derive_count() { return static_cast<std::uint32_t>(std::size(kDerives)); }
 
-std::optional<std::string_view> derive_name(Derive derive) {
+std::string_view derive_name(Derive derive) {
   const DeriveRow* row = find_row(derive);
-  if (row == nullptr) return std::nullopt;
-  return row->name;
+  return row == nullptr ? std::string_view() : row->name;
 }
 
 std::string_view derive_helper_attributes(Derive derive) {

@@ -47,7 +47,7 @@ TEST(ExpandTest, AParseFailureBecomesCompileErrorsAndNothingElse) {
     }
     for (Derive derive : {Derive::Zero, Derive::One}) {
       const Expansion expansion = expand(derive, input);
-      EXPECT_FALSE(expansion.refusal) << text;
+      EXPECT_FALSE(expansion.refused()) << text;
       EXPECT_TRUE(same_tokens(expansion.tokens, expected)) << text;
     }
   }
@@ -62,16 +62,19 @@ TEST(ExpandTest, CompileErrorsSpanTheFirstAndLastTokenOfEachMessage) {
   push_compile_error(expected, error.diagnostics[1].message, Span::call_site(), Span::call_site());
   const TokenStream output = compile_errors(error);
   EXPECT_TRUE(same_tokens(output, expected));
-  EXPECT_EQ(decode_string_literal(output[8].text), error.diagnostics[0].message);
-  EXPECT_EQ(decode_string_literal(output[18].text), error.diagnostics[1].message);
+  std::string message;
+  EXPECT_TRUE(decode_string_literal(output[8].text, message));
+  EXPECT_EQ(message, error.diagnostics[0].message);
+  EXPECT_TRUE(decode_string_literal(output[18].text, message));
+  EXPECT_EQ(message, error.diagnostics[1].message);
 }
 
 TEST(ExpandTest, NamesTheDerivesInTableOrder) {
   EXPECT_EQ(derive_name(Derive::Zero), "Zero");
   EXPECT_EQ(derive_name(Derive::One), "One");
-  EXPECT_EQ(derive_name(static_cast<Derive>(99)), std::nullopt);
+  EXPECT_EQ(derive_name(static_cast<Derive>(99)), "");
   const Expansion unknown = expand(static_cast<Derive>(99), input_tokens("struct S(u8);"));
-  EXPECT_TRUE(unknown.refusal);
+  EXPECT_TRUE(unknown.refused());
 }
 
 }  // namespace

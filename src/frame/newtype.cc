@@ -4,8 +4,8 @@
 
 namespace zorv {
 
-std::optional<TokenStream> newtype_inner(const TypeDefinition& definition) {
-  if (definition.kind != BodyKind::Struct || definition.fields.fields.size() != 1) return std::nullopt;
+TokenStream newtype_inner(const TypeDefinition& definition) {
+  if (definition.kind != BodyKind::Struct || definition.fields.fields.size() != 1) return {};
   switch (definition.fields.kind) {
     case FieldsKind::Unnamed:
       return copy_balanced(definition.input, definition.fields.fields.front().type);
@@ -16,13 +16,13 @@ std::optional<TokenStream> newtype_inner(const TypeDefinition& definition) {
     case FieldsKind::Unit:
       break;
   }
-  return std::nullopt;
+  return {};
 }
 
 TokenStream required_newtype_inner(const TypeDefinition& definition) {
-  std::optional<TokenStream> inner = newtype_inner(definition);
-  if (!inner) refuse("This trait can only be derived for newtypes");
-  return std::move(*inner);
+  TokenStream inner = newtype_inner(definition);
+  if (inner.empty()) refuse("This trait can only be derived for newtypes");
+  return inner;
 }
 
 }  // namespace zorv

@@ -10,9 +10,14 @@
 namespace zorv {
 namespace {
 
-// The code point that starts at `at`, which then moves past it, or nothing
-// for a byte that starts no well-formed UTF-8 sequence, which it moves past.
-std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) {
+// What `next_code_point` gives for a byte that starts no well-formed UTF-8
+// sequence: no code point is this large.
+constexpr char32_t kMalformed = 0xFFFFFFFF;
+
+// The code point that starts at `at`, which then moves past it, or
+// `kMalformed` for a byte that starts no well-formed UTF-8 sequence, which it
+// moves past.
+char32_t next_code_point(std::string_view text, std::size_t& at) {
   const auto lead = static_cast<unsigned char>(text[at++]);
   if (lead < 0x80) return lead;
   std::size_t length = 0;
@@ -33,12 +38,12 @@ std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) 
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
   } else {
-    return std::nullopt;
+    return kMalformed;
   }
-  if (text.size() - at < length) return std::nullopt;
+  if (text.size() - at < length) return kMalformed;
   for (std::size_t k = 0; k < length; ++k) {
     const auto byte = static_cast<unsigned char>(text[at + k]);
-    if (byte < (k == 0 ? low : 0x80) || byte > (k == 0 ? high : 0xBF)) return std::nullopt;
+    if (byte < (k == 0 ? low : 0x80) || byte > (k == 0 ? high : 0xBF)) return kMalformed;
     code = (code << 6) | (byte & 0x3F);
   }
   at += length;
@@ -53,12 +58,6 @@ const Run* find_run(const Run (&runs)[N], char32_t code) {
   return run != std::end(runs) && run->first <= code ? run : nullptr;
 }
 
-std::optional<identifier_tables::Role> identifier_role(char32_t code) {
-  const identifier_tables::RoleRun* run = find_run(identifier_tables::kRoles, code);
-  if (run == nullptr) return std::nullopt;
-  return run->role;
-}
-
 // Whether the host surely refuses `text`: a code point fails where it
 // stands, and normalisation cannot change that. A malformed byte fails too,
 // though no host text holds one: a Rust string is UTF-8.
@@ -67,10 +66,13 @@ bool is_surely_refused(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     const bool first = at == 0;
-    const std::optional<char32_t> code = next_code_point(text, at);
-    if (!code) return true;
-    const std::optional<identifier_tables::Role> role = identifier_role(*code);
-    if (role == identifier_tables::Role::Never || (first && role == identifier_tables::Role::Continue)) return true;
+    const char32_t code = next_code_point(text, at);
+    if (code == kMalformed) return true;
+    const identifier_tables::RoleRun* run = find_run(identifier_tables::kRoles, code);
+    if (run == nullptr) continue;
+    if (run->role == identifier_tables::Role::Never || (first && run->role == identifier_tables::Role::Continue)) {
+      return true;
+    }
   }
   return false;
 }
@@ -84,12 +86,11 @@ std::string debug_quoted(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t start = at;
-    const std::optional<char32_t> decoded = next_code_point(text, at);
-    if (!decoded) {
+    const char32_t code = next_code_point(text, at);
+    if (code == kMalformed) {
       out += "\xEF\xBF\xBD";  // U+FFFD for each byte that starts no well-formed sequence
       continue;
     }
-    const char32_t code = *decoded;
     switch (code) {
       case '"': out += "\\\""; continue;
       case '\\': out += "\\\\"; continue;
@@ -115,9 +116,9 @@ std::string debug_quoted(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> identifier_refusal(std::string_view text) {
+std::string identifier_refusal(std::string_view text) {
   // The one text with a `$` that the host takes: the crate of a macro.
-  if (text == "$crate" || !is_surely_refused(text)) return std::nullopt;
+  if (text == "$crate" || !is_surely_refused(text)) return {};
   return build_message({"`", debug_quoted(text), "` is not a valid identifier"});
 }
 

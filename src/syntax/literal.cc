@@ -83,18 +83,17 @@ bool hex_escape(std::string_view text, std::size_t& i, std::string& out) {
 }
 
 // `text` starts with `"`.
-std::optional<std::string> decode_cooked(std::string_view text) {
-  std::string value;
+bool decode_cooked(std::string_view text, std::string& value) {
   std::size_t i = 1;
   while (true) {
-    if (i >= text.size()) return std::nullopt;
+    if (i >= text.size()) return false;
     const char c = text[i++];
     if (c == '"') break;
     if (c != '\\') {
       value += c;
       continue;
     }
-    if (i >= text.size()) return std::nullopt;
+    if (i >= text.size()) return false;
     const char escape = text[i++];
     switch (escape) {
       case 'n': value += '\n'; break;
@@ -105,43 +104,43 @@ std::optional<std::string> decode_cooked(std::string_view text) {
       case '\'':
       case '"': value += escape; break;
       case 'x':
-        if (!hex_escape(text, i, value)) return std::nullopt;
+        if (!hex_escape(text, i, value)) return false;
         break;
       case 'u':
-        if (!unicode_escape(text, i, value)) return std::nullopt;
+        if (!unicode_escape(text, i, value)) return false;
         break;
       case '\r':
-        if (i >= text.size() || text[i] != '\n') return std::nullopt;
+        if (i >= text.size() || text[i] != '\n') return false;
         [[fallthrough]];
       case '\n':
         // A line continuation: the newline and the whitespace after it vanish.
         while (i < text.size() && is_continuation_space(text[i])) ++i;
         break;
       default:
-        return std::nullopt;
+        return false;
     }
   }
-  if (!is_suffix(text.substr(i))) return std::nullopt;
-  return value;
+  return is_suffix(text.substr(i));
 }
 
 // `text` starts with `r`. The value runs verbatim up to the first `"`
 // followed by as many `#` as opened the literal.
-std::optional<std::string> decode_raw(std::string_view text) {
+bool decode_raw(std::string_view text, std::string& value) {
   std::size_t i = 1;
   while (i < text.size() && text[i] == '#') ++i;
   const std::size_t hashes = i - 1;
-  if (i >= text.size() || text[i] != '"') return std::nullopt;
+  if (i >= text.size() || text[i] != '"') return false;
   const std::size_t content = i + 1;
   std::size_t search_from = content;
   while (true) {
     const std::size_t quote = text.find('"', search_from);
-    if (quote == std::string_view::npos) return std::nullopt;
+    if (quote == std::string_view::npos) return false;
     std::size_t end = quote + 1;
     while (end - quote - 1 < hashes && end < text.size() && text[end] == '#') ++end;
     if (end - quote - 1 == hashes) {
-      if (!is_suffix(text.substr(end))) return std::nullopt;
-      return std::string(text.substr(content, quote - content));
+      if (!is_suffix(text.substr(end))) return false;
+      value.assign(text.substr(content, quote - content));
+      return true;
     }
     search_from = end;
   }
@@ -149,11 +148,12 @@ std::optional<std::string> decode_raw(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> decode_string_literal(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  if (text[0] == '"') return decode_cooked(text);
-  if (text[0] == 'r') return decode_raw(text);
-  return std::nullopt;
+bool decode_string_literal(std::string_view text, std::string& value) {
+  value.clear();
+  if (text.empty()) return false;
+  if (text[0] == '"') return decode_cooked(text, value);
+  if (text[0] == 'r') return decode_raw(text, value);
+  return false;
 }
 
 std::string encode_string_literal(std::string_view value) {

@@ -118,7 +118,7 @@ void Template::write(TokenStream& out, const Resolved& resolved) const {
     if (segment.placeholder == kNoPlaceholder) continue;
     const Binding& binding = *resolved[segment.placeholder];
     if (binding.splice) {
-      (*binding.splice)(out);
+      binding.splice(out);
     } else {
       out.append(binding.tokens);
     }
@@ -134,7 +134,7 @@ void Template::write_spanned(TokenStream& out, const Resolved& resolved, Span sp
     if (segment.placeholder == kNoPlaceholder) continue;
     const Binding& binding = *resolved[segment.placeholder];
     if (binding.splice) {
-      (*binding.splice)(out);
+      binding.splice(out);
     } else {
       out.append(binding.tokens);
     }

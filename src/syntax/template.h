@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -44,9 +43,13 @@ class TemplateError : public std::logic_error {
 /// into is reserved once for all of them.
 class Splice {
  public:
+  /// No function: what a binding to tokens holds.
+  Splice() = default;
   template <typename Write, typename = std::enable_if_t<std::is_invocable_v<const Write&, TokenStream&>>>
   Splice(const Write& write, std::size_t size) : write_(&write), call_(&call<Write>), size_(size) {}
 
+  /// Whether it refers to a function.
+  explicit operator bool() const { return call_ != nullptr; }
   void operator()(TokenStream& out) const { call_(write_, out); }
   std::size_t size() const { return size_; }
 
@@ -56,9 +59,9 @@ class Splice {
     (*static_cast<const Write*>(write))(out);
   }
 
-  const void* write_;
-  void (*call_)(const void*, TokenStream&);
-  std::size_t size_;
+  const void* write_ = nullptr;
+  void (*call_)(const void*, TokenStream&) = nullptr;
+  std::size_t size_ = 0;
 };
 
 struct Binding {
@@ -68,7 +71,7 @@ struct Binding {
   Binding(std::string_view name, Splice splice) : name(name), key(key_of(name)), splice(splice) {}
 
   /// The number of tokens that replace the placeholder.
-  std::size_t size() const { return splice ? splice->size() : tokens.size(); }
+  std::size_t size() const { return splice ? splice.size() : tokens.size(); }
 
   /// A name's length and first and last letters: they tell apart almost all
   /// names without comparing them whole. Inline, so that the key of a name
@@ -83,7 +86,7 @@ struct Binding {
   std::string_view name;  // without the `$`
   std::uint32_t key = 0;  // `key_of(name)`
   TokenSlice tokens;
-  std::optional<Splice> splice;  // writes the tokens instead, when set
+  Splice splice;  // writes the tokens instead, when it refers to a function
 };
 
 class RowWriter;

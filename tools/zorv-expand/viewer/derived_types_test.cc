@@ -25,7 +25,7 @@ std::string describe(std::string_view source, const LexedSource& lexed, const De
   text += " =>";
   for (const DeriveRequest& request : type.derives) {
     text += ' ';
-    text += *derive_name(request.derive);
+    text += derive_name(request.derive);
     // Its `cfg_attr` conditions, innermost first: `Zero[inner < outer]`.
     for (auto at = request.condition; at; at = type.conditions[*at].outer) {
       const Condition& condition = type.conditions[*at];

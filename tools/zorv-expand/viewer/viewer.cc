@@ -42,7 +42,7 @@ std::string derive_names(std::string_view last_separator) {
   const std::uint32_t count = derive_count();
   for (std::uint32_t number = 0; number < count; ++number) {
     if (number > 0) names += number + 1 == count ? last_separator : ", ";
-    names += *derive_name(static_cast<Derive>(number));
+    names += derive_name(static_cast<Derive>(number));
   }
   return names;
 }
@@ -305,8 +305,8 @@ class TypeView {
   /// host would get none.
   std::optional<TokenStream> expansion(Derive derive, std::string& err) const {
     Expansion expansion = expand(derive, input_);
-    if (expansion.refusal) {
-      err += file_.error(file_.position_of(type_.name), *expansion.refusal);
+    if (expansion.refused()) {
+      err += file_.error(file_.position_of(type_.name), expansion.refusal);
       return std::nullopt;
     }
     return std::move(expansion.tokens);
@@ -399,13 +399,13 @@ Outcome run(const std::vector<std::string_view>& arguments, Host& host) {
         continue;
       }
       if (!outcome.out.empty()) outcome.out += '\n';
-      outcome.out += "// " + std::string(view.name()) + ": derive(" + std::string(*derive_name(request.derive)) + ")" +
+      outcome.out += "// " + std::string(view.name()) + ": derive(" + std::string(derive_name(request.derive)) + ")" +
                      guard_of(file, type, request) + "\n";
       outcome.out += options.tokens ? view.dump(*tokens) : print_rust(*tokens);
     }
   }
   if (!any) {
-    const std::string derives = options.derive ? quoted(*derive_name(*options.derive)) : "one of zorv-derive's derives";
+    const std::string derives = options.derive ? quoted(derive_name(*options.derive)) : "one of zorv-derive's derives";
     outcome.err += "note: " + name + ": no struct, enum or union derives " + derives + "\n";
   }
 
