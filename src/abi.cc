@@ -60,7 +60,6 @@ std::string decode(const zorv_token* records, std::size_t count, std::string_vie
   if (count >= ZORV_CALL_SITE || text.size() >= ZORV_CALL_SITE) return "too many tokens";
   if (count > 0 && records == nullptr) return "no token records";
   out.reserve(count);
-  std::vector<Delimiter> open;
   for (std::size_t i = 0; i < count; ++i) {
     const zorv_token& record = records[i];
     if (record.text_offset > text.size() || record.text_length > text.size() - record.text_offset) {
@@ -85,21 +84,20 @@ std::string decode(const zorv_token* records, std::size_t count, std::string_vie
         break;
       case ZORV_OPEN:
         if (record.detail > ZORV_NO_DELIMITER) return "token " + std::to_string(i) + " has no valid delimiter";
-        open.push_back(delimiter_of(record.detail));
         out.open(delimiter_of(record.detail), span);
         break;
       case ZORV_CLOSE:
-        if (open.empty() || record.detail > ZORV_NO_DELIMITER || open.back() != delimiter_of(record.detail)) {
+        if (out.balanced() || record.detail > ZORV_NO_DELIMITER ||
+            out[out.innermost_open()].delimiter != delimiter_of(record.detail)) {
           return "token " + std::to_string(i) + " closes no group it matches";
         }
-        open.pop_back();
         out.close(span);
         break;
       default:
         return "token " + std::to_string(i) + " has an unknown kind";
     }
   }
-  if (!open.empty()) return "a group is not closed";
+  if (!out.balanced()) return "a group is not closed";
   return {};
 }
 

@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "frame/newtype.h"
 #include "frame/zorv_traits.h"
@@ -90,10 +89,10 @@ struct FloatMethod {
 };
 
 // The methods in the order of the trait, which the impl keeps.
-const std::vector<FloatMethod>& float_methods() {
+const auto& float_methods() {
   static const Shapes kShapes;
   const Shapes& s = kShapes;
-  static const std::vector<FloatMethod> kMethods = {
+  static const FloatMethod kMethods[] = {
       {"nan", s.constructor},
       {"infinity", s.constructor},
       {"neg_infinity", s.constructor},
