@@ -79,7 +79,7 @@ Expansion expand(Derive derive, const TokenStream& input) {
   }
   const Parsed parsed = parse_type_definition(input);
   if (parsed.failed()) {
-    expansion.tokens = compile_errors(parsed.error);
+    expansion.tokens = compile_error(parsed.error);
     return expansion;
   }
   try {
@@ -90,19 +90,16 @@ Expansion expand(Derive derive, const TokenStream& input) {
   return expansion;
 }
 
-TokenStream compile_errors(const ParseError& error) {
+TokenStream compile_error(const Diagnostic& diagnostic) {
   // The macro's path takes the start span of the message's source range,
   // and the braces with the message its end span, so that the host shows
   // the error over the whole range.
   static const Template kMacro("::core::compile_error!");
   static const Template kMessage("{ $Message }");
+  const Token message = Token::owned(TokenKind::Literal, encode_string_literal(diagnostic.message), diagnostic.end);
   TokenStream out;
-  for (const Diagnostic& diagnostic : error.diagnostics) {
-    const Token message =
-        Token::owned(TokenKind::Literal, encode_string_literal(diagnostic.message), diagnostic.end);
-    kMacro.instantiate_spanned_into(out, diagnostic.start, {});
-    kMessage.instantiate_spanned_into(out, diagnostic.end, {{"Message", message}});
-  }
+  kMacro.instantiate_spanned_into(out, diagnostic.start, {});
+  kMessage.instantiate_spanned_into(out, diagnostic.end, {{"Message", message}});
   return out;
 }
 

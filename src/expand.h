@@ -54,8 +54,8 @@ struct Expansion {
 /// core's own templates (`TemplateError`).
 Expansion expand(Derive derive, const TokenStream& input);
 
-/// One `::core::compile_error! { "..." }` per diagnostic, spanned at the
-/// diagnostic's first and last token.
-TokenStream compile_errors(const ParseError& error);
+/// `::core::compile_error! { "..." }` with the diagnostic's message, spanned
+/// at the diagnostic's first and last token.
+TokenStream compile_error(const Diagnostic& diagnostic);
 
 }  // namespace zorv

@@ -40,11 +40,9 @@ TEST(ExpandTest, AParseFailureBecomesCompileErrorsAndNothingElse) {
     const TokenStream input = input_tokens(text);
     const Parsed parsed = parse_type_definition(input);
     ASSERT_TRUE(parsed.failed()) << text;
-    const ParseError& error = parsed.error;
+    const Diagnostic& error = parsed.error;
     TokenStream expected;
-    for (const Diagnostic& diagnostic : error.diagnostics) {
-      push_compile_error(expected, diagnostic.message, diagnostic.start, diagnostic.end);
-    }
+    push_compile_error(expected, error.message, error.start, error.end);
     for (Derive derive : {Derive::Zero, Derive::One}) {
       const Expansion expansion = expand(derive, input);
       EXPECT_FALSE(expansion.refused()) << text;
@@ -53,20 +51,20 @@ TEST(ExpandTest, AParseFailureBecomesCompileErrorsAndNothingElse) {
   }
 }
 
-TEST(ExpandTest, CompileErrorsSpanTheFirstAndLastTokenOfEachMessage) {
-  ParseError error;
-  error.diagnostics.push_back({"expected `,` or `)` after a field type, found `=`", Span::of_input(3), Span::of_input(4)});
-  error.diagnostics.push_back({"a \"quoted\"\nsecond line", Span::call_site(), Span::call_site()});
-  TokenStream expected;
-  push_compile_error(expected, error.diagnostics[0].message, Span::of_input(3), Span::of_input(4));
-  push_compile_error(expected, error.diagnostics[1].message, Span::call_site(), Span::call_site());
-  const TokenStream output = compile_errors(error);
-  EXPECT_TRUE(same_tokens(output, expected));
-  std::string message;
-  EXPECT_TRUE(decode_string_literal(output[8].text, message));
-  EXPECT_EQ(message, error.diagnostics[0].message);
-  EXPECT_TRUE(decode_string_literal(output[18].text, message));
-  EXPECT_EQ(message, error.diagnostics[1].message);
+TEST(ExpandTest, ACompileErrorSpansTheFirstAndLastTokenOfTheMessage) {
+  const Diagnostic diagnostics[] = {
+      {"expected `,` or `)` after a field type, found `=`", Span::of_input(3), Span::of_input(4)},
+      {"a \"quoted\"\nsecond line", Span::call_site(), Span::call_site()},
+  };
+  for (const Diagnostic& diagnostic : diagnostics) {
+    TokenStream expected;
+    push_compile_error(expected, diagnostic.message, diagnostic.start, diagnostic.end);
+    const TokenStream output = compile_error(diagnostic);
+    EXPECT_TRUE(same_tokens(output, expected)) << diagnostic.message;
+    std::string message;
+    EXPECT_TRUE(decode_string_literal(output[8].text, message)) << diagnostic.message;
+    EXPECT_EQ(message, diagnostic.message);
+  }
 }
 
 TEST(ExpandTest, NamesTheDerivesInTableOrder) {

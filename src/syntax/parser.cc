@@ -305,7 +305,7 @@ class ExpressionNesting {
 };
 
 // Thrown by the productions and caught at the top, where it becomes the
-// `ParseError`.
+// result's error.
 struct Failure {
   Diagnostic diagnostic;
 };
@@ -709,23 +709,20 @@ std::pair<std::uint32_t, std::uint32_t> Parser::found_range(const Cursor& cursor
 }  // namespace
 
 Parsed parse_type_definition(const TokenStream& input) {
-  // The parser stops at its first error, so every error holds one diagnostic.
   Parsed parsed;
   if (input.size() >= std::numeric_limits<std::uint32_t>::max()) {
-    parsed.error.diagnostics.push_back(
-        Diagnostic{"the input has too many tokens", Span::call_site(), Span::call_site()});
+    parsed.error = Diagnostic{"the input has too many tokens", Span::call_site(), Span::call_site()};
     return parsed;
   }
   if (const std::uint32_t unbalanced = find_unbalanced_delimiter(input); unbalanced < input.size()) {
     const Span span = input[unbalanced].span;
-    std::string message = build_message({"unbalanced ", describe(input, unbalanced), " in the input"});
-    parsed.error.diagnostics.push_back(Diagnostic{std::move(message), span, span});
+    parsed.error = Diagnostic{build_message({"unbalanced ", describe(input, unbalanced), " in the input"}), span, span};
     return parsed;
   }
   try {
     parsed.definition = Parser(input).parse_type_definition();
   } catch (Failure& failure) {
-    parsed.error.diagnostics.push_back(std::move(failure.diagnostic));
+    parsed.error = std::move(failure.diagnostic);
   }
   return parsed;
 }

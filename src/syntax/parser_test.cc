@@ -134,7 +134,7 @@ void expect_shapes(const std::vector<ShapeRow>& rows) {
     const TokenStream input = input_with_invisible_groups(row.source);
     const Parsed result = parse_type_definition(input);
     if (result.failed()) {
-      ADD_FAILURE() << "does not parse: " << shown(row.source) << "\n  " << result.error.diagnostics.at(0).message;
+      ADD_FAILURE() << "does not parse: " << shown(row.source) << "\n  " << result.error.message;
       continue;
     }
     const std::string shape = summarize(result.definition);
@@ -356,7 +356,7 @@ void expect_errors(const std::vector<ErrorRow>& rows) {
       ADD_FAILURE() << "parses, but should not: " << shown(row.source);
       continue;
     }
-    const Diagnostic& diagnostic = result.error.diagnostics.front();
+    const Diagnostic& diagnostic = result.error;
     EXPECT_NE(diagnostic.message.find(row.message), std::string::npos)
         << "input: " << shown(row.source) << "\n  message: " << diagnostic.message;
     EXPECT_TRUE(matches(diagnostic.start, row.start) && matches(diagnostic.end, row.end))
@@ -466,7 +466,7 @@ TEST(ParseTypeDefinition, RejectsUnbalancedTokenStreams) {
       ADD_FAILURE() << "parses, but should not: " << row.label;
       continue;
     }
-    const Diagnostic& diagnostic = result.error.diagnostics.at(0);
+    const Diagnostic& diagnostic = result.error;
     EXPECT_NE(diagnostic.message.find("unbalanced"), std::string::npos) << row.label << ": " << diagnostic.message;
     EXPECT_TRUE(!diagnostic.start.is_call_site() && diagnostic.start.input_index() == static_cast<std::uint32_t>(row.at))
         << row.label;

@@ -10,7 +10,7 @@ ParsedInput parse_input(std::string_view rust_text) {
   ParsedInput parsed(input_tokens(rust_text));
   Parsed result = parse_type_definition(parsed.tokens);
   if (result.failed()) {
-    ADD_FAILURE() << "does not parse: " << rust_text << "\n" << result.error.diagnostics.front().message;
+    ADD_FAILURE() << "does not parse: " << rust_text << "\n" << result.error.message;
     return parsed;
   }
   parsed.definition = std::move(result.definition);

@@ -271,9 +271,7 @@ class TypeView {
   bool parses(std::string& err) const {
     const Parsed parsed = parse_type_definition(input_);
     if (parsed.failed()) {
-      for (const Diagnostic& diagnostic : parsed.error.diagnostics) {
-        err += file_.error(position_of(diagnostic.start), diagnostic.message);
-      }
+      err += file_.error(position_of(parsed.error.start), parsed.error.message);
       return false;
     }
     // More than the `<>` of no parameters.
