@@ -17,7 +17,7 @@ namespace {
 // words reserved only by later editions (`async`, `dyn`, `gen`, ...) are not
 // here: an older crate may use them as names.
 bool is_reserved_word(std::string_view word) {
-  static const std::string_view kWords[] = {
+  static constexpr std::string_view kWords[] = {
       "_",     "as",     "break",    "const",   "continue", "crate", "else",   "enum",
       "extern", "false", "fn",       "for",     "if",       "impl",  "in",     "let",
       "loop",  "match",  "mod",      "move",    "mut",      "pub",   "ref",    "return",
@@ -287,7 +287,7 @@ class ExpressionNesting {
   }
 
   bool follows_operator_keyword() const {
-    static const std::string_view kKeywords[] = {"if",    "match", "return", "while",
+    static constexpr std::string_view kKeywords[] = {"if",    "match", "return", "while",
                                                  "in",    "else",  "break",  "as"};
     for (std::string_view keyword : kKeywords) {
       if (previous_->text == keyword) return true;
