@@ -30,11 +30,6 @@ bool is_ident_start_byte(char c) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_' || byte >= 0x80;
 }
 
-bool is_punct_char(char c) {
-  static constexpr std::string_view kPunctuation = "!#$%&*+,-./:;<=>?@^|~";
-  return kPunctuation.find(c) != kNone;
-}
-
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
@@ -314,7 +309,7 @@ bool Lexer::token() {
   }
   if (is_digit(c)) return number();
   if (ident_start_at(pos_)) return word();
-  if (is_punct_char(c)) return punctuation();
+  if (is_punctuation_character(c)) return punctuation();
   return fail(unexpected_character(c), pos_);
 }
 
@@ -498,20 +493,9 @@ bool Lexer::prefixed_integer(std::size_t start, int radix) {
   return literal(start, suffix_end(i));
 }
 
-// One operator, longest match first, as single-character puncts: all but
-// the last are joint.
+// One operator, as single-character puncts: all but the last are joint.
 bool Lexer::punctuation() {
-  static constexpr std::string_view kOperators[] = {
-      "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&",
-      "||",  "+=",  "-=",  "*=",  "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..",
-  };
-  std::size_t length = 1;
-  for (const std::string_view op : kOperators) {
-    if (source_.compare(pos_, op.size(), op) == 0) {
-      length = op.size();
-      break;
-    }
-  }
+  const std::size_t length = operator_length(source_.substr(pos_));
   for (std::size_t k = 0; k < length; ++k) {
     tokens_.push_punct(source_[pos_ + k], k + 1 < length ? Spacing::Joint : Spacing::Alone);
     starting_at(pos_ + k);

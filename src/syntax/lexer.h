@@ -2,13 +2,15 @@
 //
 // It follows the tokenisation of the host's procedural-macro interface:
 // identifiers (raw ones keep their `r#`), literals as their source text,
-// single-character punctuation and delimited groups. Multi-character
-// operators are split into characters of which all but the last are joint
-// (`::` is `:` joint, `:` alone), and a character that does not belong to the
-// same operator as the next one stays alone even when punctuation follows
-// (`>::` is `>` alone, `:` joint, `:` alone). A lifetime is a joint `'`
-// followed by an identifier, as the host represents it. Doc comments become
+// single-character punctuation and delimited groups. Operators are split as
+// `operator_length` says. A lifetime is a joint `'` followed by an
+// identifier, as the host represents it. Doc comments become
 // `#[doc = "..."]` attributes (`#![doc = "..."]` for inner ones).
+//
+// It reads what users write, for the viewer, the tests, the fuzzers and the
+// benchmark. The derives never lex: the host hands them tokens, and the
+// templates lex their own texts (`template.h`), so the proc macro's build
+// leaves this file out.
 #pragma once
 
 #include <cstddef>

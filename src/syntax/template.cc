@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "syntax/lexer.h"
+#include "syntax/message.h"
 
 namespace zorv {
 
@@ -34,14 +34,102 @@ std::string excerpt(std::string_view text) {
   return out;
 }
 
+bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_word_character(char c) { return is_name_start(c) || is_decimal_digit(c); }
+
+// Appends the tokens of `text` to `out` with the call-site span, as the
+// host's lexer makes them, and returns what is wrong with the text, or
+// nothing. A template's text is the core's own and needs only identifiers,
+// lifetimes, decimal integers, punctuation and groups, between ASCII
+// whitespace. So that every text this takes lexes as the host lexes it, it
+// refuses whatever else could stand there: a word right before a quote or
+// a `#` (the prefix of a literal or a raw identifier), an integer right
+// before a `.` that is no field access (a float), a comment and a shebang
+// line. The tools' lexer (`lexer.h`) reads all of Rust text.
+std::string lex_template_text(std::string_view text, TokenStream& out) {
+  const auto at_is = [&](std::size_t at, char c) { return at < text.size() && text[at] == c; };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    const std::string_view here = text.substr(at, 1);
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+      ++at;
+      continue;
+    }
+    if (is_word_character(c)) {
+      const std::size_t start = at;
+      while (at < text.size() && is_word_character(text[at])) ++at;
+      const std::string_view word = text.substr(start, at - start);
+      if (at_is(at, '"') || at_is(at, '\'') || at_is(at, '#')) {
+        return build_message({"`", word, text.substr(at, 1),
+                              "` may start a prefixed literal or a raw identifier, which templates do not take"});
+      }
+      if (is_name_start(c)) {
+        out.push_ident(word);
+        continue;
+      }
+      for (const char digit : word) {
+        if (!is_decimal_digit(digit)) {
+          return build_message({"`", word, "` is no decimal integer, the one literal templates take"});
+        }
+      }
+      if (at_is(at, '.') && !(at + 1 < text.size() && is_name_start(text[at + 1]))) {
+        return build_message({"`", word, ".` starts a float, which templates do not take"});
+      }
+      out.push(Token::literal(word));
+      continue;
+    }
+    if (const Delimiter opened = delimiter_opened_by(c); opened != Delimiter::None) {
+      out.open(opened);
+      ++at;
+      continue;
+    }
+    if (const Delimiter closed = delimiter_closed_by(c); closed != Delimiter::None) {
+      if (out.balanced()) return build_message({"unexpected closing delimiter `", here, "`"});
+      const Delimiter expected = out[out.innermost_open()].delimiter;
+      if (closed != expected) {
+        return build_message(
+            {"mismatched closing delimiter: expected `", closing_text(expected), "`, found `", here, "`"});
+      }
+      out.close();
+      ++at;
+      continue;
+    }
+    if (c == '\'') {
+      // A lifetime: a joint `'` before its name, which the word after it
+      // pushes; a character literal would have a closing `'`.
+      std::size_t end = at + 1;
+      while (end < text.size() && is_word_character(text[end])) ++end;
+      if (end == at + 1 || !is_name_start(text[at + 1]) || at_is(end, '\'')) {
+        return "templates take no character literals";
+      }
+      out.push_punct('\'', Spacing::Joint);
+      ++at;
+      continue;
+    }
+    if (c == '/' && (at_is(at + 1, '/') || at_is(at + 1, '*'))) return "templates take no comments";
+    if (at == 0 && c == '#' && at_is(1, '!')) return "templates take no shebang line";
+    if (!is_punctuation_character(c)) return build_message({"templates take no `", here, "`"});
+    const std::size_t length = operator_length(text.substr(at));
+    for (std::size_t k = 0; k < length; ++k) {
+      out.push_punct(text[at + k], k + 1 < length ? Spacing::Joint : Spacing::Alone);
+    }
+    at += length;
+  }
+  if (!out.balanced()) {
+    return build_message({"unclosed delimiter `", opening_text(out[out.innermost_open()].delimiter), "`"});
+  }
+  return {};
+}
+
 }  // namespace
 
 TokenStream spelled_tokens(std::string_view rust_text) { return Template(rust_text).instantiate({}); }
 
 Template::Template(std::string_view rust_text) : text_(rust_text) {
-  const LexedSource lexed = lex(rust_text);
-  if (lexed.failed()) fail("does not lex: " + lexed.error.message);
-  const TokenStream& tokens = lexed.tokens;
+  TokenStream tokens;
+  if (const std::string fault = lex_template_text(rust_text, tokens); !fault.empty()) fail("does not lex: " + fault);
   spelled_.reserve(tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const Token& token = tokens[i];

@@ -102,8 +102,10 @@ class Template {
   /// an instantiation finds each one's binding once, in a fixed array.
   static constexpr std::size_t kMaxPlaceholders = 8;
 
-  /// Lexes `rust_text`, a static string. Throws `TemplateError` when it
-  /// does not lex, has a `$` before no name or names too many placeholders.
+  /// Lexes `rust_text`, a static string of identifiers, decimal integers,
+  /// punctuation and groups. Throws `TemplateError` when it does not lex
+  /// (it holds anything else, or its groups do not nest), has a `$` before
+  /// no name or names too many placeholders.
   explicit Template(std::string_view rust_text);
 
   /// Appends the template to `out` with every placeholder replaced by the

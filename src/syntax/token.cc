@@ -22,6 +22,22 @@ void OwnedText::release() noexcept {
   if (block_->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
 }
 
+bool is_punctuation_character(char c) {
+  static constexpr std::string_view kPunctuation = "!#$%&*+,-./:;<=>?@^|~";
+  return kPunctuation.find(c) != std::string_view::npos;
+}
+
+std::size_t operator_length(std::string_view text) {
+  static constexpr std::string_view kOperators[] = {
+      "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&",
+      "||",  "+=",  "-=",  "*=",  "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..",
+  };
+  for (const std::string_view op : kOperators) {
+    if (text.substr(0, op.size()) == op) return op.size();
+  }
+  return 1;
+}
+
 Token Token::ident(std::string_view text, Span span) {
   Token token;
   token.kind = TokenKind::Ident;

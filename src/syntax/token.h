@@ -52,6 +52,19 @@ constexpr std::string_view pair_text(Delimiter d) {
 Delimiter delimiter_opened_by(char c);
 Delimiter delimiter_closed_by(char c);
 
+/// Whether `c` is a punctuation character of Rust text: one that is a punct
+/// token by itself or in an operator. Delimiters and quotes are none.
+bool is_punctuation_character(char c);
+
+/// The length of the operator that `text` starts with, the longest that
+/// does: 1 for a lone punctuation character, 3 for `<<=`. Rust text writes
+/// an operator as single-character puncts of which all but the last are
+/// joint (`::` is `:` joint, `:` alone), and a character that does not
+/// belong to the same operator as the next one stays alone even when
+/// punctuation follows (`>::` is `>` alone, `:` joint, `:` alone). Every
+/// stage that reads Rust text splits it through this table.
+std::size_t operator_length(std::string_view text);
+
 /// Where a token's span comes from: the derive's call site, or the input
 /// token with a given index.
 class Span {
