@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "expand.h"
+#include "syntax/message.h"
 #include "syntax/short_text.h"
 #include "text_runs.h"
 
@@ -55,6 +56,12 @@ const zorv_result* internal_failure(std::string_view how) noexcept {
 
 Delimiter delimiter_of(std::uint8_t detail) { return static_cast<Delimiter>(detail); }
 
+// What is wrong with the record at `index`, as the message of a malformed
+// input says it.
+std::string record_fault(std::size_t index, std::string_view fault) {
+  return build_message({"token ", std::to_string(index), fault});
+}
+
 // Rebuilds the input stream, or says what is wrong with the records.
 std::string decode(const zorv_token* records, std::size_t count, std::string_view text, TokenStream& out) {
   if (count >= ZORV_CALL_SITE || text.size() >= ZORV_CALL_SITE) return "too many tokens";
@@ -63,38 +70,38 @@ std::string decode(const zorv_token* records, std::size_t count, std::string_vie
   for (std::size_t i = 0; i < count; ++i) {
     const zorv_token& record = records[i];
     if (record.text_offset > text.size() || record.text_length > text.size() - record.text_offset) {
-      return "token " + std::to_string(i) + " has its text outside the text buffer";
+      return record_fault(i, " has its text outside the text buffer");
     }
     const std::string_view token_text = text.substr(record.text_offset, record.text_length);
     const Span span = Span::of_input(static_cast<std::uint32_t>(i));
     switch (record.kind) {
       case ZORV_IDENT:
       case ZORV_LITERAL:
-        if (token_text.empty()) return "token " + std::to_string(i) + " has no text";
+        if (token_text.empty()) return record_fault(i, " has no text");
         out.push(record.kind == ZORV_IDENT ? Token::ident(token_text, span) : Token::literal(token_text, span));
         break;
       case ZORV_PUNCT:
         if (token_text.size() != 1 || record.detail > ZORV_JOINT) {
-          return "token " + std::to_string(i) + " is not a punctuation character";
+          return record_fault(i, " is not a punctuation character");
         }
         out.push_punct(token_text[0], record.detail == ZORV_JOINT ? Spacing::Joint : Spacing::Alone, span);
         if (out.tokens().back().text[0] != token_text[0]) {
-          return "token " + std::to_string(i) + " is not a punctuation character";
+          return record_fault(i, " is not a punctuation character");
         }
         break;
       case ZORV_OPEN:
-        if (record.detail > ZORV_NO_DELIMITER) return "token " + std::to_string(i) + " has no valid delimiter";
+        if (record.detail > ZORV_NO_DELIMITER) return record_fault(i, " has no valid delimiter");
         out.open(delimiter_of(record.detail), span);
         break;
       case ZORV_CLOSE:
         if (out.balanced() || record.detail > ZORV_NO_DELIMITER ||
             out[out.innermost_open()].delimiter != delimiter_of(record.detail)) {
-          return "token " + std::to_string(i) + " closes no group it matches";
+          return record_fault(i, " closes no group it matches");
         }
         out.close(span);
         break;
       default:
-        return "token " + std::to_string(i) + " has an unknown kind";
+        return record_fault(i, " has an unknown kind");
     }
   }
   if (!out.balanced()) return "a group is not closed";
