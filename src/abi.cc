@@ -232,7 +232,7 @@ const zorv_result* expand_records(std::uint32_t derive, std::uint32_t options, c
   TokenStream input;
   std::string malformed = decode(records, count, text, input);
   if (!malformed.empty()) {
-    result->text = "zorv-derive received a malformed token stream: " + malformed;
+    result->text = build_message({"zorv-derive received a malformed token stream: ", malformed});
     return finish(std::move(result), ZORV_MALFORMED_INPUT);
   }
   Expansion expansion = expand(static_cast<Derive>(derive), input);

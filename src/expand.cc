@@ -14,6 +14,7 @@
 #include "forwarding/zorv_cast.h"
 #include "forwarding/zorv_ops.h"
 #include "syntax/literal.h"
+#include "syntax/message.h"
 #include "syntax/template.h"
 
 namespace zorv {
@@ -74,7 +75,8 @@ Expansion expand(Derive derive, const TokenStream& input) {
   Expansion expansion;
   const DeriveRow* row = find_row(derive);
   if (row == nullptr) {
-    expansion.refusal = "zorv-derive has no derive number " + std::to_string(static_cast<std::uint32_t>(derive));
+    expansion.refusal =
+        build_message({"zorv-derive has no derive number ", std::to_string(static_cast<std::uint32_t>(derive))});
     return expansion;
   }
   const Parsed parsed = parse_type_definition(input);

@@ -5,6 +5,7 @@
 
 #include "frame/newtype.h"
 #include "frame/zorv_traits.h"
+#include "syntax/message.h"
 #include "syntax/template.h"
 
 namespace zorv {
@@ -76,17 +77,21 @@ struct Shapes {
 // A method of the trait: its name, its shape, and what fills the shape's
 // open placeholder, lexed once.
 struct FloatMethod {
-  FloatMethod(std::string_view method, const Shape& method_shape, std::string_view open_text = {})
-      : name(Token::ident(method)), shape(method_shape), open(spelled_tokens(open_text)) {
-    if (shape.open.empty() != open_text.empty()) {
-      throw TemplateError("the `Float` method `" + std::string(method) + "` does not fill its shape's placeholder");
-    }
-  }
+  // Defined after the class: the table below constructs 57 of them, and at
+  // -O1 GCC would copy an inline constructor into each construction.
+  FloatMethod(std::string_view method, const Shape& method_shape, std::string_view open_text = {});
 
   Token name;
   const Shape& shape;
   TokenStream open;
 };
+
+FloatMethod::FloatMethod(std::string_view method, const Shape& method_shape, std::string_view open_text)
+    : name(Token::ident(method)), shape(method_shape), open(spelled_tokens(open_text)) {
+  if (shape.open.empty() != open_text.empty()) {
+    throw TemplateError(build_message({"the `Float` method `", method, "` does not fill its shape's placeholder"}));
+  }
+}
 
 // The methods in the order of the trait, which the impl keeps.
 const auto& float_methods() {

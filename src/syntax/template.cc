@@ -27,7 +27,7 @@ std::string excerpt(std::string_view text) {
   for (const char c : text) {
     const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r';
     if (space && (out.empty() || out.back() == ' ')) continue;
-    if (out.size() == kLongest) return out + "...";
+    if (out.size() == kLongest) return out.append("...");
     out += space ? ' ' : c;
   }
   if (!out.empty() && out.back() == ' ') out.pop_back();
@@ -129,7 +129,9 @@ TokenStream spelled_tokens(std::string_view rust_text) { return Template(rust_te
 
 Template::Template(std::string_view rust_text) : text_(rust_text) {
   TokenStream tokens;
-  if (const std::string fault = lex_template_text(rust_text, tokens); !fault.empty()) fail("does not lex: " + fault);
+  if (const std::string fault = lex_template_text(rust_text, tokens); !fault.empty()) {
+    fail(build_message({"does not lex: ", fault}));
+  }
   spelled_.reserve(tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const Token& token = tokens[i];
@@ -164,18 +166,18 @@ void Template::end_segment(std::uint32_t placeholder) {
 }
 
 void Template::fail(std::string_view fault) const {
-  throw TemplateError("the template `" + excerpt(text_) + "` " + std::string(fault));
+  throw TemplateError(build_message({"the template `", excerpt(text_), "` ", fault}));
 }
 
 void Template::fail_unbound(std::size_t placeholder) const {
-  fail("has no binding for `$" + std::string(placeholders_[placeholder].name) + "`");
+  fail(build_message({"has no binding for `$", placeholders_[placeholder].name, "`"}));
 }
 
 void Template::fail_unused(const Binding* bindings, std::size_t count, const Resolved& resolved) const {
   for (const Binding* binding = bindings; binding != bindings + count; ++binding) {
     bool used = false;
     for (std::size_t index = 0; index < placeholder_count_; ++index) used = used || resolved[index] == binding;
-    if (!used) fail("is given a binding of `$" + std::string(binding->name) + "`, which no placeholder of it takes");
+    if (!used) fail(build_message({"is given a binding of `$", binding->name, "`, which no placeholder of it takes"}));
   }
   fail("is given more bindings than it takes");
 }
@@ -279,8 +281,8 @@ void RowTemplates::require_shared_used() const {
   if (bound_count_ == 0) return;
   for (std::size_t at = 0; at < shared_count_; ++at) {
     if ((shared_used_ >> at & 1) == 0) {
-      throw TemplateError("rows share a binding of `$" + std::string(shared_[at].name) +
-                          "`, which no placeholder of their templates takes");
+      throw TemplateError(
+          build_message({"rows share a binding of `$", shared_[at].name, "`, which no placeholder of their templates takes"}));
     }
   }
 }
