@@ -1,7 +1,6 @@
 #include "abi.h"
 
 #include <cstddef>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "expand.h"
 
-#include <iterator>
+#include <string_view>
 
 #include "conversions/from_primitive.h"
 #include "conversions/to_primitive.h"

@@ -5,10 +5,10 @@
 namespace zorv {
 
 TokenStream newtype_inner(const TypeDefinition& definition) {
-  if (definition.kind != BodyKind::Struct || definition.fields.fields.size() != 1) return {};
+  if (definition.kind != BodyKind::Struct || definition.fields.count != 1) return {};
   switch (definition.fields.kind) {
     case FieldsKind::Unnamed:
-      return copy_balanced(definition.input, definition.fields.fields.front().type);
+      return copy_balanced(definition.input, definition.field(definition.fields, 0).type);
     case FieldsKind::Named:
       refuse(
           "zorv-derive doesn't know how to handle newtypes with named fields yet. Please use a "

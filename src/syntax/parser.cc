@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -325,6 +324,7 @@ class Parser {
   Cursor parse_body(Cursor& cursor, const TypeDefinition& definition, std::string_view keyword) const;
   void parse_struct_rest(Cursor& cursor, TypeDefinition& definition) const;
   std::vector<Attribute> eat_outer_attributes(Cursor& cursor) const;
+  TokenRange skip_outer_attributes(Cursor& cursor) const;
   Attribute parse_outer_attribute(Cursor& cursor) const;
   void parse_path(Cursor& cursor, std::string_view expected) const;
   bool eat_path_separator(Cursor& cursor) const;
@@ -333,12 +333,12 @@ class Parser {
   TokenRange eat_generics(Cursor& cursor) const;
   std::uint32_t skip_angle_list(Cursor& cursor, std::string_view unclosed_message) const;
   TokenRange eat_where_clause(Cursor& cursor) const;
-  Fields parse_named_fields(Cursor cursor) const;
+  Fields parse_named_fields(Cursor cursor, TypeDefinition& definition) const;
   Field parse_named_field(Cursor& cursor) const;
-  Fields parse_tuple_fields(Cursor cursor) const;
+  Fields parse_tuple_fields(Cursor cursor, TypeDefinition& definition) const;
   Field parse_tuple_field(Cursor& cursor) const;
-  std::vector<Variant> parse_variants(Cursor cursor) const;
-  Variant parse_variant(Cursor& cursor) const;
+  void parse_variants(Cursor cursor, TypeDefinition& definition) const;
+  Variant parse_variant(Cursor& cursor, TypeDefinition& definition) const;
   TokenRange parse_type(Cursor& cursor) const;
   TokenRange parse_expression(Cursor& cursor) const;
   std::uint32_t parse_name(Cursor& cursor, std::string_view expected) const;
@@ -380,14 +380,14 @@ void Parser::parse_item(Cursor& cursor, TypeDefinition& definition) const {
     definition.name = parse_name(cursor, "an identifier after `enum`");
     definition.generics = eat_generics(cursor);
     definition.where_clause = eat_where_clause(cursor);
-    definition.variants = parse_variants(parse_body(cursor, definition, "enum"));
+    parse_variants(parse_body(cursor, definition, "enum"), definition);
   } else if (cursor.peek_ident("union")) {
     cursor.advance();
     definition.kind = BodyKind::Union;
     definition.name = parse_name(cursor, "an identifier after `union`");
     definition.generics = eat_generics(cursor);
     definition.where_clause = eat_where_clause(cursor);
-    definition.fields = parse_named_fields(parse_body(cursor, definition, "union"));
+    definition.fields = parse_named_fields(parse_body(cursor, definition, "union"), definition);
   } else {
     fail_expected("`struct`, `enum` or `union`", cursor);
   }
@@ -405,10 +405,10 @@ Cursor Parser::parse_body(Cursor& cursor, const TypeDefinition& definition, std:
 void Parser::parse_struct_rest(Cursor& cursor, TypeDefinition& definition) const {
   definition.where_clause = eat_where_clause(cursor);
   if (cursor.peek_open(Delimiter::Brace)) {
-    definition.fields = parse_named_fields(cursor.enter_group());
+    definition.fields = parse_named_fields(cursor.enter_group(), definition);
   } else if (cursor.peek_open(Delimiter::Parenthesis)) {
     // Never after a where-clause, which runs up to a `{` or `;`.
-    definition.fields = parse_tuple_fields(cursor.enter_group());
+    definition.fields = parse_tuple_fields(cursor.enter_group(), definition);
     definition.where_clause = eat_where_clause(cursor);
     if (!cursor.peek_punct(';')) {
       fail_expected(definition.where_clause.empty() ? "`where` or `;` after the tuple fields"
@@ -429,6 +429,13 @@ std::vector<Attribute> Parser::eat_outer_attributes(Cursor& cursor) const {
   std::vector<Attribute> attributes;
   while (cursor.peek_punct('#')) attributes.push_back(parse_outer_attribute(cursor));
   return attributes;
+}
+
+// Outer attributes as `eat_outer_attributes` checks them, kept as their range.
+TokenRange Parser::skip_outer_attributes(Cursor& cursor) const {
+  TokenRange range{cursor.next_index(), cursor.next_index()};
+  while (cursor.peek_punct('#')) range.end = parse_outer_attribute(cursor).range.end;
+  return range;
 }
 
 Attribute Parser::parse_outer_attribute(Cursor& cursor) const {
@@ -545,11 +552,13 @@ TokenRange Parser::eat_where_clause(Cursor& cursor) const {
   return TokenRange{where, cursor.position()};
 }
 
-Fields Parser::parse_named_fields(Cursor cursor) const {
+Fields Parser::parse_named_fields(Cursor cursor, TypeDefinition& definition) const {
   Fields fields;
   fields.kind = FieldsKind::Named;
+  fields.first = static_cast<std::uint32_t>(definition.field_list.size());
   while (!cursor.at_end()) {
-    fields.fields.push_back(parse_named_field(cursor));
+    definition.field_list.push_back(parse_named_field(cursor));
+    ++fields.count;
     if (cursor.at_end()) break;
     if (!cursor.peek_punct(',')) fail_expected("`,` or `}` after a field type", cursor);
     cursor.advance();
@@ -559,7 +568,7 @@ Fields Parser::parse_named_fields(Cursor cursor) const {
 
 Field Parser::parse_named_field(Cursor& cursor) const {
   Field field;
-  field.attributes = eat_outer_attributes(cursor);
+  field.attributes = skip_outer_attributes(cursor);
   field.visibility = eat_visibility(cursor);
   field.name = parse_name(cursor, "a field name");
   if (!cursor.peek_punct(':') || is_path_separator_at(input_, cursor.next_index())) {
@@ -570,11 +579,13 @@ Field Parser::parse_named_field(Cursor& cursor) const {
   return field;
 }
 
-Fields Parser::parse_tuple_fields(Cursor cursor) const {
+Fields Parser::parse_tuple_fields(Cursor cursor, TypeDefinition& definition) const {
   Fields fields;
   fields.kind = FieldsKind::Unnamed;
+  fields.first = static_cast<std::uint32_t>(definition.field_list.size());
   while (!cursor.at_end()) {
-    fields.fields.push_back(parse_tuple_field(cursor));
+    definition.field_list.push_back(parse_tuple_field(cursor));
+    ++fields.count;
     if (cursor.at_end()) break;
     if (!cursor.peek_punct(',')) fail_expected("`,` or `)` after a field type", cursor);
     cursor.advance();
@@ -584,34 +595,32 @@ Fields Parser::parse_tuple_fields(Cursor cursor) const {
 
 Field Parser::parse_tuple_field(Cursor& cursor) const {
   Field field;
-  field.attributes = eat_outer_attributes(cursor);
+  field.attributes = skip_outer_attributes(cursor);
   field.visibility = eat_visibility(cursor);
   field.type = parse_type(cursor);
   return field;
 }
 
-std::vector<Variant> Parser::parse_variants(Cursor cursor) const {
-  std::vector<Variant> variants;
+void Parser::parse_variants(Cursor cursor, TypeDefinition& definition) const {
   while (!cursor.at_end()) {
-    variants.push_back(parse_variant(cursor));
+    definition.variants.push_back(parse_variant(cursor, definition));
     if (cursor.at_end()) break;
     if (!cursor.peek_punct(',')) fail_expected("`,` or `}` after a variant", cursor);
     cursor.advance();
   }
-  return variants;
 }
 
-Variant Parser::parse_variant(Cursor& cursor) const {
+Variant Parser::parse_variant(Cursor& cursor, TypeDefinition& definition) const {
   Variant variant;
-  variant.attributes = eat_outer_attributes(cursor);
+  variant.attributes = skip_outer_attributes(cursor);
   // The host rejects a visibility on a variant later on, so it is only
   // stepped over here.
   eat_visibility(cursor);
   variant.ident = parse_name(cursor, "a variant name");
   if (cursor.peek_open(Delimiter::Parenthesis)) {
-    variant.fields = parse_tuple_fields(cursor.enter_group());
+    variant.fields = parse_tuple_fields(cursor.enter_group(), definition);
   } else if (cursor.peek_open(Delimiter::Brace)) {
-    variant.fields = parse_named_fields(cursor.enter_group());
+    variant.fields = parse_named_fields(cursor.enter_group(), definition);
   }
   if (cursor.peek_punct('=')) {
     cursor.advance();
@@ -710,7 +719,7 @@ std::pair<std::uint32_t, std::uint32_t> Parser::found_range(const Cursor& cursor
 
 Parsed parse_type_definition(const TokenStream& input) {
   Parsed parsed;
-  if (input.size() >= std::numeric_limits<std::uint32_t>::max()) {
+  if (input.size() >= UINT32_MAX) {
     parsed.error = Diagnostic{"the input has too many tokens", Span::call_site(), Span::call_site()};
     return parsed;
   }

@@ -77,17 +77,23 @@ std::string summarize_attributes(TokenSlice input, const std::vector<Attribute>&
   return out;
 }
 
+// The attributes of a field or variant, which are kept as one range.
+std::string summarize_attributes(TokenSlice input, TokenRange attributes) {
+  return attributes.empty() ? "" : render(input, attributes) + " ";
+}
+
 std::string summarize_visibility(TokenSlice input, TokenRange visibility) {
   return visibility.empty() ? "" : "[" + render(input, visibility) + "] ";
 }
 
 // `{name: type | ...}`, `(type | ...)`, or nothing for unit fields; each
 // field with its attributes and `[visibility]`.
-std::string summarize(TokenSlice input, const Fields& fields) {
+std::string summarize(const TypeDefinition& definition, const Fields& fields) {
+  const TokenSlice input = definition.input;
   if (fields.kind == FieldsKind::Unit) return "";
   std::string out = fields.kind == FieldsKind::Named ? "{" : "(";
-  for (std::size_t i = 0; i < fields.fields.size(); ++i) {
-    const Field& field = fields.fields[i];
+  for (std::uint32_t i = 0; i < fields.count; ++i) {
+    const Field& field = definition.field(fields, i);
     if (i > 0) out += " | ";
     out += summarize_attributes(input, field.attributes) + summarize_visibility(input, field.visibility);
     if (fields.kind == FieldsKind::Named) out += std::string(input[field.name].text) + ": ";
@@ -113,12 +119,12 @@ std::string summarize(const TypeDefinition& definition) {
       const Variant& variant = definition.variants[i];
       if (i > 0) out += " | ";
       out += summarize_attributes(input, variant.attributes);
-      out += std::string(definition.token(variant.ident).text) + summarize(input, variant.fields);
+      out += std::string(definition.token(variant.ident).text) + summarize(definition, variant.fields);
       if (!variant.discriminant.empty()) out += " = " + render(input, variant.discriminant);
     }
     out += "}";
   } else {
-    out += definition.fields.kind == FieldsKind::Unit ? ";" : summarize(input, definition.fields);
+    out += definition.fields.kind == FieldsKind::Unit ? ";" : summarize(definition, definition.fields);
   }
   if (!definition.where_clause.empty()) out += " " + render(input, definition.where_clause);
   return out;

@@ -1,8 +1,10 @@
 // The parsed form of a derive's input: one struct, enum or union.
 //
 // Nodes refer to the input by token index, so every node knows the tokens it
-// came from. The derives read only the attributes, the name, and the body;
-// generics, the where-clause and visibilities are parsed and kept as ranges.
+// came from. The derives read only the type's attributes, the name, and the
+// body; generics, the where-clause, visibilities and the attributes of fields
+// and variants are parsed and kept as ranges. The fields of the body or of
+// every variant lie in one list, which each `Fields` refers into.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +41,7 @@ struct Attribute {
 enum class FieldsKind : std::uint8_t { Named, Unnamed, Unit };
 
 struct Field {
-  std::vector<Attribute> attributes;
+  TokenRange attributes;   // from the first one's `#` to the last one's `]`, if any
   TokenRange visibility;   // `pub` to its closing `)`, if any
   std::uint32_t name = 0;  // named fields only
   /// The field's type, without its attributes and visibility. It may begin
@@ -48,13 +50,15 @@ struct Field {
   TokenRange type;
 };
 
+/// The fields of a struct, a union or a variant.
 struct Fields {
   FieldsKind kind = FieldsKind::Unit;
-  std::vector<Field> fields;
+  std::uint32_t first = 0;  // in `TypeDefinition::field_list`
+  std::uint32_t count = 0;
 };
 
 struct Variant {
-  std::vector<Attribute> attributes;
+  TokenRange attributes;  // from the first one's `#` to the last one's `]`, if any
   std::uint32_t ident = 0;
   Fields fields;
   /// The expression after `=`, if any. Like a field type, it may begin or
@@ -74,8 +78,12 @@ struct TypeDefinition {
   BodyKind kind = BodyKind::Struct;
   Fields fields;                  // struct and union
   std::vector<Variant> variants;  // enum
+  /// The fields of the struct or union, or of every variant in turn.
+  std::vector<Field> field_list;
 
   const Token& token(std::uint32_t index) const { return input[index]; }
+  /// The field at `at` among `fields`.
+  const Field& field(const Fields& fields, std::uint32_t at) const { return field_list[fields.first + at]; }
   /// Whether the path of `attribute` is the bare identifier `name`.
   bool path_is(const Attribute& attribute, std::string_view name) const {
     return attribute.path.end - attribute.path.begin == 1 && input[attribute.path.begin].is_ident(name);
