@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 
 #include "syntax/identifier_tables.h"
 #include "syntax/message.h"
@@ -50,12 +49,19 @@ char32_t next_code_point(std::string_view text, std::size_t& at) {
   return code;
 }
 
-// The run that holds `code`, if any.
-template <typename Run, std::size_t N>
-const Run* find_run(const Run (&runs)[N], char32_t code) {
-  const Run* run = std::lower_bound(std::begin(runs), std::end(runs), code,
-                                    [](const Run& candidate, char32_t value) { return candidate.last < value; });
-  return run != std::end(runs) && run->first <= code ? run : nullptr;
+// How many of the first values of `table` (all but its terminating zero),
+// which ascend, are at most `value`.
+template <std::size_t N>
+std::size_t count_at_most(const char32_t (&table)[N], char32_t value) {
+  return static_cast<std::size_t>(std::upper_bound(table, table + N - 1, value) - table);
+}
+
+// The role of the run that starts last at or before `code`; the first run
+// starts at 0. A run's entry is its first code point times four plus its
+// role, so the ones that start at `code` are at most `code * 4 + 3`.
+identifier_tables::Role role_of(char32_t code) {
+  const std::size_t runs = count_at_most(identifier_tables::kRoleRuns, code << 2 | 3);
+  return static_cast<identifier_tables::Role>(identifier_tables::kRoleRuns[runs - 1] & 3);
 }
 
 // Whether the host surely refuses `text`: a code point fails where it
@@ -68,11 +74,8 @@ bool is_surely_refused(std::string_view text) {
     const bool first = at == 0;
     const char32_t code = next_code_point(text, at);
     if (code == kMalformed) return true;
-    const identifier_tables::RoleRun* run = find_run(identifier_tables::kRoles, code);
-    if (run == nullptr) continue;
-    if (run->role == identifier_tables::Role::Never || (first && run->role == identifier_tables::Role::Continue)) {
-      return true;
-    }
+    const identifier_tables::Role role = role_of(code);
+    if (role == identifier_tables::Role::Never || (first && role == identifier_tables::Role::Continue)) return true;
   }
   return false;
 }
@@ -100,7 +103,7 @@ std::string debug_quoted(std::string_view text) {
       case '\n': out += "\\n"; continue;
       default: break;
     }
-    if (find_run(identifier_tables::kDebugEscaped, code) == nullptr) {
+    if (count_at_most(identifier_tables::kDebugEscapedBounds, code) % 2 == 0) {
       out += text.substr(start, at - start);
       continue;
     }
