@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "syntax/identifier_tables.h"
+#include "syntax/literal.h"
 #include "syntax/message.h"
 
 namespace zorv {
@@ -94,14 +95,10 @@ std::string debug_quoted(std::string_view text) {
       out += "\xEF\xBF\xBD";  // U+FFFD for each byte that starts no well-formed sequence
       continue;
     }
-    switch (code) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\0': out += "\\0"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\n': out += "\\n"; continue;
-      default: break;
+    const std::string_view escape = code < 0x80 ? escape_of(static_cast<char>(code)) : std::string_view();
+    if (!escape.empty()) {
+      out += escape;
+      continue;
     }
     if (count_at_most(identifier_tables::kDebugEscapedBounds, code) % 2 == 0) {
       out += text.substr(start, at - start);

@@ -31,22 +31,32 @@ bool is_suffix(std::string_view rest) {
 
 bool is_continuation_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-void append_utf8(std::string& out, std::uint32_t scalar) {
-  if (scalar < 0x80) {
-    out += static_cast<char>(scalar);
-  } else if (scalar < 0x800) {
-    out += static_cast<char>(0xC0 | (scalar >> 6));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  } else if (scalar < 0x10000) {
-    out += static_cast<char>(0xE0 | (scalar >> 12));
-    out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (scalar >> 18));
-    out += static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
+// The character that a backslash and `escape` stand for, when they stand
+// for one by themselves, or -1.
+int simple_escape(char escape) {
+  switch (escape) {
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case '0': return '\0';
+    case '\\':
+    case '\'':
+    case '"': return escape;
+    default: return -1;
   }
+}
+
+// Appends the bytes of `scalar` in UTF-8: the lead byte marks how many
+// continuation bytes of six bits each follow it.
+void append_utf8(std::string& out, std::uint32_t scalar) {
+  const std::size_t continuations = scalar < 0x80 ? 0 : scalar < 0x800 ? 1 : scalar < 0x10000 ? 2 : 3;
+  static constexpr unsigned char kLeadMarks[] = {0x00, 0xC0, 0xE0, 0xF0};
+  char bytes[4];
+  bytes[0] = static_cast<char>(kLeadMarks[continuations] | (scalar >> (6 * continuations)));
+  for (std::size_t k = 1; k <= continuations; ++k) {
+    bytes[k] = static_cast<char>(0x80 | ((scalar >> (6 * (continuations - k))) & 0x3F));
+  }
+  out.append(bytes, continuations + 1);
 }
 
 // `i` is just past `\u`. Reads `{` 1-6 hex digits `}`, with `_` allowed
@@ -95,14 +105,11 @@ bool decode_cooked(std::string_view text, std::string& value) {
     }
     if (i >= text.size()) return false;
     const char escape = text[i++];
+    if (const int simple = simple_escape(escape); simple >= 0) {
+      value += static_cast<char>(simple);
+      continue;
+    }
     switch (escape) {
-      case 'n': value += '\n'; break;
-      case 'r': value += '\r'; break;
-      case 't': value += '\t'; break;
-      case '0': value += '\0'; break;
-      case '\\':
-      case '\'':
-      case '"': value += escape; break;
       case 'x':
         if (!hex_escape(text, i, value)) return false;
         break;
@@ -156,31 +163,36 @@ bool decode_string_literal(std::string_view text, std::string& value) {
   return false;
 }
 
+std::string_view escape_of(char c) {
+  switch (c) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    case '\0': return "\\0";
+    default: return {};
+  }
+}
+
 std::string encode_string_literal(std::string_view value) {
   static constexpr char kHexDigits[] = "0123456789abcdef";
   std::string text;
   text.reserve(value.size() + 2);
   text += '"';
   for (const char c : value) {
-    switch (c) {
-      case '"': text += "\\\""; break;
-      case '\\': text += "\\\\"; break;
-      case '\n': text += "\\n"; break;
-      case '\r': text += "\\r"; break;
-      case '\t': text += "\\t"; break;
-      case '\0': text += "\\0"; break;
-      default: {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-          text += "\\u{";
-          text += kHexDigits[byte >> 4];
-          text += kHexDigits[byte & 0xF];
-          text += '}';
-        } else {
-          text += c;
-        }
-      }
+    const std::string_view escape = escape_of(c);
+    if (!escape.empty()) {
+      text += escape;
+      continue;
     }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      text += c;
+      continue;
+    }
+    const char code[] = {'\\', 'u', '{', kHexDigits[byte >> 4], kHexDigits[byte & 0xF], '}'};
+    text.append(code, sizeof code);
   }
   text += '"';
   return text;
