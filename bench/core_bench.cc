@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 
 #include "abi.h"
 #include "expand.h"
@@ -31,11 +30,10 @@ constexpr std::string_view kLongInner = "struct Wide(core::num::Wrapping<some::d
 // Lexes `rust_text` as a derive's input: every token's span is its index.
 // The texts here are constants that lex; a failure ends the benchmark.
 TokenStream input_of(std::string_view rust_text) {
-  auto lexed = lex(rust_text);
-  auto* tokens = std::get_if<TokenStream>(&lexed);
-  if (tokens == nullptr) return {};
-  mark_as_input(*tokens);
-  return std::move(*tokens);
+  LexedSource lexed = lex(rust_text);
+  if (lexed.failed()) return {};
+  mark_as_input(lexed.tokens);
+  return std::move(lexed.tokens);
 }
 
 std::string enum_with_variants(std::int64_t count) {
@@ -92,7 +90,7 @@ void BM_ParseLargeGenericStruct(benchmark::State& state) {
   const TokenStream input = input_of(text);
   for (auto _ : state) {
     auto parsed = parse_type_definition(input);
-    if (!std::holds_alternative<TypeDefinition>(parsed)) {
+    if (parsed.failed()) {
       state.SkipWithError("the large struct does not parse");
       return;
     }

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "syntax/lexer.h"
@@ -94,10 +93,9 @@ bool is_utf8(std::string_view text) {
 }
 
 bool lexes_as_one_literal(std::string_view text) {
-  auto lexed = lex(text);
-  const auto* tokens = std::get_if<TokenStream>(&lexed);
-  return tokens != nullptr && tokens->size() == 1 && (*tokens)[0].kind == TokenKind::Literal &&
-         (*tokens)[0].text == text;
+  const LexedSource lexed = lex(text);
+  return !lexed.failed() && lexed.tokens.size() == 1 && lexed.tokens[0].kind == TokenKind::Literal &&
+         lexed.tokens[0].text == text;
 }
 
 std::string record_name(std::size_t index) { return "output record " + std::to_string(index); }
@@ -179,10 +177,10 @@ std::vector<Spelled> spelled_out(const zorv_result& result, const FuzzRecords& i
   return out;
 }
 
-// The output of a parse failure: for each diagnostic, `::core::compile_error!`
-// at its start span and `{ "message" }` at its end span.
-void check_compile_errors(std::uint32_t derive, const zorv_result& result, const FuzzRecords& input,
-                          const ParseError& error) {
+// The output of a parse failure: `::core::compile_error!` at the
+// diagnostic's start span and `{ "message" }` at its end span.
+void check_compile_error(std::uint32_t derive, const zorv_result& result, const FuzzRecords& input,
+                         const Diagnostic& diagnostic) {
   struct Expected {
     std::uint8_t kind;
     std::uint8_t detail;
@@ -193,34 +191,27 @@ void check_compile_errors(std::uint32_t derive, const zorv_result& result, const
       {ZORV_PUNCT, ZORV_JOINT, ":"}, {ZORV_PUNCT, ZORV_ALONE, ":"}, {ZORV_IDENT, 0, "compile_error"},
       {ZORV_PUNCT, ZORV_ALONE, "!"},
   };
-  constexpr std::size_t kPerDiagnostic = std::size(kPath) + 3;
   const std::vector<Spelled> tokens = spelled_out(result, input);
-  if (error.diagnostics.empty()) broken(derive, "a parse error without a diagnostic");
-  if (tokens.size() != kPerDiagnostic * error.diagnostics.size()) {
-    broken(derive, "the output of a parse failure is not one compile_error! per diagnostic");
-  }
+  if (tokens.size() != std::size(kPath) + 3) broken(derive, "the output of a parse failure is not one compile_error!");
   auto span_of = [](Span span) { return span.is_call_site() ? ZORV_CALL_SITE : span.input_index(); };
-  for (std::size_t d = 0; d < error.diagnostics.size(); ++d) {
-    const Diagnostic& diagnostic = error.diagnostics[d];
-    if (diagnostic.message.empty()) broken(derive, "a parse diagnostic without a message");
-    const Spelled* path = tokens.data() + d * kPerDiagnostic;
-    for (std::size_t k = 0; k < std::size(kPath); ++k) {
-      if (path[k].kind != kPath[k].kind || path[k].detail != kPath[k].detail || path[k].text != kPath[k].text ||
-          path[k].span != span_of(diagnostic.start)) {
-        broken(derive, "compile_error! path token " + std::to_string(k) + " is wrong");
-      }
+  const Spelled* path = tokens.data();
+  for (std::size_t k = 0; k < std::size(kPath); ++k) {
+    if (path[k].kind != kPath[k].kind || path[k].detail != kPath[k].detail || path[k].text != kPath[k].text ||
+        path[k].span != span_of(diagnostic.start)) {
+      broken(derive, "compile_error! path token " + std::to_string(k) + " is wrong");
     }
-    const Spelled* braces = path + std::size(kPath);
-    if (braces[0].kind != ZORV_OPEN || braces[0].detail != ZORV_BRACE || braces[1].kind != ZORV_LITERAL ||
-        braces[2].kind != ZORV_CLOSE) {
-      broken(derive, "compile_error! does not take one literal in braces");
-    }
-    for (std::size_t k = 0; k < 3; ++k) {
-      if (braces[k].span != span_of(diagnostic.end)) broken(derive, "compile_error! braces are not at the end span");
-    }
-    if (decode_string_literal(braces[1].text) != diagnostic.message) {
-      broken(derive, "compile_error! does not carry the diagnostic's message");
-    }
+  }
+  const Spelled* braces = path + std::size(kPath);
+  if (braces[0].kind != ZORV_OPEN || braces[0].detail != ZORV_BRACE || braces[1].kind != ZORV_LITERAL ||
+      braces[2].kind != ZORV_CLOSE) {
+    broken(derive, "compile_error! does not take one literal in braces");
+  }
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (braces[k].span != span_of(diagnostic.end)) broken(derive, "compile_error! braces are not at the end span");
+  }
+  std::string message;
+  if (!decode_string_literal(braces[1].text, message) || message != diagnostic.message) {
+    broken(derive, "compile_error! does not carry the diagnostic's message");
   }
 }
 
@@ -266,10 +257,10 @@ void check_every_derive(const FuzzRecords& input, std::uint32_t seed) {
       utf8_input = utf8_input && is_utf8(text.substr(record.text_offset, record.text_length));
     }
   }
-  std::optional<ParseError> parse_error;
+  std::optional<Diagnostic> parse_error;
   if (input.well_formed) {
-    auto parsed = parse_type_definition(input.stream);
-    if (auto* error = std::get_if<ParseError>(&parsed)) parse_error = std::move(*error);
+    Parsed parsed = parse_type_definition(input.stream);
+    if (parsed.failed()) parse_error = std::move(parsed.error);
   }
   const std::uint32_t derive_count = zorv_derive_count();
   std::vector<std::uint32_t> derives;
@@ -283,7 +274,7 @@ void check_every_derive(const FuzzRecords& input, std::uint32_t seed) {
     check_status(derive, *result, input.well_formed, known);
     if (result->status == ZORV_TOKENS) {
       check_tokens(derive, *result, input, utf8_input);
-      if (parse_error) check_compile_errors(derive, *result, input, *parse_error);
+      if (parse_error) check_compile_error(derive, *result, input, *parse_error);
     } else if (known && parse_error) {
       broken(derive, "input that does not parse was refused: " + std::string(result_text(*result)));
     }

@@ -8,7 +8,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <variant>
 
 #include "record_bytes.h"
 #include "syntax/lexer.h"
@@ -26,11 +25,10 @@ int main(int argc, char** argv) {
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto lexed = zorv::lex(source);
-    const auto* tokens = std::get_if<zorv::TokenStream>(&lexed);
-    if (tokens == nullptr) continue;
+    const zorv::LexedSource lexed = zorv::lex(source);
+    if (lexed.failed()) continue;
     std::ofstream out(output / entry.path().filename(), std::ios::binary | std::ios::trunc);
-    out << zorv::fuzz::encode_fuzz_bytes(*tokens);
+    out << zorv::fuzz::encode_fuzz_bytes(lexed.tokens);
     if (!out) {
       std::fprintf(stderr, "cannot write %s\n", (output / entry.path().filename()).c_str());
       return 1;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-#include <variant>
 
 #include "check.h"
 #include "record_bytes.h"
@@ -38,13 +37,17 @@ void check_lexed(const zorv::TokenStream& tokens) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view source(reinterpret_cast<const char*>(data), size);
-  auto lexed = zorv::lex(source);
-  if (const auto* error = std::get_if<zorv::LexError>(&lexed)) {
-    if (error->message.empty()) broken("a lex error without a message");
-    if (error->offset > size) broken("a lex error past the end of the source");
+  const zorv::LexedSource lexed = zorv::lex(source);
+  if (lexed.failed()) {
+    if (lexed.error.offset > size) broken("a lex error past the end of the source");
+    if (!lexed.tokens.empty() || !lexed.offsets.empty()) broken("a lex error with tokens");
     return 0;
   }
-  const zorv::TokenStream& tokens = std::get<zorv::TokenStream>(lexed);
+  if (lexed.offsets.size() != lexed.tokens.size()) broken("not one offset per token");
+  for (const std::uint32_t offset : lexed.offsets) {
+    if (offset >= size) broken("a token starting past the end of the source");
+  }
+  const zorv::TokenStream& tokens = lexed.tokens;
   check_lexed(tokens);
   zorv::fuzz::check_every_derive(zorv::fuzz::records_of(tokens), static_cast<std::uint32_t>(size));
   return 0;

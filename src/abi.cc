@@ -1,7 +1,6 @@
 #include "abi.h"
 
 #include <cstddef>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "expand.h"
+#include "syntax/message.h"
 #include "syntax/short_text.h"
 #include "text_runs.h"
 
@@ -55,51 +55,55 @@ const zorv_result* internal_failure(std::string_view how) noexcept {
 
 Delimiter delimiter_of(std::uint8_t detail) { return static_cast<Delimiter>(detail); }
 
+// What is wrong with the record at `index`, as the message of a malformed
+// input says it.
+std::string record_fault(std::size_t index, std::string_view fault) {
+  return build_message({"token ", std::to_string(index), fault});
+}
+
 // Rebuilds the input stream, or says what is wrong with the records.
 std::string decode(const zorv_token* records, std::size_t count, std::string_view text, TokenStream& out) {
   if (count >= ZORV_CALL_SITE || text.size() >= ZORV_CALL_SITE) return "too many tokens";
   if (count > 0 && records == nullptr) return "no token records";
   out.reserve(count);
-  std::vector<Delimiter> open;
   for (std::size_t i = 0; i < count; ++i) {
     const zorv_token& record = records[i];
     if (record.text_offset > text.size() || record.text_length > text.size() - record.text_offset) {
-      return "token " + std::to_string(i) + " has its text outside the text buffer";
+      return record_fault(i, " has its text outside the text buffer");
     }
     const std::string_view token_text = text.substr(record.text_offset, record.text_length);
     const Span span = Span::of_input(static_cast<std::uint32_t>(i));
     switch (record.kind) {
       case ZORV_IDENT:
       case ZORV_LITERAL:
-        if (token_text.empty()) return "token " + std::to_string(i) + " has no text";
+        if (token_text.empty()) return record_fault(i, " has no text");
         out.push(record.kind == ZORV_IDENT ? Token::ident(token_text, span) : Token::literal(token_text, span));
         break;
       case ZORV_PUNCT:
         if (token_text.size() != 1 || record.detail > ZORV_JOINT) {
-          return "token " + std::to_string(i) + " is not a punctuation character";
+          return record_fault(i, " is not a punctuation character");
         }
         out.push_punct(token_text[0], record.detail == ZORV_JOINT ? Spacing::Joint : Spacing::Alone, span);
         if (out.tokens().back().text[0] != token_text[0]) {
-          return "token " + std::to_string(i) + " is not a punctuation character";
+          return record_fault(i, " is not a punctuation character");
         }
         break;
       case ZORV_OPEN:
-        if (record.detail > ZORV_NO_DELIMITER) return "token " + std::to_string(i) + " has no valid delimiter";
-        open.push_back(delimiter_of(record.detail));
+        if (record.detail > ZORV_NO_DELIMITER) return record_fault(i, " has no valid delimiter");
         out.open(delimiter_of(record.detail), span);
         break;
       case ZORV_CLOSE:
-        if (open.empty() || record.detail > ZORV_NO_DELIMITER || open.back() != delimiter_of(record.detail)) {
-          return "token " + std::to_string(i) + " closes no group it matches";
+        if (out.balanced() || record.detail > ZORV_NO_DELIMITER ||
+            out[out.innermost_open()].delimiter != delimiter_of(record.detail)) {
+          return record_fault(i, " closes no group it matches");
         }
-        open.pop_back();
         out.close(span);
         break;
       default:
-        return "token " + std::to_string(i) + " has an unknown kind";
+        return record_fault(i, " has an unknown kind");
     }
   }
-  if (!open.empty()) return "a group is not closed";
+  if (!out.balanced()) return "a group is not closed";
   return {};
 }
 
@@ -227,12 +231,12 @@ const zorv_result* expand_records(std::uint32_t derive, std::uint32_t options, c
   TokenStream input;
   std::string malformed = decode(records, count, text, input);
   if (!malformed.empty()) {
-    result->text = "zorv-derive received a malformed token stream: " + malformed;
+    result->text = build_message({"zorv-derive received a malformed token stream: ", malformed});
     return finish(std::move(result), ZORV_MALFORMED_INPUT);
   }
   Expansion expansion = expand(static_cast<Derive>(derive), input);
-  if (expansion.refusal) {
-    result->text = std::move(*expansion.refusal);
+  if (expansion.refused()) {
+    result->text = std::move(expansion.refusal);
     return finish(std::move(result), ZORV_REFUSED);
   }
   encode(expansion.tokens, input, *result);
@@ -317,7 +321,7 @@ extern "C" uint32_t zorv_derive_count(void) { return zorv::derive_count(); }
 
 extern "C" zorv_derive zorv_derive_at(uint32_t derive) {
   const auto number = static_cast<zorv::Derive>(derive);
-  const std::string_view name = zorv::derive_name(number).value_or(std::string_view());
+  const std::string_view name = zorv::derive_name(number);
   const std::string_view helper_attributes = zorv::derive_helper_attributes(number);
   return zorv_derive{name.data(), name.size(), helper_attributes.data(), helper_attributes.size()};
 }

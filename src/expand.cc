@@ -1,7 +1,6 @@
 #include "expand.h"
 
-#include <iterator>
-#include <variant>
+#include <string_view>
 
 #include "conversions/from_primitive.h"
 #include "conversions/to_primitive.h"
@@ -15,6 +14,7 @@
 #include "forwarding/zorv_cast.h"
 #include "forwarding/zorv_ops.h"
 #include "syntax/literal.h"
+#include "syntax/message.h"
 #include "syntax/template.h"
 
 namespace zorv {
@@ -61,10 +61,9 @@ const DeriveRow* find_row(Derive derive) {
 
 std::uint32_t derive_count() { return static_cast<std::uint32_t>(std::size(kDerives)); }
 
-std::optional<std::string_view> derive_name(Derive derive) {
+std::string_view derive_name(Derive derive) {
   const DeriveRow* row = find_row(derive);
-  if (row == nullptr) return std::nullopt;
-  return row->name;
+  return row == nullptr ? std::string_view() : row->name;
 }
 
 std::string_view derive_helper_attributes(Derive derive) {
@@ -76,35 +75,33 @@ Expansion expand(Derive derive, const TokenStream& input) {
   Expansion expansion;
   const DeriveRow* row = find_row(derive);
   if (row == nullptr) {
-    expansion.refusal = "zorv-derive has no derive number " + std::to_string(static_cast<std::uint32_t>(derive));
+    expansion.refusal =
+        build_message({"zorv-derive has no derive number ", std::to_string(static_cast<std::uint32_t>(derive))});
     return expansion;
   }
-  auto parsed = parse_type_definition(input);
-  if (auto* error = std::get_if<ParseError>(&parsed)) {
-    expansion.tokens = compile_errors(*error);
+  const Parsed parsed = parse_type_definition(input);
+  if (parsed.failed()) {
+    expansion.tokens = compile_error(parsed.error);
     return expansion;
   }
   try {
-    expansion.tokens = row->function(std::get<TypeDefinition>(parsed));
+    expansion.tokens = row->function(parsed.definition);
   } catch (Refusal& refusal) {
     expansion.refusal = std::move(refusal.message);
   }
   return expansion;
 }
 
-TokenStream compile_errors(const ParseError& error) {
+TokenStream compile_error(const Diagnostic& diagnostic) {
   // The macro's path takes the start span of the message's source range,
   // and the braces with the message its end span, so that the host shows
   // the error over the whole range.
   static const Template kMacro("::core::compile_error!");
   static const Template kMessage("{ $Message }");
+  const Token message = Token::owned(TokenKind::Literal, encode_string_literal(diagnostic.message), diagnostic.end);
   TokenStream out;
-  for (const Diagnostic& diagnostic : error.diagnostics) {
-    const Token message =
-        Token::owned(TokenKind::Literal, encode_string_literal(diagnostic.message), diagnostic.end);
-    kMacro.instantiate_spanned_into(out, diagnostic.start, {});
-    kMessage.instantiate_spanned_into(out, diagnostic.end, {{"Message", message}});
-  }
+  kMacro.instantiate_spanned_into(out, diagnostic.start, {});
+  kMessage.instantiate_spanned_into(out, diagnostic.end, {{"Message", message}});
   return out;
 }
 

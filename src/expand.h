@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,9 +30,9 @@ enum class Derive : std::uint32_t {
 /// The number of derives: their numbers run from 0 to one less.
 std::uint32_t derive_count();
 
-/// The derive's name as the user writes it, or nothing for a value that no
-/// derive has.
-std::optional<std::string_view> derive_name(Derive derive);
+/// The derive's name as the user writes it, or an empty text for a value
+/// that no derive has.
+std::string_view derive_name(Derive derive);
 
 /// The helper attributes that the host's derive table declares for the
 /// derive, so that the host accepts them on the type, as `attributes(...)`
@@ -44,8 +43,10 @@ std::string_view derive_helper_attributes(Derive derive);
 struct Expansion {
   /// The tokens to hand to the host, when the call was not refused.
   TokenStream tokens;
-  /// The panic message, when it was.
-  std::optional<std::string> refusal;
+  /// The panic message, when it was; empty when it was not.
+  std::string refusal;
+
+  bool refused() const { return !refusal.empty(); }
 };
 
 /// Runs one derive on one input, whose tokens carry their own indices as
@@ -53,8 +54,8 @@ struct Expansion {
 /// core's own templates (`TemplateError`).
 Expansion expand(Derive derive, const TokenStream& input);
 
-/// One `::core::compile_error! { "..." }` per diagnostic, spanned at the
-/// diagnostic's first and last token.
-TokenStream compile_errors(const ParseError& error);
+/// `::core::compile_error! { "..." }` with the diagnostic's message, spanned
+/// at the diagnostic's first and last token.
+TokenStream compile_error(const Diagnostic& diagnostic);
 
 }  // namespace zorv

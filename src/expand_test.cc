@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 
 #include "syntax/literal.h"
 #include "testing/token_dump.h"
@@ -39,41 +38,41 @@ TEST(ExpandTest, AParseFailureBecomesCompileErrorsAndNothingElse) {
   };
   for (const char* text : cases) {
     const TokenStream input = input_tokens(text);
-    auto parsed = parse_type_definition(input);
-    ASSERT_TRUE(std::holds_alternative<ParseError>(parsed)) << text;
-    const ParseError& error = std::get<ParseError>(parsed);
-    ASSERT_FALSE(error.diagnostics.empty()) << text;
+    const Parsed parsed = parse_type_definition(input);
+    ASSERT_TRUE(parsed.failed()) << text;
+    const Diagnostic& error = parsed.error;
     TokenStream expected;
-    for (const Diagnostic& diagnostic : error.diagnostics) {
-      push_compile_error(expected, diagnostic.message, diagnostic.start, diagnostic.end);
-    }
+    push_compile_error(expected, error.message, error.start, error.end);
     for (Derive derive : {Derive::Zero, Derive::One}) {
       const Expansion expansion = expand(derive, input);
-      EXPECT_FALSE(expansion.refusal) << text;
+      EXPECT_FALSE(expansion.refused()) << text;
       EXPECT_TRUE(same_tokens(expansion.tokens, expected)) << text;
     }
   }
 }
 
-TEST(ExpandTest, CompileErrorsSpanTheFirstAndLastTokenOfEachMessage) {
-  ParseError error;
-  error.diagnostics.push_back({"expected `,` or `)` after a field type, found `=`", Span::of_input(3), Span::of_input(4)});
-  error.diagnostics.push_back({"a \"quoted\"\nsecond line", Span::call_site(), Span::call_site()});
-  TokenStream expected;
-  push_compile_error(expected, error.diagnostics[0].message, Span::of_input(3), Span::of_input(4));
-  push_compile_error(expected, error.diagnostics[1].message, Span::call_site(), Span::call_site());
-  const TokenStream output = compile_errors(error);
-  EXPECT_TRUE(same_tokens(output, expected));
-  EXPECT_EQ(decode_string_literal(output[8].text), error.diagnostics[0].message);
-  EXPECT_EQ(decode_string_literal(output[18].text), error.diagnostics[1].message);
+TEST(ExpandTest, ACompileErrorSpansTheFirstAndLastTokenOfTheMessage) {
+  const Diagnostic diagnostics[] = {
+      {"expected `,` or `)` after a field type, found `=`", Span::of_input(3), Span::of_input(4)},
+      {"a \"quoted\"\nsecond line", Span::call_site(), Span::call_site()},
+  };
+  for (const Diagnostic& diagnostic : diagnostics) {
+    TokenStream expected;
+    push_compile_error(expected, diagnostic.message, diagnostic.start, diagnostic.end);
+    const TokenStream output = compile_error(diagnostic);
+    EXPECT_TRUE(same_tokens(output, expected)) << diagnostic.message;
+    std::string message;
+    EXPECT_TRUE(decode_string_literal(output[8].text, message)) << diagnostic.message;
+    EXPECT_EQ(message, diagnostic.message);
+  }
 }
 
 TEST(ExpandTest, NamesTheDerivesInTableOrder) {
   EXPECT_EQ(derive_name(Derive::Zero), "Zero");
   EXPECT_EQ(derive_name(Derive::One), "One");
-  EXPECT_EQ(derive_name(static_cast<Derive>(99)), std::nullopt);
+  EXPECT_EQ(derive_name(static_cast<Derive>(99)), "");
   const Expansion unknown = expand(static_cast<Derive>(99), input_tokens("struct S(u8);"));
-  EXPECT_TRUE(unknown.refusal);
+  EXPECT_TRUE(unknown.refused());
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST(Scale, InputsNestedAHundredThousandDeepGetAnAnswerOnASmallStack) {
        Answer::ParseError, "expected a variant name, found `=`", 5 + 2 * kDeep + 1},
   };
   for (const DeepCase& c : cases) {
-    const std::string name = std::string(c.what) + " (" + std::string(*derive_name(c.derive)) + ")";
+    const std::string name = std::string(c.what) + " (" + std::string(derive_name(c.derive)) + ")";
     const TokenStream lexed = input_tokens(c.source);
     const TokenStream input = c.innermost_invisible ? with_invisible_groups(lexed, 3 + kDeep, 1)
                                                     : with_invisible_groups(lexed, 4, c.invisible);
@@ -205,7 +205,7 @@ Batch expand_batch(Derive derive, std::size_t variants, int expansions) {
 
 TEST(Scale, AHundredThousandVariantsExpandInLinearWork) {
   for (Derive derive : {Derive::FromPrimitive, Derive::ToPrimitive}) {
-    const std::string_view name = *derive_name(derive);
+    const std::string_view name = derive_name(derive);
     // The output is a fixed frame and the same records for every variant.
     const std::size_t one = expand_batch(derive, 1, 1).records;
     const std::size_t per_variant = expand_batch(derive, 2, 1).records - one;

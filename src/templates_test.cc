@@ -48,8 +48,8 @@ TEST(CoreTemplatesTest, EveryTemplateOfEveryPathInstantiates) {
       for (const std::uint32_t options : {0u, static_cast<std::uint32_t>(ZORV_SPELL_RUNS)}) {
         const Result result = expand_records(derive, records, options);
         EXPECT_EQ(result->status, ZORV_TOKENS)
-            << *derive_name(derive) << " on " << row.input << ": " << text_of(*result);
-        EXPECT_GT(result->token_count, 0u) << *derive_name(derive) << " on " << row.input;
+            << derive_name(derive) << " on " << row.input << ": " << text_of(*result);
+        EXPECT_GT(result->token_count, 0u) << derive_name(derive) << " on " << row.input;
       }
     }
   }

@@ -52,34 +52,35 @@ std::vector<std::uint32_t> spellable_tree_ends(const zorv_token* records, std::s
   std::vector<std::uint32_t> ends(count, 0);
   // The groups whose close record has been read and whose open record has
   // not, innermost last: the index of the close record, and whether all of
-  // the group after the record being read can be spelled. No group nests
-  // deeper than there are records.
-  std::vector<std::uint32_t> closes(count);
-  std::vector<std::uint8_t> whole_so_far(count);
-  std::size_t depth = 0;
+  // the group after the record being read can be spelled (1) or not (0).
+  // No group nests deeper than there are records, so neither ever grows.
+  std::vector<std::uint32_t> closes;
+  std::vector<std::uint32_t> whole_so_far;
+  closes.reserve(count);
+  whole_so_far.reserve(count);
   bool next_spellable = false;  // whether the next record is a token that can be spelled
   for (std::size_t i = count; i-- > 0;) {
     const zorv_token& record = records[i];
     bool whole = false;
     if (record.kind == ZORV_CLOSE) {
-      closes[depth] = static_cast<std::uint32_t>(i);
-      whole_so_far[depth] = at_call_site(record) && record.detail != ZORV_NO_DELIMITER;
-      ++depth;
+      closes.push_back(static_cast<std::uint32_t>(i));
+      whole_so_far.push_back(at_call_site(record) && record.detail != ZORV_NO_DELIMITER);
       next_spellable = false;
       continue;
     }
     if (record.kind == ZORV_OPEN) {
-      if (depth == 0) continue;
-      --depth;
-      whole = whole_so_far[depth] && at_call_site(record) && record.detail != ZORV_NO_DELIMITER;
-      if (whole) ends[i] = closes[depth] + 1;
+      if (closes.empty()) continue;
+      whole = whole_so_far.back() != 0 && at_call_site(record) && record.detail != ZORV_NO_DELIMITER;
+      if (whole) ends[i] = closes.back() + 1;
+      closes.pop_back();
+      whole_so_far.pop_back();
       next_spellable = false;
     } else {
       whole = spellable_token(records, i, next_spellable, text);
       if (whole) ends[i] = static_cast<std::uint32_t>(i + 1);
       next_spellable = whole;
     }
-    if (depth > 0) whole_so_far[depth - 1] = whole_so_far[depth - 1] && whole;
+    if (!whole && !whole_so_far.empty()) whole_so_far.back() = 0;
   }
   return ends;
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "syntax/lexer.h"
@@ -64,8 +63,7 @@ TEST(TextRunsTest, MostOfAFloatExpansionCrossesAsText) {
 // Records as the core might give them for `rust_text`, every one at the call
 // site but those whose text is in `from_input`, which take input spans.
 Records output_records(std::string_view rust_text, std::vector<std::string_view> from_input = {}) {
-  auto lexed = lex(rust_text);
-  Records records = records_of(std::get<TokenStream>(lexed));
+  Records records = records_of(lex(rust_text).tokens);
   for (zorv_token& record : records.tokens) {
     const std::string_view text(records.text.data() + record.text_offset, record.text_length);
     bool input = false;

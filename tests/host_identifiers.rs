@@ -247,27 +247,43 @@ fn the_core_refuses_what_the_host_refuses_in_its_words_before_the_shape() {
     assert!(failures.is_empty(), "{failures}");
 }
 
-/// The runs of a table of `src/syntax/identifier_tables.h`: its lines
-/// `{0xFIRST, 0xLAST, ...},` between `name[] = {` and `};`.
-fn table_runs(header: &str, name: &str) -> Vec<(u32, u32, String)> {
+/// The code points of a table of `src/syntax/identifier_tables.h`: the
+/// `\xHHHHHHHH` escapes of its string literal, from `name[] =` to the `;`.
+fn table_values(header: &str, name: &str) -> Vec<u32> {
     let start = header
-        .find(&format!("{name}[] = {{"))
+        .find(&format!("{name}[] ="))
         .unwrap_or_else(|| panic!("the header defines {name}"));
     let body = &header[start..];
-    let body = &body[body.find('\n').expect("a table on lines")..body.find("};").expect("an end")];
-    body.lines()
-        .filter_map(|line| {
-            let fields = line.trim().strip_prefix('{')?.strip_suffix("},")?;
-            let mut fields = fields.split(", ");
-            let bound = |field: Option<&str>| {
-                let digits = field?.strip_prefix("0x")?;
-                u32::from_str_radix(digits, 16).ok()
-            };
-            let first = bound(fields.next())?;
-            let last = bound(fields.next())?;
-            let role = fields.next().unwrap_or_default().to_owned();
-            Some((first, last, role))
-        })
+    let body = &body[..body.find(';').expect("an end")];
+    body.split("\\x")
+        .skip(1)
+        .map(|escape| u32::from_str_radix(&escape[..8], 16).expect("eight hexadecimal digits"))
+        .collect()
+}
+
+/// The runs of `kRoleRuns`, each `(first, last, role)`, but those of the
+/// role that the core does not rely on.
+fn role_runs(header: &str) -> Vec<(u32, u32, &'static str)> {
+    let starts = table_values(header, "kRoleRuns");
+    let mut runs = Vec::new();
+    for (at, start) in starts.iter().enumerate() {
+        let last = starts.get(at + 1).map_or(0x10FFFF, |next| (next >> 2) - 1);
+        let role = match start & 3 {
+            0 => "start",
+            1 => "continue",
+            2 => "never",
+            _ => continue,
+        };
+        runs.push((start >> 2, last, role));
+    }
+    runs
+}
+
+/// The runs of `kDebugEscapedBounds`, each `(first, last)`.
+fn escaped_runs(header: &str) -> Vec<(u32, u32)> {
+    table_values(header, "kDebugEscapedBounds")
+        .chunks(2)
+        .map(|bounds| (bounds[0], bounds[1] - 1))
         .collect()
 }
 
@@ -275,8 +291,8 @@ fn table_runs(header: &str, name: &str) -> Vec<(u32, u32, String)> {
 fn the_core_tables_agree_with_the_host_on_every_code_point_they_hold() {
     let header_path = Path::new(env!("CARGO_MANIFEST_DIR")).join("src/syntax/identifier_tables.h");
     let header = fs::read_to_string(header_path).expect("a readable table header");
-    let roles = table_runs(&header, "kRoles");
-    let escaped = table_runs(&header, "kDebugEscaped");
+    let roles = role_runs(&header);
+    let escaped = escaped_runs(&header);
     assert!(!roles.is_empty() && !escaped.is_empty(), "tables found");
 
     let ranges: Vec<String> = roles
@@ -298,16 +314,10 @@ fn the_core_tables_agree_with_the_host_on_every_code_point_they_hold() {
         host_role_of.insert(bound(fields[0]), (bound(fields[1]), fields[2].to_owned()));
     }
     let mut failures = String::new();
-    for (first, last, role) in &roles {
-        let expected = match role.as_str() {
-            "Role::Start" => "start",
-            "Role::Continue" => "continue",
-            "Role::Never" => "never",
-            other => panic!("an unknown role {other}"),
-        };
+    for &(first, last, expected) in &roles {
         // The host's runs over these ranges, from `first` to `last`.
-        let mut at = *first;
-        while at <= *last {
+        let mut at = first;
+        while at <= last {
             let (&run_first, (run_last, host_role)) = host_role_of
                 .range(..=at)
                 .next_back()
@@ -317,7 +327,7 @@ fn the_core_tables_agree_with_the_host_on_every_code_point_they_hold() {
                 let _ = writeln!(
                     failures,
                     "U+{at:04X}..U+{:04X}: the table says {expected}, the host {host_role}",
-                    run_last.min(last)
+                    (*run_last).min(last)
                 );
             }
             at = run_last.saturating_add(1);
@@ -331,11 +341,7 @@ fn the_core_tables_agree_with_the_host_on_every_code_point_they_hold() {
             (bound(first), bound(last))
         })
         .collect();
-    let table_escaped: Vec<(u32, u32)> = escaped
-        .iter()
-        .map(|(first, last, _)| (*first, *last))
-        .collect();
-    if host_escaped != table_escaped {
+    if host_escaped != escaped {
         let _ = writeln!(
             failures,
             "the host's `{{:?}}` escapes other code points than the table says"

@@ -1,7 +1,5 @@
 #include "conversions/from_primitive.h"
 
-#include <optional>
-
 #include "conversions/primitives.h"
 #include "frame/newtype.h"
 #include "frame/zorv_traits.h"
@@ -75,9 +73,9 @@ TokenStream enum_from_primitive(const TypeDefinition& definition, const ZorvTrai
 
 TokenStream from_primitive(const TypeDefinition& definition) {
   const ZorvTraits traits = ZorvTraits::read(definition);
-  const std::optional<TokenStream> inner = newtype_inner(definition);
-  if (!inner) refuse_unless_unit_enum(definition, "FromPrimitive");
-  return inner ? newtype_from_primitive(definition, traits, *inner) : enum_from_primitive(definition, traits);
+  const TokenStream inner = newtype_inner(definition);
+  if (inner.empty()) refuse_unless_unit_enum(definition, "FromPrimitive");
+  return inner.empty() ? enum_from_primitive(definition, traits) : newtype_from_primitive(definition, traits, inner);
 }
 
 }  // namespace zorv

@@ -161,8 +161,8 @@ TEST(FromPrimitiveTest, RefusesOtherShapesWithTheMessageOfTheFirstFailedCheck) {
   };
   for (const RefusalCase& row : cases) {
     const Expansion expansion = expand(Derive::FromPrimitive, input_tokens(row.input));
-    ASSERT_TRUE(expansion.refusal) << row.input;
-    EXPECT_EQ(*expansion.refusal, row.message) << row.input;
+    ASSERT_TRUE(expansion.refused()) << row.input;
+    EXPECT_EQ(expansion.refusal, row.message) << row.input;
     EXPECT_TRUE(expansion.tokens.empty()) << row.input;
   }
 }

@@ -1,7 +1,5 @@
 #include "conversions/to_primitive.h"
 
-#include <optional>
-
 #include "conversions/primitives.h"
 #include "frame/newtype.h"
 #include "frame/zorv_traits.h"
@@ -69,9 +67,9 @@ TokenStream enum_to_primitive(const TypeDefinition& definition, const ZorvTraits
 
 TokenStream to_primitive(const TypeDefinition& definition) {
   const ZorvTraits traits = ZorvTraits::read(definition);
-  const std::optional<TokenStream> inner = newtype_inner(definition);
-  if (!inner) refuse_unless_unit_enum(definition, "ToPrimitive");
-  return inner ? newtype_to_primitive(definition, traits, *inner) : enum_to_primitive(definition, traits);
+  const TokenStream inner = newtype_inner(definition);
+  if (inner.empty()) refuse_unless_unit_enum(definition, "ToPrimitive");
+  return inner.empty() ? enum_to_primitive(definition, traits) : newtype_to_primitive(definition, traits, inner);
 }
 
 }  // namespace zorv

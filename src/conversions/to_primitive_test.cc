@@ -164,8 +164,8 @@ TEST(ToPrimitiveTest, RefusesOtherShapesWithTheMessageOfTheFirstFailedCheck) {
   };
   for (const RefusalCase& row : cases) {
     const Expansion expansion = expand(Derive::ToPrimitive, input_tokens(row.input));
-    ASSERT_TRUE(expansion.refusal) << row.input;
-    EXPECT_EQ(*expansion.refusal, row.message) << row.input;
+    ASSERT_TRUE(expansion.refused()) << row.input;
+    EXPECT_EQ(expansion.refusal, row.message) << row.input;
     EXPECT_TRUE(expansion.tokens.empty()) << row.input;
   }
 }

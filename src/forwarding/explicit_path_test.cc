@@ -45,7 +45,7 @@ TEST(ExplicitPathTest, NamesThePathEverywhereWithTheLiteralsSpanAndNoWrapper) {
   const TokenStream input = input_tokens("#[zorv_traits = \"some_other_ident\"] struct Meters(f64);");
   for (const ExplicitPathCase& row : cases) {
     const Expansion expansion = expand(row.derive, input);
-    ASSERT_FALSE(expansion.refusal) << row.expected << ": " << *expansion.refusal;
+    ASSERT_FALSE(expansion.refused()) << row.expected << ": " << expansion.refusal;
     // The path takes the span of the attribute's string literal.
     EXPECT_TRUE(same_tokens(expansion.tokens,
                             with_path_span(expected_tokens(row.expected, input), "some_other_ident", input)))

@@ -1,11 +1,12 @@
 #include "forwarding/float.h"
 
-#include <string>
+#include <array>
+#include <cstddef>
 #include <string_view>
-#include <vector>
 
 #include "frame/newtype.h"
 #include "frame/zorv_traits.h"
+#include "syntax/message.h"
 #include "syntax/template.h"
 
 namespace zorv {
@@ -75,84 +76,101 @@ struct Shapes {
 };
 
 // A method of the trait: its name, its shape, and what fills the shape's
-// open placeholder, lexed once.
-struct FloatMethod {
-  FloatMethod(std::string_view method, const Shape& method_shape, std::string_view open_text = {})
-      : name(Token::ident(method)), shape(method_shape), open(spelled_tokens(open_text)) {
-    if (shape.open.empty() != open_text.empty()) {
-      throw TemplateError("the `Float` method `" + std::string(method) + "` does not fill its shape's placeholder");
-    }
-  }
-
-  Token name;
-  const Shape& shape;
-  TokenStream open;
+// open placeholder.
+struct MethodText {
+  std::string_view name;
+  Shape Shapes::*shape;
+  std::string_view open = {};
 };
 
 // The methods in the order of the trait, which the impl keeps.
-const std::vector<FloatMethod>& float_methods() {
-  static const Shapes kShapes;
-  const Shapes& s = kShapes;
-  static const std::vector<FloatMethod> kMethods = {
-      {"nan", s.constructor},
-      {"infinity", s.constructor},
-      {"neg_infinity", s.constructor},
-      {"neg_zero", s.constructor},
-      {"min_value", s.constructor},
-      {"min_positive_value", s.constructor},
-      {"max_value", s.constructor},
-      {"is_nan", s.query, "bool"},
-      {"is_infinite", s.query, "bool"},
-      {"is_finite", s.query, "bool"},
-      {"is_normal", s.query, "bool"},
-      {"classify", s.query, "::core::num::FpCategory"},
-      {"floor", s.unary},
-      {"ceil", s.unary},
-      {"round", s.unary},
-      {"trunc", s.unary},
-      {"fract", s.unary},
-      {"abs", s.unary},
-      {"signum", s.unary},
-      {"is_sign_positive", s.query, "bool"},
-      {"is_sign_negative", s.query, "bool"},
-      {"mul_add", s.ternary},
-      {"recip", s.unary},
-      {"powi", s.integer_power},
-      {"powf", s.two_operand, "n"},
-      {"sqrt", s.unary},
-      {"exp", s.unary},
-      {"exp2", s.unary},
-      {"ln", s.unary},
-      {"log", s.two_operand, "base"},
-      {"log2", s.unary},
-      {"log10", s.unary},
-      {"max", s.two_operand, "other"},
-      {"min", s.two_operand, "other"},
-      {"abs_sub", s.two_operand, "other"},
-      {"cbrt", s.unary},
-      {"hypot", s.two_operand, "other"},
-      {"sin", s.unary},
-      {"cos", s.unary},
-      {"tan", s.unary},
-      {"asin", s.unary},
-      {"acos", s.unary},
-      {"atan", s.unary},
-      {"atan2", s.two_operand, "other"},
-      {"sin_cos", s.pair},
-      {"exp_m1", s.unary},
-      {"ln_1p", s.unary},
-      {"sinh", s.unary},
-      {"cosh", s.unary},
-      {"tanh", s.unary},
-      {"asinh", s.unary},
-      {"acosh", s.unary},
-      {"atanh", s.unary},
-      {"integer_decode", s.query, "(u64, i16, i8)"},
-      {"epsilon", s.constructor},
-      {"to_degrees", s.unary},
-      {"to_radians", s.unary},
-  };
-  return kMethods;
+constexpr MethodText kMethodTexts[] = {
+      {"nan", &Shapes::constructor},
+      {"infinity", &Shapes::constructor},
+      {"neg_infinity", &Shapes::constructor},
+      {"neg_zero", &Shapes::constructor},
+      {"min_value", &Shapes::constructor},
+      {"min_positive_value", &Shapes::constructor},
+      {"max_value", &Shapes::constructor},
+      {"is_nan", &Shapes::query, "bool"},
+      {"is_infinite", &Shapes::query, "bool"},
+      {"is_finite", &Shapes::query, "bool"},
+      {"is_normal", &Shapes::query, "bool"},
+      {"classify", &Shapes::query, "::core::num::FpCategory"},
+      {"floor", &Shapes::unary},
+      {"ceil", &Shapes::unary},
+      {"round", &Shapes::unary},
+      {"trunc", &Shapes::unary},
+      {"fract", &Shapes::unary},
+      {"abs", &Shapes::unary},
+      {"signum", &Shapes::unary},
+      {"is_sign_positive", &Shapes::query, "bool"},
+      {"is_sign_negative", &Shapes::query, "bool"},
+      {"mul_add", &Shapes::ternary},
+      {"recip", &Shapes::unary},
+      {"powi", &Shapes::integer_power},
+      {"powf", &Shapes::two_operand, "n"},
+      {"sqrt", &Shapes::unary},
+      {"exp", &Shapes::unary},
+      {"exp2", &Shapes::unary},
+      {"ln", &Shapes::unary},
+      {"log", &Shapes::two_operand, "base"},
+      {"log2", &Shapes::unary},
+      {"log10", &Shapes::unary},
+      {"max", &Shapes::two_operand, "other"},
+      {"min", &Shapes::two_operand, "other"},
+      {"abs_sub", &Shapes::two_operand, "other"},
+      {"cbrt", &Shapes::unary},
+      {"hypot", &Shapes::two_operand, "other"},
+      {"sin", &Shapes::unary},
+      {"cos", &Shapes::unary},
+      {"tan", &Shapes::unary},
+      {"asin", &Shapes::unary},
+      {"acos", &Shapes::unary},
+      {"atan", &Shapes::unary},
+      {"atan2", &Shapes::two_operand, "other"},
+      {"sin_cos", &Shapes::pair},
+      {"exp_m1", &Shapes::unary},
+      {"ln_1p", &Shapes::unary},
+      {"sinh", &Shapes::unary},
+      {"cosh", &Shapes::unary},
+      {"tanh", &Shapes::unary},
+      {"asinh", &Shapes::unary},
+      {"acosh", &Shapes::unary},
+      {"atanh", &Shapes::unary},
+      {"integer_decode", &Shapes::query, "(u64, i16, i8)"},
+      {"epsilon", &Shapes::constructor},
+      {"to_degrees", &Shapes::unary},
+      {"to_radians", &Shapes::unary},
+};
+
+// A method as the rows write it, its name and open text lexed once.
+struct FloatMethod {
+  Token name;
+  const Shape* shape = nullptr;
+  TokenStream open;
+};
+
+// The shapes and the methods, built once from the tables above: in a loop,
+// which compiles to a fraction of the code that as many initialisers would.
+struct FloatMethods {
+  FloatMethods();
+
+  Shapes shapes;
+  std::array<FloatMethod, std::size(kMethodTexts)> methods;
+};
+
+FloatMethods::FloatMethods() {
+  for (std::size_t at = 0; at < methods.size(); ++at) {
+    const MethodText& text = kMethodTexts[at];
+    FloatMethod& method = methods[at];
+    method.name = Token::ident(text.name);
+    method.shape = &(shapes.*text.shape);
+    method.open = spelled_tokens(text.open);
+    if (method.shape->open.empty() != text.open.empty()) {
+      throw TemplateError(build_message({"the `Float` method `", text.name, "` does not fill its shape's placeholder"}));
+    }
+  }
 }
 
 }  // namespace
@@ -162,12 +180,14 @@ TokenStream float_(const TypeDefinition& definition) {
   const TokenStream inner = required_newtype_inner(definition);
   const ZorvTraits traits = ZorvTraits::read(definition);
   const Token& name = definition.token(definition.name);
-  const Rows methods({{"Path", traits.path()}, {"Name", name}, {"Inner", inner}}, float_methods(),
+  static const FloatMethods kMethods;
+  const Rows methods({{"Path", traits.path()}, {"Name", name}, {"Inner", inner}}, kMethods.methods,
                      [](const FloatMethod& method, RowWriter& write) {
-                       if (method.shape.open.empty()) {
-                         write(method.shape.method, {{"Method", method.name}});
+                       const Shape& shape = *method.shape;
+                       if (shape.open.empty()) {
+                         write(shape.method, {{"Method", method.name}});
                        } else {
-                         write(method.shape.method, {{"Method", method.name}, {method.shape.open, method.open}});
+                         write(shape.method, {{"Method", method.name}, {shape.open, method.open}});
                        }
                      });
   return traits.wrap(kImpl, {

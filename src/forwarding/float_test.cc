@@ -99,7 +99,7 @@ TEST(FloatTest, OneImplOfMethodsOnlyWrappedUnlessThePathIsExplicit) {
   for (const PathCase& row : kPathCases) {
     const TokenStream input = input_tokens(row.input);
     const Expansion expansion = expand(Derive::Float, input);
-    ASSERT_FALSE(expansion.refusal) << row.input << ": " << *expansion.refusal;
+    ASSERT_FALSE(expansion.refused()) << row.input << ": " << expansion.refusal;
     const SplitImpl split = split_impl(expansion.tokens);
     EXPECT_TRUE(same_tokens(split.frame, expected_for(row, row.frame, input))) << row.input;
   }
@@ -140,7 +140,7 @@ TEST(FloatTest, SpellsEveryShapeExactly) {
   for (const PathCase& path : kPathCases) {
     const TokenStream input = input_tokens(path.input);
     const Expansion expansion = expand(Derive::Float, input);
-    ASSERT_FALSE(expansion.refusal) << path.input << ": " << *expansion.refusal;
+    ASSERT_FALSE(expansion.refused()) << path.input << ": " << expansion.refusal;
     const SplitImpl split = split_impl(expansion.tokens);
     for (const MethodCase& row : cases) {
       const auto method = std::find_if(split.methods.begin(), split.methods.end(),
@@ -163,7 +163,7 @@ TEST(FloatTest, ListsTheMethodsInTheOrderOfTheTrait) {
       "to_radians",
   };
   const Expansion expansion = expand(Derive::Float, input_tokens("struct Meters(f64);"));
-  ASSERT_FALSE(expansion.refusal) << *expansion.refusal;
+  ASSERT_FALSE(expansion.refused()) << expansion.refusal;
   const SplitImpl split = split_impl(expansion.tokens);
   std::vector<std::string_view> names;
   for (const Method& method : split.methods) names.push_back(method.name);
@@ -197,7 +197,7 @@ TEST(FloatTest, UsesEachPlaceholderAsOftenAsTheMethodsNeed) {
   for (const CountCase& row : cases) {
     const TokenStream input = input_tokens(row.input);
     const Expansion expansion = expand(Derive::Float, input);
-    ASSERT_FALSE(expansion.refusal) << row.input << ": " << *expansion.refusal;
+    ASSERT_FALSE(expansion.refused()) << row.input << ": " << expansion.refusal;
     const TokenStream path = expected_tokens("_zorv_traits", input);
     const TokenStream name = expected_tokens("«Meters»", input);
     const TokenStream inner = expected_tokens(row.inner, input);

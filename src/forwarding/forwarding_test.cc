@@ -68,10 +68,10 @@ TEST(ForwardingTest, ExpandsEachDeriveInsideTheWrapperTokenByToken) {
   for (const ExpansionCase& row : cases) {
     const TokenStream input = input_tokens(row.input);
     const Expansion expansion = expand(row.derive, input);
-    ASSERT_FALSE(expansion.refusal) << *derive_name(row.derive) << " on " << row.input << ": "
-                                    << *expansion.refusal;
+    ASSERT_FALSE(expansion.refused()) << derive_name(row.derive) << " on " << row.input << ": "
+                                    << expansion.refusal;
     EXPECT_TRUE(same_tokens(expansion.tokens, expected_tokens(row.expected, input)))
-        << *derive_name(row.derive) << " on " << row.input;
+        << derive_name(row.derive) << " on " << row.input;
   }
 }
 

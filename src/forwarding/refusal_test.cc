@@ -38,9 +38,9 @@ TEST(ForwardingRefusalTest, NewtypeOnlyDerivesRefuseEveryOtherShapeBeforeReading
                         Derive::Signed}) {
     for (const RefusalCase& row : cases) {
       const Expansion expansion = expand(derive, input_tokens(row.input));
-      ASSERT_TRUE(expansion.refusal) << *derive_name(derive) << " on " << row.input;
-      EXPECT_EQ(*expansion.refusal, row.message) << *derive_name(derive) << " on " << row.input;
-      EXPECT_TRUE(expansion.tokens.empty()) << *derive_name(derive) << " on " << row.input;
+      ASSERT_TRUE(expansion.refused()) << derive_name(derive) << " on " << row.input;
+      EXPECT_EQ(expansion.refusal, row.message) << derive_name(derive) << " on " << row.input;
+      EXPECT_TRUE(expansion.tokens.empty()) << derive_name(derive) << " on " << row.input;
     }
   }
 }
@@ -64,8 +64,8 @@ TEST(ForwardingRefusalTest, AMalformedAttributeIsRefusedWhereverItIsRead) {
   };
   for (const AttributeCase& row : cases) {
     const Expansion expansion = expand(row.derive, input_tokens(row.input));
-    ASSERT_TRUE(expansion.refusal) << *derive_name(row.derive) << " on " << row.input;
-    EXPECT_EQ(*expansion.refusal, kNotAStr) << *derive_name(row.derive) << " on " << row.input;
+    ASSERT_TRUE(expansion.refused()) << derive_name(row.derive) << " on " << row.input;
+    EXPECT_EQ(expansion.refusal, kNotAStr) << derive_name(row.derive) << " on " << row.input;
   }
 }
 

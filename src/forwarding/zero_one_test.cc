@@ -55,7 +55,7 @@ TEST(ZeroOneTest, ExpandsTupleNewtypesTokenByToken) {
   for (const ExpansionCase& row : cases) {
     const TokenStream input = input_tokens(row.input);
     const Expansion expansion = expand(row.derive, input);
-    ASSERT_FALSE(expansion.refusal) << row.input << ": " << *expansion.refusal;
+    ASSERT_FALSE(expansion.refused()) << row.input << ": " << expansion.refusal;
     EXPECT_TRUE(same_tokens(expansion.tokens, expected_tokens(row.expected, input))) << row.input;
   }
 }
@@ -63,7 +63,7 @@ TEST(ZeroOneTest, ExpandsTupleNewtypesTokenByToken) {
 TEST(ZeroOneTest, AnExplicitPathReplacesEveryPathAndDropsTheWrapper) {
   const TokenStream input = input_tokens("#[zorv_traits = \"some_other_ident\"] struct Meters(f64);");
   const Expansion expansion = expand(Derive::One, input);
-  ASSERT_FALSE(expansion.refusal) << *expansion.refusal;
+  ASSERT_FALSE(expansion.refused()) << expansion.refusal;
   // The path takes the span of the string literal, token 4 of the input.
   const std::string path = "some_other_ident";
   ASSERT_EQ(input[4].text, "\"some_other_ident\"");
@@ -87,7 +87,7 @@ TEST(ZeroOneTest, AnExplicitPathReplacesEveryPathAndDropsTheWrapper) {
 TEST(ZeroOneTest, CopiesNeitherGenericsNorTheWhereClauseNorOtherAttributes) {
   const TokenStream input = input_tokens("#[derive(Clone)] struct Meters<T>(T) where T: Copy;");
   const Expansion expansion = expand(Derive::Zero, input);
-  ASSERT_FALSE(expansion.refusal);
+  ASSERT_FALSE(expansion.refused());
   const std::string text = to_rust_text(expansion.tokens);
   EXPECT_NE(text.find("impl _zorv_traits :: Zero for Meters {"), std::string::npos) << text;
   EXPECT_EQ(text.find("where"), std::string::npos) << text;
@@ -108,7 +108,7 @@ TEST(ZeroOneTest, EachDeriveWrapsItsOwnOutput) {
   const TokenStream input = input_tokens("struct Meters(f64);");
   for (Derive derive : {Derive::Zero, Derive::One}) {
     const Expansion expansion = expand(derive, input);
-    ASSERT_FALSE(expansion.refusal);
+    ASSERT_FALSE(expansion.refused());
     int externs = 0;
     for (const Token& token : expansion.tokens.tokens()) externs += token.is_ident("extern");
     EXPECT_EQ(externs, 1);

@@ -39,7 +39,7 @@ TEST(ZorvOpsTest, FiveBareImplsThatNeverReadTheAttributes) {
   for (const char* text : inputs) {
     const TokenStream input = input_tokens(text);
     const Expansion expansion = expand(Derive::ZorvOps, input);
-    ASSERT_FALSE(expansion.refusal) << text << ": " << *expansion.refusal;
+    ASSERT_FALSE(expansion.refused()) << text << ": " << expansion.refusal;
     EXPECT_TRUE(same_tokens(expansion.tokens, expected_tokens(kMetersOperators, input))) << text;
   }
 }

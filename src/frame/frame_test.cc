@@ -126,9 +126,9 @@ TEST(ZorvTraitsTest, LooksThroughTheInvisibleGroupOfAMacroLiteral) {
     }
   }
   mark_as_input(tokens);
-  auto parsed = parse_type_definition(tokens);
-  ASSERT_TRUE(std::holds_alternative<TypeDefinition>(parsed));
-  const ZorvTraits traits = ZorvTraits::read(std::get<TypeDefinition>(parsed));
+  const Parsed parsed = parse_type_definition(tokens);
+  ASSERT_FALSE(parsed.failed());
+  const ZorvTraits traits = ZorvTraits::read(parsed.definition);
   EXPECT_TRUE(traits.is_explicit());
   EXPECT_EQ(traits.path()[0].text, "other");
   EXPECT_EQ(traits.path()[0].span, Span::of_input(5));
@@ -156,12 +156,12 @@ TEST(NewtypeTest, OnlyATupleStructWithOneFieldHasAnInnerType) {
   };
   for (const InnerCase& row : cases) {
     const auto parsed = parse_input(row.input);
-    const std::optional<TokenStream> inner = newtype_inner(parsed.definition);
-    ASSERT_EQ(inner.has_value(), row.inner != nullptr) << row.input;
-    if (!inner) continue;
-    EXPECT_EQ(to_rust_text(*inner), row.inner) << row.input;
+    const TokenStream inner = newtype_inner(parsed.definition);
+    ASSERT_EQ(!inner.empty(), row.inner != nullptr) << row.input;
+    if (inner.empty()) continue;
+    EXPECT_EQ(to_rust_text(inner), row.inner) << row.input;
     // Every token of the inner type is the input token itself.
-    for (const Token& token : inner->tokens()) {
+    for (const Token& token : inner.tokens()) {
       ASSERT_FALSE(token.span.is_call_site()) << row.input;
       EXPECT_EQ(parsed.tokens[token.span.input_index()].text, token.text) << row.input;
     }

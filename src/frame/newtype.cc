@@ -4,11 +4,11 @@
 
 namespace zorv {
 
-std::optional<TokenStream> newtype_inner(const TypeDefinition& definition) {
-  if (definition.kind != BodyKind::Struct || definition.fields.fields.size() != 1) return std::nullopt;
+TokenStream newtype_inner(const TypeDefinition& definition) {
+  if (definition.kind != BodyKind::Struct || definition.fields.count != 1) return {};
   switch (definition.fields.kind) {
     case FieldsKind::Unnamed:
-      return copy_balanced(definition.input, definition.fields.fields.front().type);
+      return copy_balanced(definition.input, definition.field(definition.fields, 0).type);
     case FieldsKind::Named:
       refuse(
           "zorv-derive doesn't know how to handle newtypes with named fields yet. Please use a "
@@ -16,13 +16,13 @@ std::optional<TokenStream> newtype_inner(const TypeDefinition& definition) {
     case FieldsKind::Unit:
       break;
   }
-  return std::nullopt;
+  return {};
 }
 
 TokenStream required_newtype_inner(const TypeDefinition& definition) {
-  std::optional<TokenStream> inner = newtype_inner(definition);
-  if (!inner) refuse("This trait can only be derived for newtypes");
-  return std::move(*inner);
+  TokenStream inner = newtype_inner(definition);
+  if (inner.empty()) refuse("This trait can only be derived for newtypes");
+  return inner;
 }
 
 }  // namespace zorv

@@ -1,6 +1,5 @@
 #include "frame/zorv_traits.h"
 
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,14 +11,15 @@
 namespace zorv {
 namespace {
 
-// The index of the string literal that `value` consists of, looking through
-// the invisible groups a macro's `$literal` fragment arrives in.
-std::optional<std::uint32_t> sole_string_literal(const TypeDefinition& definition, TokenRange value) {
-  std::optional<std::uint32_t> literal;
-  for (std::uint32_t i = value.first; i <= value.last; ++i) {
+// The index of the literal that `value` consists of, looking through the
+// invisible groups a macro's `$literal` fragment arrives in, or `value.end`
+// when it consists of anything else.
+std::uint32_t sole_literal(const TypeDefinition& definition, TokenRange value) {
+  std::uint32_t literal = value.end;
+  for (std::uint32_t i = value.begin; i < value.end; ++i) {
     const Token& token = definition.token(i);
     if (token.is_invisible()) continue;
-    if (literal || token.kind != TokenKind::Literal) return std::nullopt;
+    if (literal != value.end || token.kind != TokenKind::Literal) return value.end;
     literal = i;
   }
   return literal;
@@ -29,21 +29,20 @@ std::optional<std::uint32_t> sole_string_literal(const TypeDefinition& definitio
 
 ZorvTraits ZorvTraits::read(const TypeDefinition& definition) {
   for (const Attribute& attribute : definition.attributes) {
-    if (!attribute.sole_identifier || !definition.token(*attribute.sole_identifier).is_ident(kZorvTraitsAttribute)) {
-      continue;
-    }
+    if (!definition.path_is(attribute, kZorvTraitsAttribute)) continue;
     // The first `zorv_traits` attribute decides; later ones are not read.
     static constexpr const char* kNotAStr = "#[zorv_traits] attribute value must be a str";
     if (attribute.form != AttributeForm::NameValue) refuse(kNotAStr);
-    const std::optional<std::uint32_t> literal = sole_string_literal(definition, attribute.value);
-    if (!literal) refuse(kNotAStr);
-    std::optional<std::string> value = decode_string_literal(definition.token(*literal).text);
-    if (!value) refuse(kNotAStr);
+    const std::uint32_t literal = sole_literal(definition, attribute.value);
+    std::string value;
+    if (literal == attribute.value.end || !decode_string_literal(definition.token(literal).text, value)) {
+      refuse(kNotAStr);
+    }
     // The record makes the identifier, so a text that is none is refused
     // here, before any check of the type's shape. The host has the last
     // word: the bridge makes the identifier with the host's constructor.
-    if (std::optional<std::string> refusal = identifier_refusal(*value)) refuse(std::move(*refusal));
-    return ZorvTraits(Token::owned(TokenKind::Ident, std::move(*value), Span::of_input(*literal)), true);
+    if (std::string refusal = identifier_refusal(value); !refusal.empty()) refuse(std::move(refusal));
+    return ZorvTraits(Token::owned(TokenKind::Ident, std::move(value), Span::of_input(literal)), true);
   }
   return ZorvTraits(Token::ident("_zorv_traits"), false);
 }

@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 
 #include "syntax/identifier_tables.h"
+#include "syntax/literal.h"
 #include "syntax/message.h"
 
 namespace zorv {
 namespace {
 
-// The code point that starts at `at`, which then moves past it, or nothing
-// for a byte that starts no well-formed UTF-8 sequence, which it moves past.
-std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) {
+// What `next_code_point` gives for a byte that starts no well-formed UTF-8
+// sequence: no code point is this large.
+constexpr char32_t kMalformed = 0xFFFFFFFF;
+
+// The code point that starts at `at`, which then moves past it, or
+// `kMalformed` for a byte that starts no well-formed UTF-8 sequence, which it
+// moves past.
+char32_t next_code_point(std::string_view text, std::size_t& at) {
   const auto lead = static_cast<unsigned char>(text[at++]);
   if (lead < 0x80) return lead;
   std::size_t length = 0;
@@ -33,30 +38,31 @@ std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) 
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
   } else {
-    return std::nullopt;
+    return kMalformed;
   }
-  if (text.size() - at < length) return std::nullopt;
+  if (text.size() - at < length) return kMalformed;
   for (std::size_t k = 0; k < length; ++k) {
     const auto byte = static_cast<unsigned char>(text[at + k]);
-    if (byte < (k == 0 ? low : 0x80) || byte > (k == 0 ? high : 0xBF)) return std::nullopt;
+    if (byte < (k == 0 ? low : 0x80) || byte > (k == 0 ? high : 0xBF)) return kMalformed;
     code = (code << 6) | (byte & 0x3F);
   }
   at += length;
   return code;
 }
 
-// The run that holds `code`, if any.
-template <typename Run, std::size_t N>
-const Run* find_run(const Run (&runs)[N], char32_t code) {
-  const Run* run = std::lower_bound(std::begin(runs), std::end(runs), code,
-                                    [](const Run& candidate, char32_t value) { return candidate.last < value; });
-  return run != std::end(runs) && run->first <= code ? run : nullptr;
+// How many of the first values of `table` (all but its terminating zero),
+// which ascend, are at most `value`.
+template <std::size_t N>
+std::size_t count_at_most(const char32_t (&table)[N], char32_t value) {
+  return static_cast<std::size_t>(std::upper_bound(table, table + N - 1, value) - table);
 }
 
-std::optional<identifier_tables::Role> identifier_role(char32_t code) {
-  const identifier_tables::RoleRun* run = find_run(identifier_tables::kRoles, code);
-  if (run == nullptr) return std::nullopt;
-  return run->role;
+// The role of the run that starts last at or before `code`; the first run
+// starts at 0. A run's entry is its first code point times four plus its
+// role, so the ones that start at `code` are at most `code * 4 + 3`.
+identifier_tables::Role role_of(char32_t code) {
+  const std::size_t runs = count_at_most(identifier_tables::kRoleRuns, code << 2 | 3);
+  return static_cast<identifier_tables::Role>(identifier_tables::kRoleRuns[runs - 1] & 3);
 }
 
 // Whether the host surely refuses `text`: a code point fails where it
@@ -67,9 +73,9 @@ bool is_surely_refused(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     const bool first = at == 0;
-    const std::optional<char32_t> code = next_code_point(text, at);
-    if (!code) return true;
-    const std::optional<identifier_tables::Role> role = identifier_role(*code);
+    const char32_t code = next_code_point(text, at);
+    if (code == kMalformed) return true;
+    const identifier_tables::Role role = role_of(code);
     if (role == identifier_tables::Role::Never || (first && role == identifier_tables::Role::Continue)) return true;
   }
   return false;
@@ -84,22 +90,17 @@ std::string debug_quoted(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t start = at;
-    const std::optional<char32_t> decoded = next_code_point(text, at);
-    if (!decoded) {
+    const char32_t code = next_code_point(text, at);
+    if (code == kMalformed) {
       out += "\xEF\xBF\xBD";  // U+FFFD for each byte that starts no well-formed sequence
       continue;
     }
-    const char32_t code = *decoded;
-    switch (code) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\0': out += "\\0"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\n': out += "\\n"; continue;
-      default: break;
+    const std::string_view escape = code < 0x80 ? escape_of(static_cast<char>(code)) : std::string_view();
+    if (!escape.empty()) {
+      out += escape;
+      continue;
     }
-    if (find_run(identifier_tables::kDebugEscaped, code) == nullptr) {
+    if (count_at_most(identifier_tables::kDebugEscapedBounds, code) % 2 == 0) {
       out += text.substr(start, at - start);
       continue;
     }
@@ -115,9 +116,9 @@ std::string debug_quoted(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> identifier_refusal(std::string_view text) {
+std::string identifier_refusal(std::string_view text) {
   // The one text with a `$` that the host takes: the crate of a macro.
-  if (text == "$crate" || !is_surely_refused(text)) return std::nullopt;
+  if (text == "$crate" || !is_surely_refused(text)) return {};
   return build_message({"`", debug_quoted(text), "` is not a valid identifier"});
 }
 

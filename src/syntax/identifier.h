@@ -10,7 +10,6 @@
 // bridge makes the identifier.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +17,8 @@ namespace zorv {
 
 /// The host's message for refusing `text` as an identifier,
 /// "`\"TEXT\"` is not a valid identifier" with the text quoted as the host's
-/// `{:?}` quotes a string, or nothing when the host may accept the text.
-std::optional<std::string> identifier_refusal(std::string_view text);
+/// `{:?}` quotes a string, or an empty string when the host may accept the
+/// text.
+std::string identifier_refusal(std::string_view text);
 
 }  // namespace zorv

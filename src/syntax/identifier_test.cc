@@ -60,10 +60,8 @@ TEST(IdentifierRefusal, RefusesWhatTheHostSurelyRefusesInItsWords) {
       {"a\xE2\x82", "\"a\xEF\xBF\xBD\xEF\xBF\xBD\""},
   };
   for (const Row& row : rows) {
-    const std::optional<std::string> refusal = identifier_refusal(row.text);
-    const std::optional<std::string> expected =
-        row.quoted ? std::optional<std::string>("`" + *row.quoted + "` is not a valid identifier") : std::nullopt;
-    EXPECT_EQ(refusal, expected) << "text: " << row.text;
+    const std::string expected = row.quoted ? "`" + *row.quoted + "` is not a valid identifier" : "";
+    EXPECT_EQ(identifier_refusal(row.text), expected) << "text: " << row.text;
   }
 }
 

@@ -1,6 +1,6 @@
 #include "syntax/lexer.h"
 
-#include <optional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -28,11 +28,6 @@ bool is_hex_digit(char c) {
 bool is_ident_start_byte(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_' || byte >= 0x80;
-}
-
-bool is_punct_char(char c) {
-  static constexpr std::string_view kPunctuation = "!#$%&*+,-./:;<=>?@^|~";
-  return kPunctuation.find(c) != kNone;
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) {
@@ -155,18 +150,13 @@ class Lexer {
  public:
   explicit Lexer(std::string_view source) : source_(source) {}
 
-  std::variant<LexedSource, LexError> run();
+  LexedSource run();
 
  private:
   // Members longer than a line are defined after the class: defined in it
   // they would be implicitly inline, and at -O1 GCC would copy them into
   // their callers, which costs compile time and gains nothing on inputs this
   // small.
-
-  struct OpenGroup {
-    Delimiter delimiter;
-    std::size_t offset;
-  };
 
   // The byte at `i`, or '\0' past the end; callers only compare it against
   // characters that are meaningful to them.
@@ -207,12 +197,14 @@ class Lexer {
   std::string_view source_;
   std::size_t pos_ = 0;
   TokenStream tokens_;
-  std::vector<std::size_t> offsets_;
-  std::vector<OpenGroup> groups_;
-  std::optional<LexError> error_;
+  std::vector<std::uint32_t> offsets_;
+  LexError error_;
 };
 
-std::variant<LexedSource, LexError> Lexer::run() {
+LexedSource Lexer::run() {
+  if (source_.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    return LexedSource{{}, {}, LexError{"the source is too long: 4 GiB or more", 0}};
+  }
   if (starts_with(source_, "\xEF\xBB\xBF")) pos_ = 3;
   pos_ += shebang_length(source_.substr(pos_));
   while (skip_trivia() && pos_ < source_.size()) {
@@ -220,12 +212,12 @@ std::variant<LexedSource, LexError> Lexer::run() {
     if (!token()) break;
     starting_at(start);
   }
-  if (error_) return std::move(*error_);
-  if (!groups_.empty()) {
-    const OpenGroup& innermost = groups_.back();
-    return LexError{build_message({"unclosed delimiter `", opening_text(innermost.delimiter), "`"}), innermost.offset};
+  if (error_.message.empty() && !tokens_.balanced()) {
+    const std::uint32_t opener = tokens_.innermost_open();
+    fail(build_message({"unclosed delimiter `", opening_text(tokens_[opener].delimiter), "`"}), offsets_[opener]);
   }
-  return LexedSource{std::move(tokens_), std::move(offsets_)};
+  if (!error_.message.empty()) return LexedSource{{}, {}, std::move(error_)};
+  return LexedSource{std::move(tokens_), std::move(offsets_), {}};
 }
 
 bool Lexer::ident_start_at(std::size_t i) const {
@@ -237,7 +229,9 @@ std::size_t Lexer::identifier_end(std::size_t i) const {
   return i;
 }
 
-void Lexer::starting_at(std::size_t offset) { offsets_.resize(tokens_.size(), offset); }
+void Lexer::starting_at(std::size_t offset) {
+  offsets_.resize(tokens_.size(), static_cast<std::uint32_t>(offset));
+}
 
 // The message is a view so that the one string it becomes is made here
 // rather than at every call.
@@ -306,8 +300,8 @@ void Lexer::doc_attribute(DocStyle style, std::string_view text) {
 
 bool Lexer::token() {
   const char c = source_[pos_];
-  if (const std::optional<Delimiter> opened = delimiter_opened_by(c)) return open_group(*opened);
-  if (const std::optional<Delimiter> closed = delimiter_closed_by(c)) return close_group(*closed);
+  if (const Delimiter opened = delimiter_opened_by(c); opened != Delimiter::None) return open_group(opened);
+  if (const Delimiter closed = delimiter_closed_by(c); closed != Delimiter::None) return close_group(closed);
   switch (c) {
     case '\'': return quote();
     case '"': return string(pos_, pos_);
@@ -315,26 +309,24 @@ bool Lexer::token() {
   }
   if (is_digit(c)) return number();
   if (ident_start_at(pos_)) return word();
-  if (is_punct_char(c)) return punctuation();
+  if (is_punctuation_character(c)) return punctuation();
   return fail(unexpected_character(c), pos_);
 }
 
 bool Lexer::open_group(Delimiter delimiter) {
-  groups_.push_back(OpenGroup{delimiter, pos_});
   tokens_.open(delimiter);
   ++pos_;
   return true;
 }
 
 bool Lexer::close_group(Delimiter closed) {
-  if (groups_.empty()) return fail(build_message({"unexpected closing delimiter `", closing_text(closed), "`"}), pos_);
-  const Delimiter expected = groups_.back().delimiter;
+  if (tokens_.balanced()) return fail(build_message({"unexpected closing delimiter `", closing_text(closed), "`"}), pos_);
+  const Delimiter expected = tokens_[tokens_.innermost_open()].delimiter;
   if (closed != expected) {
     return fail(build_message({"mismatched closing delimiter: expected `", closing_text(expected), "`, found `",
                              closing_text(closed), "`"}),
                 pos_);
   }
-  groups_.pop_back();
   tokens_.close();
   ++pos_;
   return true;
@@ -501,20 +493,9 @@ bool Lexer::prefixed_integer(std::size_t start, int radix) {
   return literal(start, suffix_end(i));
 }
 
-// One operator, longest match first, as single-character puncts: all but
-// the last are joint.
+// One operator, as single-character puncts: all but the last are joint.
 bool Lexer::punctuation() {
-  static constexpr std::string_view kOperators[] = {
-      "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&",
-      "||",  "+=",  "-=",  "*=",  "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..",
-  };
-  std::size_t length = 1;
-  for (const std::string_view op : kOperators) {
-    if (source_.compare(pos_, op.size(), op) == 0) {
-      length = op.size();
-      break;
-    }
-  }
+  const std::size_t length = operator_length(source_.substr(pos_));
   for (std::size_t k = 0; k < length; ++k) {
     tokens_.push_punct(source_[pos_ + k], k + 1 < length ? Spacing::Joint : Spacing::Alone);
     starting_at(pos_ + k);
@@ -525,13 +506,6 @@ bool Lexer::punctuation() {
 
 }  // namespace
 
-std::variant<TokenStream, LexError> lex(std::string_view source) {
-  auto lexed = Lexer(source).run();
-  if (auto* error = std::get_if<LexError>(&lexed)) return std::move(*error);
-  // An error has returned above; `get` would add a check that throws.
-  return std::move(std::get_if<LexedSource>(&lexed)->tokens);
-}
-
-std::variant<LexedSource, LexError> lex_with_offsets(std::string_view source) { return Lexer(source).run(); }
+LexedSource lex(std::string_view source) { return Lexer(source).run(); }
 
 }  // namespace zorv

@@ -2,19 +2,21 @@
 //
 // It follows the tokenisation of the host's procedural-macro interface:
 // identifiers (raw ones keep their `r#`), literals as their source text,
-// single-character punctuation and delimited groups. Multi-character
-// operators are split into characters of which all but the last are joint
-// (`::` is `:` joint, `:` alone), and a character that does not belong to the
-// same operator as the next one stays alone even when punctuation follows
-// (`>::` is `>` alone, `:` joint, `:` alone). A lifetime is a joint `'`
-// followed by an identifier, as the host represents it. Doc comments become
+// single-character punctuation and delimited groups. Operators are split as
+// `operator_length` says. A lifetime is a joint `'` followed by an
+// identifier, as the host represents it. Doc comments become
 // `#[doc = "..."]` attributes (`#![doc = "..."]` for inner ones).
+//
+// It reads what users write, for the viewer, the tests, the fuzzers and the
+// benchmark. The derives never lex: the host hands them tokens, and the
+// templates lex their own texts (`template.h`), so the proc macro's build
+// leaves this file out.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "syntax/token.h"
@@ -22,24 +24,27 @@
 namespace zorv {
 
 struct LexError {
+  /// What is wrong; empty when nothing is.
   std::string message;
   // Byte offset in the source where lexing stopped: the offending character,
   // or the start of an unterminated literal or comment or of an unclosed group.
   std::size_t offset = 0;
 };
 
-/// Lexes `source`. The tokens view `source`, which must outlive them; every
-/// token carries the call-site span.
-std::variant<TokenStream, LexError> lex(std::string_view source);
-
 /// Lexed tokens with the byte offset in the source where each one starts,
-/// for tools that point at source positions. The tokens of a doc comment all
-/// start where the comment does.
+/// for tools that point at source positions, or why the source does not lex.
+/// The tokens of a doc comment all start where the comment does.
 struct LexedSource {
   TokenStream tokens;
-  std::vector<std::size_t> offsets;  // one per token
+  std::vector<std::uint32_t> offsets;  // one per token
+  LexError error;
+
+  bool failed() const { return !error.message.empty(); }
 };
 
-std::variant<LexedSource, LexError> lex_with_offsets(std::string_view source);
+/// Lexes `source`, which must be shorter than 4 GiB. The tokens view
+/// `source`, which must outlive them; every token carries the call-site
+/// span. When the source does not lex, there are no tokens and no offsets.
+LexedSource lex(std::string_view source);
 
 }  // namespace zorv

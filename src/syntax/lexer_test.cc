@@ -4,7 +4,7 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
+#include <cstdint>
 #include <vector>
 
 #include "testing/token_dump.h"
@@ -140,12 +140,12 @@ TEST(Lexer, TokenisesRustSource) {
   };
   for (const LexCase& row : cases) {
     SCOPED_TRACE(::testing::Message() << "source: " << row.source);
-    auto lexed = lex(row.source);
-    const auto* tokens = std::get_if<TokenStream>(&lexed);
-    if (tokens == nullptr) {
-      ADD_FAILURE() << "lex error: " << std::get<LexError>(lexed).message;
+    const LexedSource lexed = lex(row.source);
+    if (lexed.failed()) {
+      ADD_FAILURE() << "lex error: " << lexed.error.message;
       continue;
     }
+    const TokenStream* tokens = &lexed.tokens;
     EXPECT_EQ(dump_without_spans(*tokens), lines(row.tokens));
     for (std::size_t i = 0; i < tokens->size(); ++i) {
       const Token& token = (*tokens)[i];
@@ -202,12 +202,12 @@ TEST(Lexer, ReportsMalformedSource) {
   };
   for (const ErrorCase& row : cases) {
     SCOPED_TRACE(::testing::Message() << "source: " << row.source);
-    const auto lexed = lex(row.source);
-    const auto* error = std::get_if<LexError>(&lexed);
-    if (error == nullptr) {
+    const LexedSource lexed = lex(row.source);
+    if (!lexed.failed()) {
       ADD_FAILURE() << "lexed without error";
       continue;
     }
+    const LexError* error = &lexed.error;
     EXPECT_NE(error->message.find(row.message), std::string::npos) << "message: " << error->message;
     EXPECT_EQ(error->offset, row.offset) << "message: " << error->message;
   }
@@ -216,7 +216,7 @@ TEST(Lexer, ReportsMalformedSource) {
 TEST(Lexer, GivesTheOffsetWhereEachTokenStarts) {
   struct OffsetCase {
     std::string_view source;
-    std::vector<std::size_t> offsets;
+    std::vector<std::uint32_t> offsets;
   };
   const OffsetCase cases[] = {
       {"a::b", {0, 1, 2, 3}},
@@ -231,11 +231,10 @@ TEST(Lexer, GivesTheOffsetWhereEachTokenStarts) {
   };
   for (const OffsetCase& row : cases) {
     SCOPED_TRACE(::testing::Message() << "source: " << row.source);
-    const auto lexed = lex_with_offsets(row.source);
-    const auto* source = std::get_if<LexedSource>(&lexed);
-    ASSERT_NE(source, nullptr);
-    EXPECT_EQ(source->offsets, row.offsets);
-    EXPECT_EQ(source->tokens.size(), source->offsets.size());
+    const LexedSource lexed = lex(row.source);
+    ASSERT_FALSE(lexed.failed());
+    EXPECT_EQ(lexed.offsets, row.offsets);
+    EXPECT_EQ(lexed.tokens.size(), lexed.offsets.size());
   }
 }
 
@@ -244,9 +243,9 @@ TEST(Lexer, StopsInsideTheSourceOnEveryTruncation) {
       "/// doc \"q\"\n#[a(b = \"c\\\"d\")] pub struct S<'a, T: 'a>(&'a T, [u8; 0x1F], r#\"x\"#, b'\\'', 1.5e-3);";
   for (std::size_t size = 0; size <= source.size(); ++size) {
     const std::string_view prefix = source.substr(0, size);
-    const auto lexed = lex(prefix);
-    if (const auto* error = std::get_if<LexError>(&lexed)) {
-      EXPECT_LE(error->offset, size) << "source: " << prefix << "\nmessage: " << error->message;
+    const LexedSource lexed = lex(prefix);
+    if (lexed.failed()) {
+      EXPECT_LE(lexed.error.offset, size) << "source: " << prefix << "\nmessage: " << lexed.error.message;
     }
   }
 }
@@ -254,18 +253,17 @@ TEST(Lexer, StopsInsideTheSourceOnEveryTruncation) {
 TEST(Lexer, HandlesDeepNestingWithoutRecursion) {
   constexpr std::size_t kDepth = 200000;
   const std::string groups = std::string(kDepth, '(') + std::string(kDepth, ')');
-  const auto grouped = lex(groups);
-  const auto* tokens = std::get_if<TokenStream>(&grouped);
-  ASSERT_NE(tokens, nullptr);
-  ASSERT_EQ(tokens->size(), 2 * kDepth);
-  EXPECT_EQ((*tokens)[0].partner, 2 * kDepth - 1);
+  const LexedSource grouped = lex(groups);
+  ASSERT_FALSE(grouped.failed());
+  ASSERT_EQ(grouped.tokens.size(), 2 * kDepth);
+  EXPECT_EQ(grouped.tokens[0].partner, 2 * kDepth - 1);
 
   std::string comments;
   for (std::size_t i = 0; i < kDepth; ++i) comments += "/*";
   for (std::size_t i = 0; i < kDepth; ++i) comments += "*/";
-  const auto commented = lex(comments + "x");
-  ASSERT_TRUE(std::holds_alternative<TokenStream>(commented));
-  EXPECT_EQ(std::get<TokenStream>(commented).size(), 1u);
+  const LexedSource commented = lex(comments + "x");
+  ASSERT_FALSE(commented.failed());
+  EXPECT_EQ(commented.tokens.size(), 1u);
 }
 
 }  // namespace

@@ -31,22 +31,32 @@ bool is_suffix(std::string_view rest) {
 
 bool is_continuation_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-void append_utf8(std::string& out, std::uint32_t scalar) {
-  if (scalar < 0x80) {
-    out += static_cast<char>(scalar);
-  } else if (scalar < 0x800) {
-    out += static_cast<char>(0xC0 | (scalar >> 6));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  } else if (scalar < 0x10000) {
-    out += static_cast<char>(0xE0 | (scalar >> 12));
-    out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (scalar >> 18));
-    out += static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
+// The character that a backslash and `escape` stand for, when they stand
+// for one by themselves, or -1.
+int simple_escape(char escape) {
+  switch (escape) {
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case '0': return '\0';
+    case '\\':
+    case '\'':
+    case '"': return escape;
+    default: return -1;
   }
+}
+
+// Appends the bytes of `scalar` in UTF-8: the lead byte marks how many
+// continuation bytes of six bits each follow it.
+void append_utf8(std::string& out, std::uint32_t scalar) {
+  const std::size_t continuations = scalar < 0x80 ? 0 : scalar < 0x800 ? 1 : scalar < 0x10000 ? 2 : 3;
+  static constexpr unsigned char kLeadMarks[] = {0x00, 0xC0, 0xE0, 0xF0};
+  char bytes[4];
+  bytes[0] = static_cast<char>(kLeadMarks[continuations] | (scalar >> (6 * continuations)));
+  for (std::size_t k = 1; k <= continuations; ++k) {
+    bytes[k] = static_cast<char>(0x80 | ((scalar >> (6 * (continuations - k))) & 0x3F));
+  }
+  out.append(bytes, continuations + 1);
 }
 
 // `i` is just past `\u`. Reads `{` 1-6 hex digits `}`, with `_` allowed
@@ -83,65 +93,61 @@ bool hex_escape(std::string_view text, std::size_t& i, std::string& out) {
 }
 
 // `text` starts with `"`.
-std::optional<std::string> decode_cooked(std::string_view text) {
-  std::string value;
+bool decode_cooked(std::string_view text, std::string& value) {
   std::size_t i = 1;
   while (true) {
-    if (i >= text.size()) return std::nullopt;
+    if (i >= text.size()) return false;
     const char c = text[i++];
     if (c == '"') break;
     if (c != '\\') {
       value += c;
       continue;
     }
-    if (i >= text.size()) return std::nullopt;
+    if (i >= text.size()) return false;
     const char escape = text[i++];
+    if (const int simple = simple_escape(escape); simple >= 0) {
+      value += static_cast<char>(simple);
+      continue;
+    }
     switch (escape) {
-      case 'n': value += '\n'; break;
-      case 'r': value += '\r'; break;
-      case 't': value += '\t'; break;
-      case '0': value += '\0'; break;
-      case '\\':
-      case '\'':
-      case '"': value += escape; break;
       case 'x':
-        if (!hex_escape(text, i, value)) return std::nullopt;
+        if (!hex_escape(text, i, value)) return false;
         break;
       case 'u':
-        if (!unicode_escape(text, i, value)) return std::nullopt;
+        if (!unicode_escape(text, i, value)) return false;
         break;
       case '\r':
-        if (i >= text.size() || text[i] != '\n') return std::nullopt;
+        if (i >= text.size() || text[i] != '\n') return false;
         [[fallthrough]];
       case '\n':
         // A line continuation: the newline and the whitespace after it vanish.
         while (i < text.size() && is_continuation_space(text[i])) ++i;
         break;
       default:
-        return std::nullopt;
+        return false;
     }
   }
-  if (!is_suffix(text.substr(i))) return std::nullopt;
-  return value;
+  return is_suffix(text.substr(i));
 }
 
 // `text` starts with `r`. The value runs verbatim up to the first `"`
 // followed by as many `#` as opened the literal.
-std::optional<std::string> decode_raw(std::string_view text) {
+bool decode_raw(std::string_view text, std::string& value) {
   std::size_t i = 1;
   while (i < text.size() && text[i] == '#') ++i;
   const std::size_t hashes = i - 1;
-  if (i >= text.size() || text[i] != '"') return std::nullopt;
+  if (i >= text.size() || text[i] != '"') return false;
   const std::size_t content = i + 1;
   std::size_t search_from = content;
   while (true) {
     const std::size_t quote = text.find('"', search_from);
-    if (quote == std::string_view::npos) return std::nullopt;
+    if (quote == std::string_view::npos) return false;
     std::size_t end = quote + 1;
     while (end - quote - 1 < hashes && end < text.size() && text[end] == '#') ++end;
     if (end - quote - 1 == hashes) {
-      if (!is_suffix(text.substr(end))) return std::nullopt;
-      return std::string(text.substr(content, quote - content));
+      if (!is_suffix(text.substr(end))) return false;
+      value.assign(text.substr(content, quote - content));
+      return true;
     }
     search_from = end;
   }
@@ -149,11 +155,24 @@ std::optional<std::string> decode_raw(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> decode_string_literal(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  if (text[0] == '"') return decode_cooked(text);
-  if (text[0] == 'r') return decode_raw(text);
-  return std::nullopt;
+bool decode_string_literal(std::string_view text, std::string& value) {
+  value.clear();
+  if (text.empty()) return false;
+  if (text[0] == '"') return decode_cooked(text, value);
+  if (text[0] == 'r') return decode_raw(text, value);
+  return false;
+}
+
+std::string_view escape_of(char c) {
+  switch (c) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    case '\0': return "\\0";
+    default: return {};
+  }
 }
 
 std::string encode_string_literal(std::string_view value) {
@@ -162,25 +181,18 @@ std::string encode_string_literal(std::string_view value) {
   text.reserve(value.size() + 2);
   text += '"';
   for (const char c : value) {
-    switch (c) {
-      case '"': text += "\\\""; break;
-      case '\\': text += "\\\\"; break;
-      case '\n': text += "\\n"; break;
-      case '\r': text += "\\r"; break;
-      case '\t': text += "\\t"; break;
-      case '\0': text += "\\0"; break;
-      default: {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-          text += "\\u{";
-          text += kHexDigits[byte >> 4];
-          text += kHexDigits[byte & 0xF];
-          text += '}';
-        } else {
-          text += c;
-        }
-      }
+    const std::string_view escape = escape_of(c);
+    if (!escape.empty()) {
+      text += escape;
+      continue;
     }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      text += c;
+      continue;
+    }
+    const char code[] = {'\\', 'u', '{', kHexDigits[byte >> 4], kHexDigits[byte & 0xF], '}'};
+    text.append(code, sizeof code);
   }
   text += '"';
   return text;

@@ -11,6 +11,13 @@ namespace {
 
 using namespace std::string_literals;
 
+// The value of the string literal `text`, or nothing when it is none.
+std::optional<std::string> decoded(std::string_view text) {
+  std::string value;
+  if (!decode_string_literal(text, value)) return std::nullopt;
+  return value;
+}
+
 struct DecodeCase {
   std::string_view text;
   std::optional<std::string> value;
@@ -74,7 +81,7 @@ TEST(DecodeStringLiteral, ResolvesStringLiterals) {
       {"", std::nullopt},
   };
   for (const DecodeCase& row : cases) {
-    EXPECT_EQ(decode_string_literal(row.text), row.value) << "text: " << row.text;
+    EXPECT_EQ(decoded(row.text), row.value) << "text: " << row.text;
   }
 }
 
@@ -100,7 +107,7 @@ TEST(EncodeStringLiteral, EncodesSoThatDecodingRestoresTheValue) {
   for (const EncodeCase& row : cases) {
     const std::string text = encode_string_literal(row.value);
     EXPECT_EQ(text, row.text) << "value: " << row.value;
-    EXPECT_EQ(decode_string_literal(text), row.value) << "value: " << row.value;
+    EXPECT_EQ(decoded(text), row.value) << "value: " << row.value;
   }
 }
 

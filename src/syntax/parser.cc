@@ -2,8 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,7 +16,7 @@ namespace {
 // words reserved only by later editions (`async`, `dyn`, `gen`, ...) are not
 // here: an older crate may use them as names.
 bool is_reserved_word(std::string_view word) {
-  static const std::string_view kWords[] = {
+  static constexpr std::string_view kWords[] = {
       "_",     "as",     "break",    "const",   "continue", "crate", "else",   "enum",
       "extern", "false", "fn",       "for",     "if",       "impl",  "in",     "let",
       "loop",  "match",  "mod",      "move",    "mut",      "pub",   "ref",    "return",
@@ -67,10 +65,11 @@ std::string describe(TokenSlice input, std::size_t index) {
   return build_message({prefix, "`", text, "`"});
 }
 
-// The first delimiter whose partner index does not describe a properly
-// nested group. The parser skips groups through their partners, so it only
-// runs on streams where this finds nothing.
-std::optional<std::uint32_t> find_unbalanced_delimiter(TokenSlice input) {
+// The index of the first delimiter whose partner index does not describe a
+// properly nested group, or the size of the input when there is none. The
+// parser skips groups through their partners, so it only runs on streams
+// where this finds nothing.
+std::uint32_t find_unbalanced_delimiter(TokenSlice input) {
   std::vector<std::uint32_t> open_groups;
   for (std::uint32_t i = 0; i < input.size(); ++i) {
     const Token& token = input[i];
@@ -87,7 +86,7 @@ std::optional<std::uint32_t> find_unbalanced_delimiter(TokenSlice input) {
     }
   }
   if (!open_groups.empty()) return open_groups.back();
-  return std::nullopt;
+  return static_cast<std::uint32_t>(input.size());
 }
 
 // Walks the tokens of one group level, looking through the markers of
@@ -287,7 +286,7 @@ class ExpressionNesting {
   }
 
   bool follows_operator_keyword() const {
-    static const std::string_view kKeywords[] = {"if",    "match", "return", "while",
+    static constexpr std::string_view kKeywords[] = {"if",    "match", "return", "while",
                                                  "in",    "else",  "break",  "as"};
     for (std::string_view keyword : kKeywords) {
       if (previous_->text == keyword) return true;
@@ -305,7 +304,7 @@ class ExpressionNesting {
 };
 
 // Thrown by the productions and caught at the top, where it becomes the
-// `ParseError`.
+// result's error.
 struct Failure {
   Diagnostic diagnostic;
 };
@@ -325,20 +324,21 @@ class Parser {
   Cursor parse_body(Cursor& cursor, const TypeDefinition& definition, std::string_view keyword) const;
   void parse_struct_rest(Cursor& cursor, TypeDefinition& definition) const;
   std::vector<Attribute> eat_outer_attributes(Cursor& cursor) const;
+  TokenRange skip_outer_attributes(Cursor& cursor) const;
   Attribute parse_outer_attribute(Cursor& cursor) const;
-  std::optional<std::uint32_t> parse_path(Cursor& cursor, std::string_view expected) const;
+  void parse_path(Cursor& cursor, std::string_view expected) const;
   bool eat_path_separator(Cursor& cursor) const;
-  std::optional<TokenRange> eat_visibility(Cursor& cursor) const;
+  TokenRange eat_visibility(Cursor& cursor) const;
   bool is_visibility_restriction(Cursor inside) const;
-  std::optional<TokenRange> eat_generics(Cursor& cursor) const;
+  TokenRange eat_generics(Cursor& cursor) const;
   std::uint32_t skip_angle_list(Cursor& cursor, std::string_view unclosed_message) const;
-  std::optional<TokenRange> eat_where_clause(Cursor& cursor) const;
-  Fields parse_named_fields(Cursor cursor) const;
+  TokenRange eat_where_clause(Cursor& cursor) const;
+  Fields parse_named_fields(Cursor cursor, TypeDefinition& definition) const;
   Field parse_named_field(Cursor& cursor) const;
-  Fields parse_tuple_fields(Cursor cursor) const;
+  Fields parse_tuple_fields(Cursor cursor, TypeDefinition& definition) const;
   Field parse_tuple_field(Cursor& cursor) const;
-  std::vector<Variant> parse_variants(Cursor cursor) const;
-  Variant parse_variant(Cursor& cursor) const;
+  void parse_variants(Cursor cursor, TypeDefinition& definition) const;
+  Variant parse_variant(Cursor& cursor, TypeDefinition& definition) const;
   TokenRange parse_type(Cursor& cursor) const;
   TokenRange parse_expression(Cursor& cursor) const;
   std::uint32_t parse_name(Cursor& cursor, std::string_view expected) const;
@@ -380,14 +380,14 @@ void Parser::parse_item(Cursor& cursor, TypeDefinition& definition) const {
     definition.name = parse_name(cursor, "an identifier after `enum`");
     definition.generics = eat_generics(cursor);
     definition.where_clause = eat_where_clause(cursor);
-    definition.variants = parse_variants(parse_body(cursor, definition, "enum"));
+    parse_variants(parse_body(cursor, definition, "enum"), definition);
   } else if (cursor.peek_ident("union")) {
     cursor.advance();
     definition.kind = BodyKind::Union;
     definition.name = parse_name(cursor, "an identifier after `union`");
     definition.generics = eat_generics(cursor);
     definition.where_clause = eat_where_clause(cursor);
-    definition.fields = parse_named_fields(parse_body(cursor, definition, "union"));
+    definition.fields = parse_named_fields(parse_body(cursor, definition, "union"), definition);
   } else {
     fail_expected("`struct`, `enum` or `union`", cursor);
   }
@@ -396,7 +396,7 @@ void Parser::parse_item(Cursor& cursor, TypeDefinition& definition) const {
 // The `{` body of an enum or a union.
 Cursor Parser::parse_body(Cursor& cursor, const TypeDefinition& definition, std::string_view keyword) const {
   if (!cursor.peek_open(Delimiter::Brace)) {
-    if (definition.where_clause) fail_expected("`{` after the where-clause", cursor);
+    if (!definition.where_clause.empty()) fail_expected("`{` after the where-clause", cursor);
     fail_expected(build_message({"`where` or `{` after the ", keyword, " name"}), cursor);
   }
   return cursor.enter_group();
@@ -405,19 +405,20 @@ Cursor Parser::parse_body(Cursor& cursor, const TypeDefinition& definition, std:
 void Parser::parse_struct_rest(Cursor& cursor, TypeDefinition& definition) const {
   definition.where_clause = eat_where_clause(cursor);
   if (cursor.peek_open(Delimiter::Brace)) {
-    definition.fields = parse_named_fields(cursor.enter_group());
+    definition.fields = parse_named_fields(cursor.enter_group(), definition);
   } else if (cursor.peek_open(Delimiter::Parenthesis)) {
     // Never after a where-clause, which runs up to a `{` or `;`.
-    definition.fields = parse_tuple_fields(cursor.enter_group());
+    definition.fields = parse_tuple_fields(cursor.enter_group(), definition);
     definition.where_clause = eat_where_clause(cursor);
     if (!cursor.peek_punct(';')) {
-      fail_expected(definition.where_clause ? "`;` after the where-clause" : "`where` or `;` after the tuple fields",
+      fail_expected(definition.where_clause.empty() ? "`where` or `;` after the tuple fields"
+                                                    : "`;` after the where-clause",
                     cursor);
     }
     cursor.advance();
   } else if (cursor.peek_punct(';')) {
     cursor.advance();
-  } else if (definition.where_clause) {
+  } else if (!definition.where_clause.empty()) {
     fail_expected("`{` or `;` after the where-clause", cursor);
   } else {
     fail_expected("`where`, `{`, `(` or `;` after the struct name", cursor);
@@ -430,6 +431,13 @@ std::vector<Attribute> Parser::eat_outer_attributes(Cursor& cursor) const {
   return attributes;
 }
 
+// Outer attributes as `eat_outer_attributes` checks them, kept as their range.
+TokenRange Parser::skip_outer_attributes(Cursor& cursor) const {
+  TokenRange range{cursor.next_index(), cursor.next_index()};
+  while (cursor.peek_punct('#')) range.end = parse_outer_attribute(cursor).range.end;
+  return range;
+}
+
 Attribute Parser::parse_outer_attribute(Cursor& cursor) const {
   const std::uint32_t hash = cursor.advance();
   if (cursor.peek_punct('!')) {
@@ -437,9 +445,11 @@ Attribute Parser::parse_outer_attribute(Cursor& cursor) const {
   }
   if (!cursor.peek_open(Delimiter::Bracket)) fail_expected("`[` after `#`", cursor);
   Attribute attribute;
-  attribute.range = {hash, input_[cursor.next_index()].partner};
+  attribute.range = {hash, input_[cursor.next_index()].partner + 1};
   Cursor body = cursor.enter_group();
-  attribute.sole_identifier = parse_path(body, "a path in the attribute");
+  attribute.path.begin = body.next_index();
+  parse_path(body, "a path in the attribute");
+  attribute.path.end = body.position();
   if (body.at_end()) {
     attribute.form = AttributeForm::Path;
   } else if (body.peek()->kind == TokenKind::Open) {
@@ -450,7 +460,7 @@ Attribute Parser::parse_outer_attribute(Cursor& cursor) const {
     attribute.form = AttributeForm::NameValue;
     body.advance();
     if (body.at_end()) fail_expected("an expression after `=`", body);
-    attribute.value = {body.position(), body.end() - 1};
+    attribute.value = {body.position(), body.end()};
   } else {
     fail_expected("`(`, `[`, `{`, `=` or `]` after the attribute path", body);
   }
@@ -458,22 +468,17 @@ Attribute Parser::parse_outer_attribute(Cursor& cursor) const {
 }
 
 // `::`? segment (`::` segment | `::` `<`...`>`)*, where a segment is any
-// identifier, keywords included (`unsafe(no_mangle)`). Returns the index of
-// the identifier when it is the whole path.
-std::optional<std::uint32_t> Parser::parse_path(Cursor& cursor, std::string_view expected) const {
-  const bool leading_separator = eat_path_separator(cursor);
-  std::string_view expected_segment = leading_separator ? "an identifier after `::`" : expected;
-  for (bool first_segment = true;; first_segment = false) {
+// identifier, keywords included (`unsafe(no_mangle)`).
+void Parser::parse_path(Cursor& cursor, std::string_view expected) const {
+  std::string_view expected_segment = eat_path_separator(cursor) ? "an identifier after `::`" : expected;
+  while (true) {
     const Token* segment = cursor.peek();
     if (segment == nullptr || segment->kind != TokenKind::Ident) fail_expected(expected_segment, cursor);
-    const std::uint32_t ident = cursor.advance();
-    if (!eat_path_separator(cursor)) {
-      if (first_segment && !leading_separator) return ident;
-      return std::nullopt;
-    }
+    cursor.advance();
+    if (!eat_path_separator(cursor)) return;
     if (cursor.peek_punct('<')) {
       skip_angle_list(cursor, "expected `>` to close the generic arguments");
-      if (!eat_path_separator(cursor)) return std::nullopt;
+      if (!eat_path_separator(cursor)) return;
     }
     expected_segment = "an identifier after `::`";
   }
@@ -489,13 +494,13 @@ bool Parser::eat_path_separator(Cursor& cursor) const {
   return true;
 }
 
-std::optional<TokenRange> Parser::eat_visibility(Cursor& cursor) const {
-  if (!cursor.peek_ident("pub")) return std::nullopt;
+TokenRange Parser::eat_visibility(Cursor& cursor) const {
+  if (!cursor.peek_ident("pub")) return {};
   const std::uint32_t pub = cursor.advance();
   if (!cursor.peek_open(Delimiter::Parenthesis) || !is_visibility_restriction(cursor.contents())) {
-    return TokenRange{pub, pub};
+    return TokenRange{pub, pub + 1};
   }
-  return TokenRange{pub, input_[cursor.advance()].partner};
+  return TokenRange{pub, input_[cursor.advance()].partner + 1};
 }
 
 // Whether the parenthesis group after `pub` restricts it: `(crate)`,
@@ -513,11 +518,11 @@ bool Parser::is_visibility_restriction(Cursor inside) const {
   return inside.at_end();
 }
 
-std::optional<TokenRange> Parser::eat_generics(Cursor& cursor) const {
-  if (!cursor.peek_punct('<')) return std::nullopt;
+TokenRange Parser::eat_generics(Cursor& cursor) const {
+  if (!cursor.peek_punct('<')) return {};
   const std::uint32_t open = cursor.next_index();
   const std::uint32_t close = skip_angle_list(cursor, "expected `>` to close the generic parameters");
-  return TokenRange{open, close};
+  return TokenRange{open, close + 1};
 }
 
 // Consumes `<` up to its matching `>`, whose index it returns. The contents
@@ -533,26 +538,27 @@ std::uint32_t Parser::skip_angle_list(Cursor& cursor, std::string_view unclosed_
 }
 
 // `where` and its bounds, up to the body's `{` or the `;`.
-std::optional<TokenRange> Parser::eat_where_clause(Cursor& cursor) const {
-  if (!cursor.peek_ident("where")) return std::nullopt;
-  TokenRange range;
-  range.first = range.last = cursor.advance();
+TokenRange Parser::eat_where_clause(Cursor& cursor) const {
+  if (!cursor.peek_ident("where")) return {};
+  const std::uint32_t where = cursor.advance();
   AngleNesting nesting;
   while (!cursor.at_end()) {
     if (nesting.depth() == 0 && (cursor.peek_open(Delimiter::Brace) || cursor.peek_punct(';'))) break;
     const std::uint32_t index = cursor.next_index();
     if (!nesting.step(input_[index], index)) fail("unmatched `>` in the where-clause", index, index);
-    range.last = cursor.advance();
+    cursor.advance();
   }
   if (nesting.depth() > 0) fail_unclosed_arguments(nesting.outermost_open());
-  return range;
+  return TokenRange{where, cursor.position()};
 }
 
-Fields Parser::parse_named_fields(Cursor cursor) const {
+Fields Parser::parse_named_fields(Cursor cursor, TypeDefinition& definition) const {
   Fields fields;
   fields.kind = FieldsKind::Named;
+  fields.first = static_cast<std::uint32_t>(definition.field_list.size());
   while (!cursor.at_end()) {
-    fields.fields.push_back(parse_named_field(cursor));
+    definition.field_list.push_back(parse_named_field(cursor));
+    ++fields.count;
     if (cursor.at_end()) break;
     if (!cursor.peek_punct(',')) fail_expected("`,` or `}` after a field type", cursor);
     cursor.advance();
@@ -562,7 +568,7 @@ Fields Parser::parse_named_fields(Cursor cursor) const {
 
 Field Parser::parse_named_field(Cursor& cursor) const {
   Field field;
-  field.attributes = eat_outer_attributes(cursor);
+  field.attributes = skip_outer_attributes(cursor);
   field.visibility = eat_visibility(cursor);
   field.name = parse_name(cursor, "a field name");
   if (!cursor.peek_punct(':') || is_path_separator_at(input_, cursor.next_index())) {
@@ -573,11 +579,13 @@ Field Parser::parse_named_field(Cursor& cursor) const {
   return field;
 }
 
-Fields Parser::parse_tuple_fields(Cursor cursor) const {
+Fields Parser::parse_tuple_fields(Cursor cursor, TypeDefinition& definition) const {
   Fields fields;
   fields.kind = FieldsKind::Unnamed;
+  fields.first = static_cast<std::uint32_t>(definition.field_list.size());
   while (!cursor.at_end()) {
-    fields.fields.push_back(parse_tuple_field(cursor));
+    definition.field_list.push_back(parse_tuple_field(cursor));
+    ++fields.count;
     if (cursor.at_end()) break;
     if (!cursor.peek_punct(',')) fail_expected("`,` or `)` after a field type", cursor);
     cursor.advance();
@@ -587,34 +595,32 @@ Fields Parser::parse_tuple_fields(Cursor cursor) const {
 
 Field Parser::parse_tuple_field(Cursor& cursor) const {
   Field field;
-  field.attributes = eat_outer_attributes(cursor);
+  field.attributes = skip_outer_attributes(cursor);
   field.visibility = eat_visibility(cursor);
   field.type = parse_type(cursor);
   return field;
 }
 
-std::vector<Variant> Parser::parse_variants(Cursor cursor) const {
-  std::vector<Variant> variants;
+void Parser::parse_variants(Cursor cursor, TypeDefinition& definition) const {
   while (!cursor.at_end()) {
-    variants.push_back(parse_variant(cursor));
+    definition.variants.push_back(parse_variant(cursor, definition));
     if (cursor.at_end()) break;
     if (!cursor.peek_punct(',')) fail_expected("`,` or `}` after a variant", cursor);
     cursor.advance();
   }
-  return variants;
 }
 
-Variant Parser::parse_variant(Cursor& cursor) const {
+Variant Parser::parse_variant(Cursor& cursor, TypeDefinition& definition) const {
   Variant variant;
-  variant.attributes = eat_outer_attributes(cursor);
+  variant.attributes = skip_outer_attributes(cursor);
   // The host rejects a visibility on a variant later on, so it is only
   // stepped over here.
   eat_visibility(cursor);
   variant.ident = parse_name(cursor, "a variant name");
   if (cursor.peek_open(Delimiter::Parenthesis)) {
-    variant.fields = parse_tuple_fields(cursor.enter_group());
+    variant.fields = parse_tuple_fields(cursor.enter_group(), definition);
   } else if (cursor.peek_open(Delimiter::Brace)) {
-    variant.fields = parse_named_fields(cursor.enter_group());
+    variant.fields = parse_named_fields(cursor.enter_group(), definition);
   }
   if (cursor.peek_punct('=')) {
     cursor.advance();
@@ -642,7 +648,7 @@ TokenRange Parser::parse_type(Cursor& cursor) const {
   }
   if (empty) fail_expected("a type", cursor);
   if (nesting.depth() > 0) fail_unclosed_arguments(nesting.outermost_open());
-  return TokenRange{first, cursor.next_index() - 1};
+  return TokenRange{first, cursor.next_index()};
 }
 
 // The tokens of one expression, up to a `,` outside its generic arguments
@@ -658,7 +664,7 @@ TokenRange Parser::parse_expression(Cursor& cursor) const {
     nesting.step(input_[index], index);
   }
   if (nesting.depth() > 0) fail_unclosed_arguments(nesting.outermost_open());
-  return TokenRange{first, cursor.next_index() - 1};
+  return TokenRange{first, cursor.next_index()};
 }
 
 // The name of a type, field or variant: any identifier but a reserved word.
@@ -709,61 +715,58 @@ std::pair<std::uint32_t, std::uint32_t> Parser::found_range(const Cursor& cursor
   throw Failure{Diagnostic{std::move(message), Span::call_site(), Span::call_site()}};
 }
 
-// The parser stops at its first error, so every error holds one diagnostic.
-ParseError single_error(Diagnostic diagnostic) { return ParseError{{std::move(diagnostic)}}; }
-
 }  // namespace
 
-std::variant<TypeDefinition, ParseError> parse_type_definition(const TokenStream& input) {
-  if (input.size() >= std::numeric_limits<std::uint32_t>::max()) {
-    return single_error(Diagnostic{"the input has too many tokens", Span::call_site(), Span::call_site()});
+Parsed parse_type_definition(const TokenStream& input) {
+  Parsed parsed;
+  if (input.size() >= UINT32_MAX) {
+    parsed.error = Diagnostic{"the input has too many tokens", Span::call_site(), Span::call_site()};
+    return parsed;
   }
-  if (const auto unbalanced = find_unbalanced_delimiter(input)) {
-    const Span span = input[*unbalanced].span;
-    std::string message = build_message({"unbalanced ", describe(input, *unbalanced), " in the input"});
-    return single_error(Diagnostic{std::move(message), span, span});
+  if (const std::uint32_t unbalanced = find_unbalanced_delimiter(input); unbalanced < input.size()) {
+    const Span span = input[unbalanced].span;
+    parsed.error = Diagnostic{build_message({"unbalanced ", describe(input, unbalanced), " in the input"}), span, span};
+    return parsed;
   }
   try {
-    return Parser(input).parse_type_definition();
+    parsed.definition = Parser(input).parse_type_definition();
   } catch (Failure& failure) {
-    return single_error(std::move(failure.diagnostic));
+    parsed.error = std::move(failure.diagnostic);
   }
+  return parsed;
 }
 
 TokenStream copy_balanced(TokenSlice input, TokenRange range) {
   TokenStream copy;
-  if (range.first > range.last || range.last >= input.size()) return copy;
-  const std::size_t count = std::size_t{range.last} - range.first + 1;
+  if (range.empty() || range.end > input.size()) return copy;
+  const std::uint32_t count = range.end - range.begin;
   // Pair the delimiters of the range with a stack of its own rather than
   // through `partner`, so that only groups opened and closed inside the range
-  // are kept, and track whether each open group holds anything kept.
-  struct OpenGroup {
-    std::size_t offset;
-    bool holds_tokens;
-  };
-  std::vector<bool> kept(count, false);
-  std::vector<OpenGroup> open_groups;
-  for (std::size_t offset = 0; offset < count; ++offset) {
-    const Token& token = input[range.first + offset];
+  // are kept. A group holds a kept token when one was kept after it opened:
+  // every token kept since then lies inside it.
+  std::vector<std::uint32_t> kept(count, 0);  // 1 for each token kept, by its offset in the range
+  std::vector<std::uint32_t> open_groups;    // the offsets of the groups opened and not yet closed
+  std::uint32_t kept_end = 0;                 // one past the offset of the last token kept
+  for (std::uint32_t offset = 0; offset < count; ++offset) {
+    const Token& token = input[range.begin + offset];
     if (token.kind == TokenKind::Open) {
-      open_groups.push_back({offset, false});
+      open_groups.push_back(offset);
       continue;
     }
     if (token.kind == TokenKind::Close) {
-      if (open_groups.empty() || input[range.first + open_groups.back().offset].delimiter != token.delimiter) {
-        continue;
-      }
-      const OpenGroup group = open_groups.back();
+      if (open_groups.empty() || input[range.begin + open_groups.back()].delimiter != token.delimiter) continue;
+      const std::uint32_t opener = open_groups.back();
       open_groups.pop_back();
-      if (token.delimiter == Delimiter::None && !group.holds_tokens) continue;
-      kept[group.offset] = true;
+      const bool holds_tokens = kept_end > opener;
+      if (token.delimiter == Delimiter::None && !holds_tokens) continue;
+      kept[opener] = 1;
     }
-    kept[offset] = true;
-    if (!open_groups.empty()) open_groups.back().holds_tokens = true;
+    kept[offset] = 1;
+    kept_end = offset + 1;
   }
   copy.reserve(count);
-  for (std::size_t offset = 0; offset < count; ++offset) {
-    if (kept[offset]) copy.push(input[range.first + offset]);
+  for (std::uint32_t offset = 0; offset < count; ++offset) {
+    if (kept[offset] != 0) copy.push(input[range.begin + offset]);
   }
   return copy;
 }

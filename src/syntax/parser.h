@@ -8,15 +8,13 @@
 #pragma once
 
 #include <string>
-#include <variant>
-#include <vector>
 
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
 
 namespace zorv {
 
-/// One message of a parse error, pointing at the tokens where it went wrong:
+/// Why an input does not parse, pointing at the tokens where it went wrong:
 /// `start` is the span of the first of them and `end` of the last. When the
 /// input ended too early, both are the span of its last token, or the call
 /// site when the input is empty.
@@ -26,12 +24,18 @@ struct Diagnostic {
   Span end = Span::call_site();
 };
 
-struct ParseError {
-  std::vector<Diagnostic> diagnostics;
+/// What `parse_type_definition` makes of an input: the definition, or why
+/// the input is none. The parser stops at the first error, so there is one
+/// diagnostic at most.
+struct Parsed {
+  TypeDefinition definition;
+  Diagnostic error;  // its message is empty when the input parsed
+
+  bool failed() const { return !error.message.empty(); }
 };
 
 /// Parses the whole input as one type definition. The tokens' spans are the
-/// input indices that the diagnostics report; the result views `input`.
-std::variant<TypeDefinition, ParseError> parse_type_definition(const TokenStream& input);
+/// input indices that the diagnostic reports; the result views `input`.
+Parsed parse_type_definition(const TokenStream& input);
 
 }  // namespace zorv

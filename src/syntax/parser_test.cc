@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "syntax/lexer.h"
@@ -20,13 +19,13 @@ namespace {
 // Lexes `source` as a derive's input, turning every `$( ... )` into an
 // invisible group, as a declarative macro leaves its fragments.
 TokenStream input_with_invisible_groups(std::string_view source) {
-  auto lexed = lex(source);
+  const LexedSource lexed = lex(source);
   TokenStream input;
-  if (const auto* error = std::get_if<LexError>(&lexed)) {
-    ADD_FAILURE() << "does not lex: " << error->message;
+  if (lexed.failed()) {
+    ADD_FAILURE() << "does not lex: " << lexed.error.message;
     return input;
   }
-  const std::vector<Token>& tokens = std::get<TokenStream>(lexed).tokens();
+  const std::vector<Token>& tokens = lexed.tokens.tokens();
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const Token& token = tokens[i];
     if (token.is_punct('$') && i + 1 < tokens.size() && tokens[i + 1].is_open(Delimiter::Parenthesis)) {
@@ -78,20 +77,26 @@ std::string summarize_attributes(TokenSlice input, const std::vector<Attribute>&
   return out;
 }
 
-std::string summarize_visibility(TokenSlice input, const std::optional<TokenRange>& visibility) {
-  return visibility ? "[" + render(input, *visibility) + "] " : "";
+// The attributes of a field or variant, which are kept as one range.
+std::string summarize_attributes(TokenSlice input, TokenRange attributes) {
+  return attributes.empty() ? "" : render(input, attributes) + " ";
+}
+
+std::string summarize_visibility(TokenSlice input, TokenRange visibility) {
+  return visibility.empty() ? "" : "[" + render(input, visibility) + "] ";
 }
 
 // `{name: type | ...}`, `(type | ...)`, or nothing for unit fields; each
 // field with its attributes and `[visibility]`.
-std::string summarize(TokenSlice input, const Fields& fields) {
+std::string summarize(const TypeDefinition& definition, const Fields& fields) {
+  const TokenSlice input = definition.input;
   if (fields.kind == FieldsKind::Unit) return "";
   std::string out = fields.kind == FieldsKind::Named ? "{" : "(";
-  for (std::size_t i = 0; i < fields.fields.size(); ++i) {
-    const Field& field = fields.fields[i];
+  for (std::uint32_t i = 0; i < fields.count; ++i) {
+    const Field& field = definition.field(fields, i);
     if (i > 0) out += " | ";
     out += summarize_attributes(input, field.attributes) + summarize_visibility(input, field.visibility);
-    if (field.name) out += std::string(input[*field.name].text) + ": ";
+    if (fields.kind == FieldsKind::Named) out += std::string(input[field.name].text) + ": ";
     out += render(input, field.type);
   }
   return out + (fields.kind == FieldsKind::Named ? "}" : ")");
@@ -107,21 +112,21 @@ std::string summarize(const TypeDefinition& definition) {
     case BodyKind::Union: out += "union "; break;
   }
   out += definition.token(definition.name).text;
-  if (definition.generics) out += render(input, *definition.generics);
+  if (!definition.generics.empty()) out += render(input, definition.generics);
   if (definition.kind == BodyKind::Enum) {
     out += " {";
     for (std::size_t i = 0; i < definition.variants.size(); ++i) {
       const Variant& variant = definition.variants[i];
       if (i > 0) out += " | ";
       out += summarize_attributes(input, variant.attributes);
-      out += std::string(definition.token(variant.ident).text) + summarize(input, variant.fields);
-      if (variant.discriminant) out += " = " + render(input, *variant.discriminant);
+      out += std::string(definition.token(variant.ident).text) + summarize(definition, variant.fields);
+      if (!variant.discriminant.empty()) out += " = " + render(input, variant.discriminant);
     }
     out += "}";
   } else {
-    out += definition.fields.kind == FieldsKind::Unit ? ";" : summarize(input, definition.fields);
+    out += definition.fields.kind == FieldsKind::Unit ? ";" : summarize(definition, definition.fields);
   }
-  if (definition.where_clause) out += " " + render(input, *definition.where_clause);
+  if (!definition.where_clause.empty()) out += " " + render(input, definition.where_clause);
   return out;
 }
 
@@ -133,12 +138,12 @@ struct ShapeRow {
 void expect_shapes(const std::vector<ShapeRow>& rows) {
   for (const ShapeRow& row : rows) {
     const TokenStream input = input_with_invisible_groups(row.source);
-    auto result = parse_type_definition(input);
-    if (const auto* error = std::get_if<ParseError>(&result)) {
-      ADD_FAILURE() << "does not parse: " << shown(row.source) << "\n  " << error->diagnostics.at(0).message;
+    const Parsed result = parse_type_definition(input);
+    if (result.failed()) {
+      ADD_FAILURE() << "does not parse: " << shown(row.source) << "\n  " << result.error.message;
       continue;
     }
-    const std::string shape = summarize(std::get<TypeDefinition>(result));
+    const std::string shape = summarize(result.definition);
     EXPECT_EQ(without_spaces(shape), without_spaces(row.shape)) << "input: " << shown(row.source);
   }
 }
@@ -163,6 +168,7 @@ TEST(ParseTypeDefinition, ParsesValidDefinitions) {
       {"struct E<>;", "struct E<>;"},
       {"struct W<T>(T) where T: Copy, for<'a> &'a T: Into<u8>;",
        "struct W<T>(T) where T: Copy, for<'a> &'a T: Into<u8>"},
+      {"struct W<F>(F) where F: Fn();", "struct W<F>(F) where F: Fn()"},
       {"struct W<F> where F: Fn() -> Option<u8>, { f: F }", "struct W<F> {f: F} where F: Fn() -> Option<u8>,"},
       {"struct U<T> where T: Tr<A = u8>, [T; 2]: Tr<{ N }>;", "struct U<T>; where T: Tr<A = u8>, [T; 2]: Tr<{N}>"},
       {"struct Empty where {}", "struct Empty {} where"},
@@ -255,7 +261,9 @@ std::string summarize_attribute(TokenSlice input, const Attribute& attribute) {
     case AttributeForm::List: out = "list"; break;
     case AttributeForm::NameValue: out = "name-value"; break;
   }
-  out += attribute.sole_identifier ? " " + std::string(input[*attribute.sole_identifier].text) : " -";
+  // Only a bare identifier makes a path of one token.
+  const TokenRange path = attribute.path;
+  out += path.end - path.begin == 1 ? " " + std::string(input[path.begin].text) : " -";
   if (attribute.form == AttributeForm::NameValue) out += " = " + render(input, attribute.value);
   return out;
 }
@@ -285,13 +293,12 @@ TEST(ParseTypeDefinition, ReadsAttributeForms) {
   };
   for (const Row& row : rows) {
     const TokenStream input = input_with_invisible_groups(row.source);
-    auto result = parse_type_definition(input);
-    const auto* definition = std::get_if<TypeDefinition>(&result);
-    if (definition == nullptr || definition->attributes.size() != 1) {
+    const Parsed result = parse_type_definition(input);
+    if (result.failed() || result.definition.attributes.size() != 1) {
       ADD_FAILURE() << "does not parse to one attribute: " << row.source;
       continue;
     }
-    EXPECT_EQ(without_spaces(summarize_attribute(input, definition->attributes[0])),
+    EXPECT_EQ(without_spaces(summarize_attribute(input, result.definition.attributes[0])),
               without_spaces(std::string(row.attribute)))
         << "input: " << row.source;
   }
@@ -304,27 +311,28 @@ TEST(CopyBalanced, LeavesOutUnmatchedAndEmptyInvisibleGroups) {
     std::string_view copy;
   };
   const Row rows[] = {
-      {"$(a) $(b)", {0, 5}, "⟦a⟧ ⟦b⟧"},
-      {"$(a) $(b)", {1, 4}, "a b"},
-      {"$(a $(b))", {0, 4}, "a ⟦b⟧"},
-      {"$(a $(b))", {2, 5}, "⟦b⟧"},
-      {"$($()) x $($() $())", {0, 10}, "x"},
-      {"( $() ) []", {0, 5}, "( ) [ ]"},
-      {"( $() ) []", {0, 4}, "( )"},
-      {"( a ) b", {1, 3}, "a b"},
-      {"a b", {1, 0}, ""},
-      {"a b", {0, 2}, ""},
+      {"$(a) $(b)", {0, 6}, "⟦a⟧ ⟦b⟧"},
+      {"$(a) $(b)", {1, 5}, "a b"},
+      {"$(a $(b))", {0, 5}, "a ⟦b⟧"},
+      {"$(a $(b))", {2, 6}, "⟦b⟧"},
+      {"$($()) x $($() $())", {0, 11}, "x"},
+      {"( $() ) []", {0, 6}, "( ) [ ]"},
+      {"( $() ) []", {0, 5}, "( )"},
+      {"( a ) b", {1, 4}, "a b"},
+      {"a b", {1, 1}, ""},
+      {"a b", {2, 1}, ""},
+      {"a b", {0, 3}, ""},
   };
   for (const Row& row : rows) {
     const TokenStream input = input_with_invisible_groups(row.source);
     const TokenStream copy = copy_balanced(input, row.range);
-    EXPECT_EQ(without_spaces(render(copy)), without_spaces(std::string(row.copy))) << "input: " << row.source << " from " << row.range.first << " to "
-                                      << row.range.last;
+    EXPECT_EQ(without_spaces(render(copy)), without_spaces(std::string(row.copy)))
+        << "input: " << row.source << " from " << row.range.begin << " up to " << row.range.end;
     EXPECT_TRUE(copy.balanced()) << "input: " << row.source;
     for (std::size_t i = 0; i < copy.size(); ++i) {
       const Span span = copy[i].span;
-      EXPECT_TRUE(!span.is_call_site() && span.input_index() >= row.range.first &&
-                  span.input_index() <= row.range.last)
+      EXPECT_TRUE(!span.is_call_site() && span.input_index() >= row.range.begin &&
+                  span.input_index() < row.range.end)
           << "input: " << row.source << ", token " << i << " lost its span";
     }
   }
@@ -349,13 +357,12 @@ void expect_errors(const std::vector<ErrorRow>& rows) {
   };
   for (const ErrorRow& row : rows) {
     const TokenStream input = input_with_invisible_groups(row.source);
-    auto result = parse_type_definition(input);
-    const auto* error = std::get_if<ParseError>(&result);
-    if (error == nullptr || error->diagnostics.empty()) {
+    const Parsed result = parse_type_definition(input);
+    if (!result.failed()) {
       ADD_FAILURE() << "parses, but should not: " << shown(row.source);
       continue;
     }
-    const Diagnostic& diagnostic = error->diagnostics.front();
+    const Diagnostic& diagnostic = result.error;
     EXPECT_NE(diagnostic.message.find(row.message), std::string::npos)
         << "input: " << shown(row.source) << "\n  message: " << diagnostic.message;
     EXPECT_TRUE(matches(diagnostic.start, row.start) && matches(diagnostic.end, row.end))
@@ -460,13 +467,12 @@ TEST(ParseTypeDefinition, RejectsUnbalancedTokenStreams) {
   for (const Row& row : rows) {
     TokenStream input = row.build();
     mark_as_input(input);
-    auto result = parse_type_definition(input);
-    const auto* error = std::get_if<ParseError>(&result);
-    if (error == nullptr) {
+    const Parsed result = parse_type_definition(input);
+    if (!result.failed()) {
       ADD_FAILURE() << "parses, but should not: " << row.label;
       continue;
     }
-    const Diagnostic& diagnostic = error->diagnostics.at(0);
+    const Diagnostic& diagnostic = result.error;
     EXPECT_NE(diagnostic.message.find("unbalanced"), std::string::npos) << row.label << ": " << diagnostic.message;
     EXPECT_TRUE(!diagnostic.start.is_call_site() && diagnostic.start.input_index() == static_cast<std::uint32_t>(row.at))
         << row.label;

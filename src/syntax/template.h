@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -44,9 +43,13 @@ class TemplateError : public std::logic_error {
 /// into is reserved once for all of them.
 class Splice {
  public:
+  /// No function: what a binding to tokens holds.
+  Splice() = default;
   template <typename Write, typename = std::enable_if_t<std::is_invocable_v<const Write&, TokenStream&>>>
   Splice(const Write& write, std::size_t size) : write_(&write), call_(&call<Write>), size_(size) {}
 
+  /// Whether it refers to a function.
+  explicit operator bool() const { return call_ != nullptr; }
   void operator()(TokenStream& out) const { call_(write_, out); }
   std::size_t size() const { return size_; }
 
@@ -56,9 +59,9 @@ class Splice {
     (*static_cast<const Write*>(write))(out);
   }
 
-  const void* write_;
-  void (*call_)(const void*, TokenStream&);
-  std::size_t size_;
+  const void* write_ = nullptr;
+  void (*call_)(const void*, TokenStream&) = nullptr;
+  std::size_t size_ = 0;
 };
 
 struct Binding {
@@ -68,7 +71,7 @@ struct Binding {
   Binding(std::string_view name, Splice splice) : name(name), key(key_of(name)), splice(splice) {}
 
   /// The number of tokens that replace the placeholder.
-  std::size_t size() const { return splice ? splice->size() : tokens.size(); }
+  std::size_t size() const { return splice ? splice.size() : tokens.size(); }
 
   /// A name's length and first and last letters: they tell apart almost all
   /// names without comparing them whole. Inline, so that the key of a name
@@ -83,7 +86,7 @@ struct Binding {
   std::string_view name;  // without the `$`
   std::uint32_t key = 0;  // `key_of(name)`
   TokenSlice tokens;
-  std::optional<Splice> splice;  // writes the tokens instead, when set
+  Splice splice;  // writes the tokens instead, when it refers to a function
 };
 
 class RowWriter;
@@ -99,8 +102,10 @@ class Template {
   /// an instantiation finds each one's binding once, in a fixed array.
   static constexpr std::size_t kMaxPlaceholders = 8;
 
-  /// Lexes `rust_text`, a static string. Throws `TemplateError` when it
-  /// does not lex, has a `$` before no name or names too many placeholders.
+  /// Lexes `rust_text`, a static string of identifiers, decimal integers,
+  /// punctuation and groups. Throws `TemplateError` when it does not lex
+  /// (it holds anything else, or its groups do not nest), has a `$` before
+  /// no name or names too many placeholders.
   explicit Template(std::string_view rust_text);
 
   /// Appends the template to `out` with every placeholder replaced by the
@@ -144,11 +149,14 @@ class Template {
     std::uint32_t placeholder;  // into `placeholders_`, or kNoPlaceholder at the end
   };
   struct Placeholder {
-    std::string_view name;     // without the `$`
-    std::uint32_t key;         // `Binding::key_of(name)`
-    std::uint32_t occurrences;
+    std::string_view name;          // without the `$`
+    std::uint32_t key = 0;          // `Binding::key_of(name)`
+    std::uint32_t occurrences = 0;
   };
 
+  // Ends the segment whose run is what was spelled since the last one, and
+  // which `placeholder` follows.
+  void end_segment(std::uint32_t placeholder);
   // The binding of `placeholder` among `bindings`, or null.
   static const Binding* find(const Placeholder& placeholder, const Binding* bindings, std::size_t count);
   // Every placeholder bound, every binding used.
@@ -163,10 +171,13 @@ class Template {
   std::size_t size(const Resolved& resolved) const;
 
   std::string_view text_;
+  // The runs in turn, each prepared by `pair_run_delimiters`, so that the
+  // `partner` of a delimiter is an offset in its run.
   std::vector<Token> spelled_;
-  std::vector<RunDelimiter> delimiters_;  // of each segment's run, in turn
+  std::vector<std::uint32_t> delimiters_;  // of each segment's run, in turn: their offsets in the run
   std::vector<Segment> segments_;
-  std::vector<Placeholder> placeholders_;
+  std::array<Placeholder, kMaxPlaceholders> placeholders_{};
+  std::size_t placeholder_count_ = 0;
 };
 
 /// The templates that the rows of a table choose among, each bound once to

@@ -187,6 +187,23 @@ TEST(TemplateTest, SpelledTokensAreTheTextLexedWithTheCallSiteSpan) {
   EXPECT_THROW(spelled_tokens("Option<$T>"), TemplateError);
 }
 
+// Templates lex their own texts; whatever they take, they must lex as the
+// tools' lexer does, which lexes as the host does.
+TEST(TemplateTest, ATemplateLexesItsTextAsTheToolsLexerDoes) {
+  const char* texts[] = {
+      "<<= >>= ... ..= :: -> => == != <= >= && || += -= *= /= %= ^= &= |= << >> ..",
+      "<<<== >>>= .... ::: ->> =>= !== &&& ||| -> > = < ! # % & * + , - . / : ; < = > ? @ ^ | ~",
+      "<f64 as Path::Float>::method(self.0, a.0.b) -> Self",
+      "fn f<'a, 'b: 'a>(x: &'a u8) -> &'static str",
+      "#[allow(clippy::useless_attribute)] const _: () = { x };",
+      "match *self { A => 0, B => 42 }\n\t\r [x; 3] |x| x as u64",
+      "a/b a/ /b",
+  };
+  for (const char* text : texts) {
+    EXPECT_TRUE(same_tokens(spelled_tokens(text), expected_tokens(text, TokenSlice()))) << text;
+  }
+}
+
 // The message of the `TemplateError` that `fault` throws, or nothing.
 template <typename Fault>
 std::string template_error(const Fault& fault) {
@@ -212,6 +229,37 @@ TEST(TemplateTest, AFaultyTemplateOrInstantiationThrows) {
   const FaultCase cases[] = {
       {"a text that does not lex", "the template `fn f( {` does not lex: unclosed delimiter `{`",
        template_error([] { Template("fn f( {"); })},
+      // What templates do not take, as the host's lexer would read it
+      // otherwise than the template's.
+      {"a string", "the template `f(\"x\")` does not lex: templates take no `\"`",
+       template_error([] { Template("f(\"x\")"); })},
+      {"a character", "the template `'x'` does not lex: templates take no character literals",
+       template_error([] { Template("'x'"); })},
+      {"a raw identifier",
+       "the template `r#type` does not lex: `r#` may start a prefixed literal or a raw identifier, which templates "
+       "do not take",
+       template_error([] { Template("r#type"); })},
+      {"a byte", "the template `b'x'` does not lex: `b'` may start a prefixed literal or a raw identifier, which "
+       "templates do not take",
+       template_error([] { Template("b'x'"); })},
+      {"an integer with a suffix",
+       "the template `0u8` does not lex: `0u8` is no decimal integer, the one literal templates take",
+       template_error([] { Template("0u8"); })},
+      {"a float", "the template `x = 1.5` does not lex: `1.` starts a float, which templates do not take",
+       template_error([] { Template("x = 1.5"); })},
+      {"a line comment", "the template `a // b` does not lex: templates take no comments",
+       template_error([] { Template("a // b"); })},
+      {"a block comment", "the template `a /* b */` does not lex: templates take no comments",
+       template_error([] { Template("a /* b */"); })},
+      {"a shebang line", "the template `#!x` does not lex: templates take no shebang line",
+       template_error([] { Template("#!x"); })},
+      {"a backslash", "the template `a \\ b` does not lex: templates take no `\\`",
+       template_error([] { Template("a \\ b"); })},
+      {"a closing delimiter without its opening one",
+       "the template `a ) b` does not lex: unexpected closing delimiter `)`", template_error([] { Template("a ) b"); })},
+      {"mismatched delimiters",
+       "the template `( ]` does not lex: mismatched closing delimiter: expected `)`, found `]`",
+       template_error([] { Template("( ]"); })},
       {"a `$` before no name", "the template `[ $ ] ( $Name )` has a `$` that names no placeholder",
        template_error([] { Template("[ $ ] ( $Name )"); })},
       {"a `$` at the end", "the template `$Name $` has a `$` that names no placeholder",

@@ -22,6 +22,22 @@ void OwnedText::release() noexcept {
   if (block_->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
 }
 
+bool is_punctuation_character(char c) {
+  static constexpr std::string_view kPunctuation = "!#$%&*+,-./:;<=>?@^|~";
+  return kPunctuation.find(c) != std::string_view::npos;
+}
+
+std::size_t operator_length(std::string_view text) {
+  static constexpr std::string_view kOperators[] = {
+      "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&",
+      "||",  "+=",  "-=",  "*=",  "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..",
+  };
+  for (const std::string_view op : kOperators) {
+    if (text.substr(0, op.size()) == op) return op.size();
+  }
+  return 1;
+}
+
 Token Token::ident(std::string_view text, Span span) {
   Token token;
   token.kind = TokenKind::Ident;
@@ -103,7 +119,7 @@ void TokenStream::append_many(TokenSlice tokens) {
   for (const Token& token : tokens) push(token);
 }
 
-void TokenStream::append_run(TokenSlice tokens, const RunDelimiter* delimiters, std::size_t delimiter_count) {
+void TokenStream::append_run(TokenSlice tokens, const std::uint32_t* delimiters, std::size_t delimiter_count) {
   const std::size_t first = tokens_.size();
   // `push_back` grows the stream geometrically by itself; a reserve of its
   // own would cost more than it saves on runs of a few tokens.
@@ -111,34 +127,32 @@ void TokenStream::append_run(TokenSlice tokens, const RunDelimiter* delimiters, 
   // In the order of the run, as `push` would pair them: a group that opens
   // and closes in the run leaves the open groups as they were.
   for (std::size_t i = 0; i < delimiter_count; ++i) {
-    const RunDelimiter& delimiter = delimiters[i];
-    if (delimiter.partner == RunDelimiter::kOutsideRun) {
-      link(first + delimiter.offset);
+    const std::size_t at = first + delimiters[i];
+    Token& delimiter = tokens_[at];
+    if (delimiter.partner == kOutsideRun) {
+      link(at);
     } else {
-      tokens_[first + delimiter.offset].partner = static_cast<std::uint32_t>(first + delimiter.partner);
+      delimiter.partner = static_cast<std::uint32_t>(first + delimiter.partner);
     }
   }
 }
 
-std::vector<RunDelimiter> run_delimiters(TokenSlice run) {
-  std::vector<RunDelimiter> delimiters;
-  std::vector<std::size_t> open;  // into `delimiters`: the groups the run has opened and not yet closed
-  for (std::uint32_t offset = 0; offset < run.size(); ++offset) {
-    if (run[offset].kind == TokenKind::Open) {
-      open.push_back(delimiters.size());
-      delimiters.push_back(RunDelimiter{offset, RunDelimiter::kOutsideRun});
-    } else if (run[offset].kind == TokenKind::Close) {
-      if (open.empty()) {
-        delimiters.push_back(RunDelimiter{offset, RunDelimiter::kOutsideRun});
-        continue;
-      }
-      const std::size_t opener = open.back();
+void pair_run_delimiters(std::vector<Token>& tokens, std::size_t first, std::vector<std::uint32_t>& delimiters) {
+  std::vector<std::uint32_t> open;  // the offsets of the groups the run has opened and not yet closed
+  for (std::size_t at = first; at < tokens.size(); ++at) {
+    Token& token = tokens[at];
+    if (token.kind != TokenKind::Open && token.kind != TokenKind::Close) continue;
+    const auto offset = static_cast<std::uint32_t>(at - first);
+    delimiters.push_back(offset);
+    token.partner = kOutsideRun;
+    if (token.kind == TokenKind::Open) {
+      open.push_back(offset);
+    } else if (!open.empty()) {
+      token.partner = open.back();
+      tokens[first + open.back()].partner = offset;
       open.pop_back();
-      delimiters[opener].partner = offset;
-      delimiters.push_back(RunDelimiter{offset, delimiters[opener].offset});
     }
   }
-  return delimiters;
 }
 
 void mark_as_input(TokenStream& tokens) {
@@ -146,18 +160,18 @@ void mark_as_input(TokenStream& tokens) {
   for (Token& token : tokens.tokens_) token.span = Span::of_input(index++);
 }
 
-std::optional<Delimiter> delimiter_opened_by(char c) {
+Delimiter delimiter_opened_by(char c) {
   for (const Delimiter d : {Delimiter::Parenthesis, Delimiter::Brace, Delimiter::Bracket}) {
     if (opening_character(d) == c) return d;
   }
-  return std::nullopt;
+  return Delimiter::None;
 }
 
-std::optional<Delimiter> delimiter_closed_by(char c) {
+Delimiter delimiter_closed_by(char c) {
   for (const Delimiter d : {Delimiter::Parenthesis, Delimiter::Brace, Delimiter::Bracket}) {
     if (closing_character(d) == c) return d;
   }
-  return std::nullopt;
+  return Delimiter::None;
 }
 
 std::string_view kind_name(TokenKind kind) {

@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,9 +47,23 @@ constexpr std::string_view pair_text(Delimiter d) {
   return d == Delimiter::None ? std::string_view() : std::string_view(delimiter_characters(d), 2);
 }
 
-/// The delimiter that `c` opens, or that it closes, if any.
-std::optional<Delimiter> delimiter_opened_by(char c);
-std::optional<Delimiter> delimiter_closed_by(char c);
+/// The delimiter that `c` opens, or that it closes; `None` when it opens or
+/// closes no group, as no character does an invisible one.
+Delimiter delimiter_opened_by(char c);
+Delimiter delimiter_closed_by(char c);
+
+/// Whether `c` is a punctuation character of Rust text: one that is a punct
+/// token by itself or in an operator. Delimiters and quotes are none.
+bool is_punctuation_character(char c);
+
+/// The length of the operator that `text` starts with, the longest that
+/// does: 1 for a lone punctuation character, 3 for `<<=`. Rust text writes
+/// an operator as single-character puncts of which all but the last are
+/// joint (`::` is `:` joint, `:` alone), and a character that does not
+/// belong to the same operator as the next one stays alone even when
+/// punctuation follows (`>::` is `>` alone, `:` joint, `:` alone). Every
+/// stage that reads Rust text splits it through this table.
+std::size_t operator_length(std::string_view text);
 
 /// Where a token's span comes from: the derive's call site, or the input
 /// token with a given index.
@@ -160,18 +173,18 @@ class TokenSlice {
   std::size_t size_ = 0;
 };
 
-/// A delimiter of a run of tokens that is appended many times, as a
-/// template's runs are, and where its partner is, found once
-/// (`run_delimiters`): appending the run then pairs through the stream's
-/// open groups only the delimiters whose partners lie outside it.
-struct RunDelimiter {
-  static constexpr std::uint32_t kOutsideRun = 0xFFFFFFFFu;
-  std::uint32_t offset;   // from the run's first token
-  std::uint32_t partner;  // the offset of its partner in the run, or kOutsideRun
-};
+/// The `partner` that `pair_run_delimiters` gives a delimiter whose partner
+/// lies outside its run.
+inline constexpr std::uint32_t kOutsideRun = 0xFFFFFFFFu;
 
-/// The delimiters of `run` in their order, each with its partner in the run.
-std::vector<RunDelimiter> run_delimiters(TokenSlice run);
+/// Prepares a run of tokens that is appended many times, as a template's
+/// runs are, so that where each delimiter's partner is gets found once: the
+/// run is `tokens` from `first` on. Sets the `partner` of each of its
+/// delimiters to the offset of the partner from `first`, or to
+/// `kOutsideRun`, and appends the offsets of the delimiters from `first` to
+/// `delimiters`, in their order. Appending the run (`append_run`) then pairs
+/// through the stream's open groups only those whose partners lie outside it.
+void pair_run_delimiters(std::vector<Token>& tokens, std::size_t first, std::vector<std::uint32_t>& delimiters);
 
 /// An owned, growable token stream. Pushing tokens keeps the partner indices
 /// of groups right, provided every `Open` is eventually matched by a `Close`.
@@ -210,10 +223,11 @@ class TokenStream {
     }
   }
 
-  /// Appends copies of `tokens` as `append` does, given their delimiters,
-  /// `run_delimiters(tokens)`, so that only those paired outside the run
-  /// take a step of pairing.
-  void append_run(TokenSlice tokens, const RunDelimiter* delimiters, std::size_t delimiter_count);
+  /// Appends copies of `tokens`, a run that `pair_run_delimiters` prepared,
+  /// as `append` does, given the `delimiter_count` offsets of its delimiters
+  /// that it gave, so that only those paired outside the run take a step of
+  /// pairing.
+  void append_run(TokenSlice tokens, const std::uint32_t* delimiters, std::size_t delimiter_count);
 
   const std::vector<Token>& tokens() const { return tokens_; }
   /// For tests that build streams the core never makes: writing through it
@@ -229,6 +243,9 @@ class TokenStream {
   const Token& operator[](std::size_t i) const { return tokens_[i]; }
   /// True when every group that was opened has been closed.
   bool balanced() const { return open_groups_.empty(); }
+  /// The index of the `Open` token of the innermost group not yet closed;
+  /// only when the stream is not balanced.
+  std::uint32_t innermost_open() const { return open_groups_.back(); }
 
  private:
   static bool is_delimiter(TokenKind kind) { return kind == TokenKind::Open || kind == TokenKind::Close; }

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "syntax/lexer.h"
 
@@ -46,11 +44,11 @@ TEST(TokenTest, EveryDelimiterIsSpelledAsRustWritesIt) {
 
     EXPECT_EQ(delimiter_opened_by(row.opening[0]), row.delimiter);
     EXPECT_EQ(delimiter_closed_by(row.closing[0]), row.delimiter);
-    EXPECT_EQ(delimiter_opened_by(row.closing[0]), std::nullopt);
-    EXPECT_EQ(delimiter_closed_by(row.opening[0]), std::nullopt);
-    const auto lexed = lex(spelled);
-    ASSERT_TRUE(std::holds_alternative<TokenStream>(lexed));
-    const TokenStream& tokens = std::get<TokenStream>(lexed);
+    EXPECT_EQ(delimiter_opened_by(row.closing[0]), Delimiter::None);
+    EXPECT_EQ(delimiter_closed_by(row.opening[0]), Delimiter::None);
+    const LexedSource lexed = lex(spelled);
+    ASSERT_FALSE(lexed.failed());
+    const TokenStream& tokens = lexed.tokens;
     ASSERT_EQ(tokens.size(), 2u);
     EXPECT_TRUE(tokens[0].is_open(row.delimiter));
     EXPECT_TRUE(tokens[1].is_close(row.delimiter));
@@ -59,8 +57,8 @@ TEST(TokenTest, EveryDelimiterIsSpelledAsRustWritesIt) {
 
 TEST(TokenTest, OtherCharactersDelimitNothing) {
   for (const char c : std::string_view("<>|\"'a\0", 7)) {
-    EXPECT_EQ(delimiter_opened_by(c), std::nullopt) << int{c};
-    EXPECT_EQ(delimiter_closed_by(c), std::nullopt) << int{c};
+    EXPECT_EQ(delimiter_opened_by(c), Delimiter::None) << int{c};
+    EXPECT_EQ(delimiter_closed_by(c), Delimiter::None) << int{c};
   }
 }
 

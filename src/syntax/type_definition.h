@@ -1,31 +1,37 @@
 // The parsed form of a derive's input: one struct, enum or union.
 //
 // Nodes refer to the input by token index, so every node knows the tokens it
-// came from. The derives read only the attributes, the name, and the body;
-// generics, the where-clause and visibilities are parsed and kept as ranges.
+// came from. The derives read only the type's attributes, the name, and the
+// body; generics, the where-clause, visibilities and the attributes of fields
+// and variants are parsed and kept as ranges. The fields of the body or of
+// every variant lie in one list, which each `Fields` refers into.
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "syntax/token.h"
 
 namespace zorv {
 
-/// The input tokens `first` to `last`, both included.
+/// The input tokens from `begin` up to, not including, `end`. A part that
+/// the input leaves out, as `struct S;` does its generics, is empty.
 struct TokenRange {
-  std::uint32_t first = 0;
-  std::uint32_t last = 0;
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+
+  bool empty() const { return end <= begin; }
 };
 
 enum class AttributeForm : std::uint8_t { Path, List, NameValue };
 
 struct Attribute {
   TokenRange range;  // `#` to the closing `]`
-  /// The index of the path's identifier when the path is one bare identifier
-  /// (no leading `::`, one segment, no generic arguments).
-  std::optional<std::uint32_t> sole_identifier;
+  /// The path, `zorv_traits` in `#[zorv_traits = "..."]`. It is one token
+  /// when it is one bare identifier (no leading `::`, one segment, no
+  /// generic arguments).
+  TokenRange path;
   AttributeForm form = AttributeForm::Path;
   /// The expression after `=`, for the name-value form. It may begin or end
   /// with the markers of invisible groups.
@@ -35,27 +41,29 @@ struct Attribute {
 enum class FieldsKind : std::uint8_t { Named, Unnamed, Unit };
 
 struct Field {
-  std::vector<Attribute> attributes;
-  std::optional<TokenRange> visibility;  // `pub` to its closing `)`, if any
-  std::optional<std::uint32_t> name;     // named fields only
+  TokenRange attributes;   // from the first one's `#` to the last one's `]`, if any
+  TokenRange visibility;   // `pub` to its closing `)`, if any
+  std::uint32_t name = 0;  // named fields only
   /// The field's type, without its attributes and visibility. It may begin
   /// or end with the markers of invisible groups that open before or close
   /// after it; `copy_balanced` drops those.
   TokenRange type;
 };
 
+/// The fields of a struct, a union or a variant.
 struct Fields {
   FieldsKind kind = FieldsKind::Unit;
-  std::vector<Field> fields;
+  std::uint32_t first = 0;  // in `TypeDefinition::field_list`
+  std::uint32_t count = 0;
 };
 
 struct Variant {
-  std::vector<Attribute> attributes;
+  TokenRange attributes;  // from the first one's `#` to the last one's `]`, if any
   std::uint32_t ident = 0;
   Fields fields;
-  /// The expression after `=`. Like a field type, it may begin or end with
-  /// invisible markers.
-  std::optional<TokenRange> discriminant;
+  /// The expression after `=`, if any. Like a field type, it may begin or
+  /// end with invisible markers.
+  TokenRange discriminant;
 };
 
 enum class BodyKind : std::uint8_t { Struct, Enum, Union };
@@ -63,15 +71,23 @@ enum class BodyKind : std::uint8_t { Struct, Enum, Union };
 struct TypeDefinition {
   TokenSlice input;  // every input token; node indices point into it
   std::vector<Attribute> attributes;
-  std::optional<TokenRange> visibility;
+  TokenRange visibility;
   std::uint32_t name = 0;
-  std::optional<TokenRange> generics;      // `<` to `>`
-  std::optional<TokenRange> where_clause;  // `where` to the last bound
+  TokenRange generics;      // `<` to `>`
+  TokenRange where_clause;  // `where` to the last bound
   BodyKind kind = BodyKind::Struct;
   Fields fields;                  // struct and union
   std::vector<Variant> variants;  // enum
+  /// The fields of the struct or union, or of every variant in turn.
+  std::vector<Field> field_list;
 
   const Token& token(std::uint32_t index) const { return input[index]; }
+  /// The field at `at` among `fields`.
+  const Field& field(const Fields& fields, std::uint32_t at) const { return field_list[fields.first + at]; }
+  /// Whether the path of `attribute` is the bare identifier `name`.
+  bool path_is(const Attribute& attribute, std::string_view name) const {
+    return attribute.path.end - attribute.path.begin == 1 && input[attribute.path.begin].is_ident(name);
+  }
 };
 
 /// Copies the tokens of `range` as a balanced stream: the markers of

@@ -9,7 +9,7 @@ namespace zorv::testing {
 
 Expansion expand_accepted(Derive derive, const TokenStream& input) {
   Expansion expansion = expand(derive, input);
-  EXPECT_FALSE(expansion.refusal) << *expansion.refusal;
+  EXPECT_FALSE(expansion.refused()) << expansion.refusal;
   return expansion;
 }
 

@@ -1,7 +1,5 @@
 #include "testing/records.h"
 
-#include <variant>
-
 #include "syntax/lexer.h"
 
 namespace zorv::testing {
@@ -48,17 +46,17 @@ Records unspelled(const zorv_result& result) {
       out.tokens.push_back(copy);
       continue;
     }
-    auto lexed = lex(text);
-    if (auto* error = std::get_if<LexError>(&lexed)) {
+    const LexedSource lexed = lex(text);
+    if (lexed.failed()) {
       zorv_token failure{};
       failure.kind = ZORV_TEXT;
       failure.text_offset = static_cast<std::uint32_t>(out.text.size());
-      out.text += "does not lex: " + error->message;
+      out.text += "does not lex: " + lexed.error.message;
       failure.text_length = static_cast<std::uint32_t>(out.text.size() - failure.text_offset);
       out.tokens.push_back(failure);
       continue;
     }
-    Records spelled = records_of(std::get<TokenStream>(lexed));
+    Records spelled = records_of(lexed.tokens);
     for (zorv_token token : spelled.tokens) {
       token.span = ZORV_CALL_SITE;
       token.text_offset += static_cast<std::uint32_t>(out.text.size());

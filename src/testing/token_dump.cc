@@ -1,7 +1,6 @@
 #include "testing/token_dump.h"
 
 #include <algorithm>
-#include <variant>
 #include <vector>
 
 #include "syntax/lexer.h"
@@ -23,13 +22,13 @@ std::string describe(const Token& token) {
 }
 
 TokenStream lex_or_fail(std::string_view rust_text) {
-  auto lexed = lex(rust_text);
-  if (auto* error = std::get_if<LexError>(&lexed)) {
-    ADD_FAILURE() << "cannot lex test text at byte " << error->offset << ": " << error->message
+  LexedSource lexed = lex(rust_text);
+  if (lexed.failed()) {
+    ADD_FAILURE() << "cannot lex test text at byte " << lexed.error.offset << ": " << lexed.error.message
                   << "\n" << rust_text;
     return TokenStream();
   }
-  return std::move(std::get<TokenStream>(lexed));
+  return std::move(lexed.tokens);
 }
 
 bool same_token(const Token& a, const Token& b) {

@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "syntax/lexer.h"
@@ -26,7 +25,7 @@ std::string describe(std::string_view source, const LexedSource& lexed, const De
   text += " =>";
   for (const DeriveRequest& request : type.derives) {
     text += ' ';
-    text += *derive_name(request.derive);
+    text += derive_name(request.derive);
     // Its `cfg_attr` conditions, innermost first: `Zero[inner < outer]`.
     for (auto at = request.condition; at; at = type.conditions[*at].outer) {
       const Condition& condition = type.conditions[*at];
@@ -98,12 +97,11 @@ TEST(DerivedTypes, FindsEveryTypeThatDerivesOneOfOurs) {
   };
   for (const FindCase& row : cases) {
     SCOPED_TRACE(::testing::Message() << "source: " << row.source);
-    const auto lexed = lex_with_offsets(row.source);
-    const auto* source = std::get_if<LexedSource>(&lexed);
-    ASSERT_NE(source, nullptr);
+    const LexedSource lexed = lex(row.source);
+    ASSERT_FALSE(lexed.failed());
     std::vector<std::string> found;
-    for (const DerivedType& type : find_derived_types(source->tokens)) {
-      found.push_back(describe(row.source, *source, type));
+    for (const DerivedType& type : find_derived_types(lexed.tokens)) {
+      found.push_back(describe(row.source, lexed, type));
     }
     EXPECT_EQ(found, std::vector<std::string>(row.found.begin(), row.found.end()));
   }

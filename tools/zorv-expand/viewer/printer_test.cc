@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
-#include <variant>
 
 #include "syntax/lexer.h"
 
@@ -73,10 +72,9 @@ TEST(Printer, LaysOutGeneratedCode) {
   };
   for (const PrintCase& row : cases) {
     SCOPED_TRACE(::testing::Message() << "tokens: " << row.tokens);
-    const auto lexed = lex(row.tokens);
-    const auto* tokens = std::get_if<TokenStream>(&lexed);
-    ASSERT_NE(tokens, nullptr);
-    EXPECT_EQ(print_rust(*tokens), row.printed);
+    const LexedSource lexed = lex(row.tokens);
+    ASSERT_FALSE(lexed.failed());
+    EXPECT_EQ(print_rust(lexed.tokens), row.printed);
   }
 }
 

@@ -42,7 +42,7 @@ std::string derive_names(std::string_view last_separator) {
   const std::uint32_t count = derive_count();
   for (std::uint32_t number = 0; number < count; ++number) {
     if (number > 0) names += number + 1 == count ? last_separator : ", ";
-    names += *derive_name(static_cast<Derive>(number));
+    names += derive_name(static_cast<Derive>(number));
   }
   return names;
 }
@@ -269,15 +269,14 @@ class TypeView {
   /// it without them, and the compiler's errors about that never mention
   /// the derives.
   bool parses(std::string& err) const {
-    const auto parsed = parse_type_definition(input_);
-    if (const auto* error = std::get_if<ParseError>(&parsed)) {
-      for (const Diagnostic& diagnostic : error->diagnostics) {
-        err += file_.error(position_of(diagnostic.start), diagnostic.message);
-      }
+    const Parsed parsed = parse_type_definition(input_);
+    if (parsed.failed()) {
+      err += file_.error(position_of(parsed.error.start), parsed.error.message);
       return false;
     }
-    const std::optional<TokenRange>& generics = std::get<TypeDefinition>(parsed).generics;
-    if (generics && generics->last > generics->first + 1) {
+    // More than the `<>` of no parameters.
+    const TokenRange generics = parsed.definition.generics;
+    if (generics.end - generics.begin > 2) {
       const std::string type(name());
       err += file_.message_line("warning", file_.position_of(type_.name),
                                 type + " has generic parameters; the derives write `impl ... for " + type +
@@ -304,8 +303,8 @@ class TypeView {
   /// host would get none.
   std::optional<TokenStream> expansion(Derive derive, std::string& err) const {
     Expansion expansion = expand(derive, input_);
-    if (expansion.refusal) {
-      err += file_.error(file_.position_of(type_.name), *expansion.refusal);
+    if (expansion.refused()) {
+      err += file_.error(file_.position_of(type_.name), expansion.refusal);
       return std::nullopt;
     }
     return std::move(expansion.tokens);
@@ -364,14 +363,15 @@ Outcome run(const std::vector<std::string_view>& arguments, Host& host) {
     outcome.err = "error: " + name + " " + std::string(*problem) + "\n";
     return outcome;
   }
-  auto lexed = lex_with_offsets(read.text);
-  if (const auto* error = std::get_if<LexError>(&lexed)) {
+  LexedSource lexed = lex(read.text);
+  if (lexed.failed()) {
+    const LexError& error = lexed.error;
     outcome.status = kUnusable;
     outcome.err =
-        "error: " + name + ":" + to_string(LineIndex(read.text).position(error->offset)) + ": " + error->message + "\n";
+        "error: " + name + ":" + to_string(LineIndex(read.text).position(error.offset)) + ": " + error.message + "\n";
     return outcome;
   }
-  const File file(name, read.text, std::move(std::get<LexedSource>(lexed)));
+  const File file(name, read.text, std::move(lexed));
 
   const auto is_shown = [&](const DeriveRequest& request) {
     return !options.derive || request.derive == *options.derive;
@@ -397,13 +397,13 @@ Outcome run(const std::vector<std::string_view>& arguments, Host& host) {
         continue;
       }
       if (!outcome.out.empty()) outcome.out += '\n';
-      outcome.out += "// " + std::string(view.name()) + ": derive(" + std::string(*derive_name(request.derive)) + ")" +
+      outcome.out += "// " + std::string(view.name()) + ": derive(" + std::string(derive_name(request.derive)) + ")" +
                      guard_of(file, type, request) + "\n";
       outcome.out += options.tokens ? view.dump(*tokens) : print_rust(*tokens);
     }
   }
   if (!any) {
-    const std::string derives = options.derive ? quoted(*derive_name(*options.derive)) : "one of zorv-derive's derives";
+    const std::string derives = options.derive ? quoted(derive_name(*options.derive)) : "one of zorv-derive's derives";
     outcome.err += "note: " + name + ": no struct, enum or union derives " + derives + "\n";
   }
 
