@@ -19,7 +19,10 @@ fn main() {
         name: "zorv_core",
         root: &root,
         source_dirs: &["src"],
-        excluded: &[],
+        // The lexer of whole Rust source serves the tools and the tests; the
+        // derives get their tokens from the host, and templates lex their
+        // own texts.
+        excluded: &["src/syntax/lexer.cc"],
         include_dirs: &["src"],
     });
 }
