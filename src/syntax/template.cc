@@ -1,6 +1,5 @@
 #include "syntax/template.h"
 
-#include <algorithm>
 #include <string>
 
 #include "syntax/message.h"
@@ -249,7 +248,8 @@ std::size_t Template::size(const Resolved& resolved) const {
 
 RowTemplates::RowTemplates(std::initializer_list<Binding> shared) : shared_count_(shared.size()) {
   if (shared.size() > shared_.size()) throw TemplateError("rows share more bindings than they hold");
-  std::copy(shared.begin(), shared.end(), shared_.begin());
+  std::size_t at = 0;
+  for (const Binding& binding : shared) shared_[at++] = binding;
 }
 
 RowTemplates::Bound& RowTemplates::bound_apart(const Template& row_template) {
