@@ -156,37 +156,17 @@ fn check_fixtures(root: &Path, fixtures: &[Fixture]) -> Vec<(String, Reported)> 
         .env_remove("CARGO_TARGET_DIR")
         .output()
         .expect("cargo runs");
-    let stdout = String::from_utf8_lossy(&output.stdout);
     let mut errors = Vec::new();
-    for line in stdout.lines().filter(|line| line.starts_with('{')) {
-        let message = json::parse(line)
-            .unwrap_or_else(|error| panic!("cargo printed bad JSON ({error}): {line}"));
-        if message.get("reason").and_then(Json::as_str) != Some("compiler-message") {
-            continue;
-        }
-        let Some(target) = message
-            .get("target")
-            .and_then(|target| target.get("name"))
-            .and_then(Json::as_str)
-        else {
-            continue;
-        };
-        let diagnostic = message.get("message").expect("a compiler message");
-        if diagnostic.get("level").and_then(Json::as_str) != Some("error") {
-            continue;
-        }
-        let spans = diagnostic
+    for error in json::cargo_errors(&output.stdout) {
+        let diagnostic = &error.diagnostic;
+        let has_spans = diagnostic
             .get("spans")
             .and_then(Json::as_array)
-            .unwrap_or(&[]);
-        if spans.is_empty() {
+            .is_some_and(|spans| !spans.is_empty());
+        if !has_spans {
             continue; // "aborting due to ..." and the like
         }
-        let line = spans
-            .iter()
-            .find(|span| span.get("is_primary").and_then(Json::as_bool) == Some(true))
-            .and_then(|span| span.get("line_start"))
-            .and_then(Json::as_u64);
+        let line = error.primary_line();
         let mut messages = diagnostic
             .get("message")
             .and_then(Json::as_str)
@@ -211,7 +191,7 @@ fn check_fixtures(root: &Path, fixtures: &[Fixture]) -> Vec<(String, Reported)> 
             .unwrap_or_default()
             .to_owned();
         errors.push((
-            target.to_owned(),
+            error.target.clone(),
             Reported {
                 line,
                 messages,

@@ -112,23 +112,9 @@ fn check_crate(name: &str, prelude: &str, definitions: &[&Definition]) -> Checke
     let output = generated_crate::cargo(&dir, &["check", "--quiet", "--message-format=json"]);
 
     let mut errors = vec![Vec::new(); definitions.len() + 1];
-    for line in String::from_utf8_lossy(&output.stdout).lines() {
-        let message = json::parse(line)
-            .unwrap_or_else(|error| panic!("cargo printed bad JSON ({error}): {line}"));
-        let Some(diagnostic) = message.get("message") else {
-            continue;
-        };
-        if diagnostic.get("level").and_then(Json::as_str) != Some("error") {
-            continue;
-        }
-        let line = diagnostic
-            .get("spans")
-            .and_then(Json::as_array)
-            .unwrap_or(&[])
-            .iter()
-            .find(|span| span.get("is_primary").and_then(Json::as_bool) == Some(true))
-            .and_then(|span| span.get("line_start"))
-            .and_then(Json::as_u64);
+    for error in json::cargo_errors(&output.stdout) {
+        let diagnostic = &error.diagnostic;
+        let line = error.primary_line();
         let index = match line.map(|line| starts.partition_point(|&start| start as u64 <= line)) {
             Some(after) if after > 0 => after - 1,
             _ => definitions.len(),

@@ -103,23 +103,11 @@ struct CompilerError {
 /// The errors in cargo's JSON messages.
 fn compiler_errors(output: &Output) -> Vec<CompilerError> {
     let mut errors = Vec::new();
-    for line in String::from_utf8_lossy(&output.stdout).lines() {
-        let message = json::parse(line)
-            .unwrap_or_else(|error| panic!("cargo printed bad JSON ({error}): {line}"));
-        let Some(diagnostic) = message.get("message") else {
-            continue;
-        };
-        if diagnostic.get("level").and_then(Json::as_str) != Some("error") {
-            continue;
-        }
+    for error in json::cargo_errors(&output.stdout) {
+        let diagnostic = &error.diagnostic;
         let text =
             |value: Option<&Json>| value.and_then(Json::as_str).unwrap_or_default().to_owned();
-        let primary = diagnostic
-            .get("spans")
-            .and_then(Json::as_array)
-            .unwrap_or(&[])
-            .iter()
-            .find(|span| span.get("is_primary").and_then(Json::as_bool) == Some(true));
+        let primary = error.primary_span();
         let primary_text = primary
             .and_then(|span| {
                 let line = span.get("text")?.as_array()?.first()?;
@@ -132,7 +120,7 @@ fn compiler_errors(output: &Output) -> Vec<CompilerError> {
             })
             .unwrap_or_default();
         errors.push(CompilerError {
-            target: text(message.get("target").and_then(|target| target.get("name"))),
+            target: error.target.clone(),
             code: diagnostic
                 .get("code")
                 .and_then(|code| code.get("code"))

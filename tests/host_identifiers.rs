@@ -168,27 +168,13 @@ fn derive_messages() -> BTreeMap<(usize, &'static str), String> {
     let output = generated_crate::cargo(&dir, &["check", "--quiet", "--message-format=json"]);
 
     let mut messages = BTreeMap::new();
-    for line in String::from_utf8_lossy(&output.stdout).lines() {
-        let message = json::parse(line)
-            .unwrap_or_else(|error| panic!("cargo printed bad JSON ({error}): {line}"));
-        let Some(diagnostic) = message.get("message") else {
-            continue;
-        };
-        if diagnostic.get("level").and_then(Json::as_str) != Some("error") {
-            continue;
-        }
+    for error in json::cargo_errors(&output.stdout) {
+        let diagnostic = &error.diagnostic;
         let rendered = diagnostic
             .get("rendered")
             .and_then(Json::as_str)
             .unwrap_or_default();
-        let line = diagnostic
-            .get("spans")
-            .and_then(Json::as_array)
-            .unwrap_or(&[])
-            .iter()
-            .find(|span| span.get("is_primary").and_then(Json::as_bool) == Some(true))
-            .and_then(|span| span.get("line_start"))
-            .and_then(Json::as_u64);
+        let line = error.primary_line();
         let Some(&key) = line.and_then(|line| lines.get(&line)) else {
             panic!("an error outside the derives:\n{rendered}");
         };

@@ -1,6 +1,9 @@
 //! A small JSON reader for the messages cargo prints; the workspace takes no
 //! crates from outside.
 
+// Every test that includes this file uses a part of it.
+#![allow(dead_code)]
+
 pub enum Json {
     Null,
     Bool(bool),
@@ -234,4 +237,70 @@ impl Reader<'_> {
         )
         .map_err(|error| error.to_string())
     }
+}
+
+/// An error that cargo's `--message-format=json` output reports: the
+/// compiler's diagnostic and the name of the target it is about.
+pub struct CargoError {
+    pub target: String,
+    pub diagnostic: Json,
+}
+
+impl CargoError {
+    /// The span the compiler points at.
+    pub fn primary_span(&self) -> Option<&Json> {
+        self.diagnostic
+            .get("spans")
+            .and_then(Json::as_array)
+            .unwrap_or(&[])
+            .iter()
+            .find(|span| span.get("is_primary").and_then(Json::as_bool) == Some(true))
+    }
+
+    /// The line of the primary span.
+    pub fn primary_line(&self) -> Option<u64> {
+        self.primary_span()
+            .and_then(|span| span.get("line_start"))
+            .and_then(Json::as_u64)
+    }
+}
+
+/// The compiler's errors in what cargo printed with `--message-format=json`.
+pub fn cargo_errors(stdout: &[u8]) -> Vec<CargoError> {
+    let mut errors = Vec::new();
+    for line in String::from_utf8_lossy(stdout).lines() {
+        if !line.starts_with('{') {
+            continue;
+        }
+        let message =
+            parse(line).unwrap_or_else(|error| panic!("cargo printed bad JSON ({error}): {line}"));
+        if message.get("reason").and_then(Json::as_str) != Some("compiler-message") {
+            continue;
+        }
+        let Json::Object(members) = message else {
+            continue;
+        };
+        let mut target = String::new();
+        let mut diagnostic = None;
+        for (name, value) in members {
+            match name.as_str() {
+                "target" => {
+                    target = value
+                        .get("name")
+                        .and_then(Json::as_str)
+                        .unwrap_or_default()
+                        .to_owned();
+                }
+                "message" => diagnostic = Some(value),
+                _ => {}
+            }
+        }
+        let Some(diagnostic) = diagnostic else {
+            continue;
+        };
+        if diagnostic.get("level").and_then(Json::as_str) == Some("error") {
+            errors.push(CargoError { target, diagnostic });
+        }
+    }
+    errors
 }
