@@ -8,6 +8,17 @@ namespace zorv {
 
 namespace {
 
+// A placeholder's tokens: the ones it is bound to, or the ones its splice
+// writes. Inline: an optimising build then keeps it inside both writers'
+// loops, which a call per placeholder would slow.
+inline void append_binding(TokenStream& out, const Binding& binding) {
+  if (binding.splice) {
+    binding.splice(out);
+  } else {
+    out.append(binding.tokens);
+  }
+}
+
 // Compared inline: the names are a few letters long, too short to be worth
 // a call of `memcmp`. Only after their keys, so the first and last letters
 // are the same already.
@@ -204,13 +215,7 @@ void Template::write(TokenStream& out, const Resolved& resolved) const {
   for (const Segment& segment : segments_) {
     out.append_run(TokenSlice(spelled_.data() + segment.first, segment.count),
                    delimiters_.data() + segment.first_delimiter, segment.delimiter_count);
-    if (segment.placeholder == kNoPlaceholder) continue;
-    const Binding& binding = *resolved[segment.placeholder];
-    if (binding.splice) {
-      binding.splice(out);
-    } else {
-      out.append(binding.tokens);
-    }
+    if (segment.placeholder != kNoPlaceholder) append_binding(out, *resolved[segment.placeholder]);
   }
 }
 
@@ -220,13 +225,7 @@ void Template::write_spanned(TokenStream& out, const Resolved& resolved, Span sp
       token.span = span;
       out.push(std::move(token));
     }
-    if (segment.placeholder == kNoPlaceholder) continue;
-    const Binding& binding = *resolved[segment.placeholder];
-    if (binding.splice) {
-      binding.splice(out);
-    } else {
-      out.append(binding.tokens);
-    }
+    if (segment.placeholder != kNoPlaceholder) append_binding(out, *resolved[segment.placeholder]);
   }
 }
 
