@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
+#include "syntax/context.h"
 #include "syntax/parser.h"
+#include "syntax/small_types.h"
 #include "syntax/token.h"
 
 namespace zorv {
@@ -32,30 +32,23 @@ std::uint32_t derive_count();
 
 /// The derive's name as the user writes it, or an empty text for a value
 /// that no derive has.
-std::string_view derive_name(Derive derive);
+Text derive_name(Derive derive);
 
 /// The helper attributes that the host's derive table declares for the
 /// derive, so that the host accepts them on the type, as `attributes(...)`
 /// lists them (`, ` between two); empty when it declares none or no derive
 /// has the value.
-std::string_view derive_helper_attributes(Derive derive);
-
-struct Expansion {
-  /// The tokens to hand to the host, when the call was not refused.
-  TokenStream tokens;
-  /// The panic message, when it was; empty when it was not.
-  std::string refusal;
-
-  bool refused() const { return !refusal.empty(); }
-};
+Text derive_helper_attributes(Derive derive);
 
 /// Runs one derive on one input, whose tokens carry their own indices as
-/// spans. Never throws but for allocation failure and for a fault of the
-/// core's own templates (`TemplateError`).
-Expansion expand(Derive derive, const TokenStream& input);
+/// spans, and returns its output tokens, in the context's arena. When the
+/// derive refuses the type, or the core fails, the context says so and the
+/// tokens are to be dropped: `context.failure()` is then `Refusal`, with
+/// the panic message as `context.message()`, or `Fault` or `OutOfMemory`.
+TokenStream expand(Context& context, Derive derive, TokenSlice input);
 
-/// `::core::compile_error! { "..." }` with the diagnostic's message, spanned
-/// at the diagnostic's first and last token.
-TokenStream compile_error(const Diagnostic& diagnostic);
+/// Appends `::core::compile_error! { "..." }` with the diagnostic's
+/// message, spanned at the diagnostic's first and last token.
+void compile_error(Context& context, const Diagnostic& diagnostic, TokenStream& out);
 
 }  // namespace zorv

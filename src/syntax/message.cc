@@ -2,13 +2,19 @@
 
 namespace zorv {
 
-std::string build_message(std::initializer_list<std::string_view> parts) {
+Text build_message(Arena& arena, const Text* parts, std::size_t count) {
   std::size_t length = 0;
-  for (std::string_view part : parts) length += part.size();
-  std::string out;
-  out.reserve(length);
-  for (std::string_view part : parts) out += part;
-  return out;
+  for (std::size_t i = 0; i < count; ++i) length += parts[i].size();
+  TextBuilder out(arena);
+  if (!out.reserve(length)) return Text();
+  for (std::size_t i = 0; i < count; ++i) out.append(parts[i]);
+  return out.text();
+}
+
+Text decimal_text(Arena& arena, std::uint64_t value) {
+  TextBuilder out(arena);
+  out.append_decimal(value);
+  return out.text();
 }
 
 }  // namespace zorv

@@ -7,8 +7,7 @@
 // depth parses in linear time with bounded stack.
 #pragma once
 
-#include <string>
-
+#include "syntax/small_types.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
 
@@ -19,7 +18,7 @@ namespace zorv {
 /// input ended too early, both are the span of its last token, or the call
 /// site when the input is empty.
 struct Diagnostic {
-  std::string message;
+  Text message;  // in the arena, or static
   Span start = Span::call_site();
   Span end = Span::call_site();
 };
@@ -28,14 +27,18 @@ struct Diagnostic {
 /// the input is none. The parser stops at the first error, so there is one
 /// diagnostic at most.
 struct Parsed {
+  explicit Parsed(Arena& arena) : definition(arena) {}
+
   TypeDefinition definition;
   Diagnostic error;  // its message is empty when the input parsed
 
   bool failed() const { return !error.message.empty(); }
 };
 
-/// Parses the whole input as one type definition. The tokens' spans are the
-/// input indices that the diagnostic reports; the result views `input`.
-Parsed parse_type_definition(const TokenStream& input);
+/// Parses the whole input as one type definition, in `arena`. The tokens'
+/// spans are the input indices that the diagnostic reports; the result
+/// views `input`. When the arena runs out of memory the result is
+/// incomplete and the arena says so: check it before reading the result.
+Parsed parse_type_definition(Arena& arena, TokenSlice input);
 
 }  // namespace zorv

@@ -8,9 +8,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
-#include <vector>
 
+#include "syntax/small_types.h"
 #include "syntax/token.h"
 
 namespace zorv {
@@ -69,32 +68,35 @@ struct Variant {
 enum class BodyKind : std::uint8_t { Struct, Enum, Union };
 
 struct TypeDefinition {
+  explicit TypeDefinition(Arena& arena) : attributes(arena), variants(arena), field_list(arena) {}
+
   TokenSlice input;  // every input token; node indices point into it
-  std::vector<Attribute> attributes;
+  Array<Attribute> attributes;
   TokenRange visibility;
   std::uint32_t name = 0;
   TokenRange generics;      // `<` to `>`
   TokenRange where_clause;  // `where` to the last bound
   BodyKind kind = BodyKind::Struct;
   Fields fields;                  // struct and union
-  std::vector<Variant> variants;  // enum
+  Array<Variant> variants;  // enum
   /// The fields of the struct or union, or of every variant in turn.
-  std::vector<Field> field_list;
+  Array<Field> field_list;
 
   const Token& token(std::uint32_t index) const { return input[index]; }
   /// The field at `at` among `fields`.
   const Field& field(const Fields& fields, std::uint32_t at) const { return field_list[fields.first + at]; }
   /// Whether the path of `attribute` is the bare identifier `name`.
-  bool path_is(const Attribute& attribute, std::string_view name) const {
+  bool path_is(const Attribute& attribute, Text name) const {
     return attribute.path.end - attribute.path.begin == 1 && input[attribute.path.begin].is_ident(name);
   }
 };
 
-/// Copies the tokens of `range` as a balanced stream: the markers of
-/// invisible groups that are not matched inside the range, and invisible
+/// Appends the tokens of `range` to `out` as a balanced stream: the markers
+/// of invisible groups that are not matched inside the range, and invisible
 /// groups with nothing in them, are left out. So are unmatched visible
 /// delimiters, which the parser's ranges never hold, and a range outside
-/// `input` copies nothing. Every token keeps its span.
-TokenStream copy_balanced(TokenSlice input, TokenRange range);
+/// `input` copies nothing. Every token keeps its span. False when there is
+/// no memory.
+bool copy_balanced(TokenSlice input, TokenRange range, TokenStream& out);
 
 }  // namespace zorv

@@ -1,0 +1,245 @@
+// The core's own small types, in place of the standard library's: a view
+// of text, an arena that owns everything one expansion makes, a plain
+// growable array of trivially copyable values and a text builder on it.
+//
+// Every allocation of an expansion comes from its arena and is freed with
+// it at once, so no value needs a destructor or shared ownership. An
+// allocation that fails makes the arena's `out_of_memory` sticky: the array
+// or builder that asked stays as it was, its `push_back` or `append`
+// returns false, and the expansion's flow, which checks its context between
+// stages and in its loops, ends with an internal failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace zorv {
+
+/// A view of text that something else owns: a static string, the input's
+/// text buffer or an arena. Not NUL-terminated.
+class Text {
+ public:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  constexpr Text() = default;
+  constexpr Text(const char* data, std::size_t size) : data_(data), size_(size) {}
+  /// A string literal, without its NUL.
+  template <std::size_t N>
+  constexpr Text(const char (&literal)[N]) : data_(literal), size_(N - 1) {}  // NOLINT: literals are texts
+  /// A NUL-terminated string that is not a literal.
+  static Text of_c_string(const char* text) { return Text(text, std::strlen(text)); }
+
+  constexpr const char* data() const { return data_; }
+  constexpr std::size_t size() const { return size_; }
+  constexpr bool empty() const { return size_ == 0; }
+  constexpr char operator[](std::size_t i) const { return data_[i]; }
+  constexpr const char* begin() const { return data_; }
+  constexpr const char* end() const { return data_ + size_; }
+  constexpr char front() const { return data_[0]; }
+  constexpr char back() const { return data_[size_ - 1]; }
+
+  /// The text from `at` on, at most `count` characters; empty past the end.
+  constexpr Text substr(std::size_t at, std::size_t count = npos) const {
+    if (at > size_) at = size_;
+    const std::size_t rest = size_ - at;
+    return Text(data_ + at, count < rest ? count : rest);
+  }
+  constexpr bool starts_with(Text prefix) const { return prefix.size_ <= size_ && substr(0, prefix.size_) == prefix; }
+  constexpr bool ends_with(Text suffix) const {
+    return suffix.size_ <= size_ && substr(size_ - suffix.size_) == suffix;
+  }
+  /// The index of the first `c` from `from` on, or `npos`.
+  constexpr std::size_t find(char c, std::size_t from = 0) const {
+    for (std::size_t i = from; i < size_; ++i) {
+      if (data_[i] == c) return i;
+    }
+    return npos;
+  }
+
+  constexpr bool operator==(Text other) const {
+    if (size_ != other.size_) return false;
+    for (std::size_t i = 0; i < size_; ++i) {
+      if (data_[i] != other.data_[i]) return false;
+    }
+    return true;
+  }
+  constexpr bool operator!=(Text other) const { return !(*this == other); }
+  /// Byte-wise order, as the identifier tables are sorted.
+  constexpr bool operator<(Text other) const {
+    const std::size_t common = size_ < other.size_ ? size_ : other.size_;
+    for (std::size_t i = 0; i < common; ++i) {
+      const auto a = static_cast<unsigned char>(data_[i]);
+      const auto b = static_cast<unsigned char>(other.data_[i]);
+      if (a != b) return a < b;
+    }
+    return size_ < other.size_;
+  }
+
+ private:
+  const char* data_ = "";
+  std::size_t size_ = 0;
+};
+
+/// Where an arena gets its memory. The core asks `allocate` for large
+/// blocks only, and gives each back with `release` when the arena goes.
+struct Allocator {
+  void* (*allocate)(void* context, std::size_t size);
+  void (*release)(void* context, void* block);
+  void* context;
+};
+
+/// `malloc` and `free`.
+Allocator system_allocator();
+
+/// Owns every allocation of one expansion, and frees them all at once when
+/// it is destroyed. Allocations are bumped out of blocks that grow as the
+/// expansion does; the block that was allocated last can grow in place.
+class Arena {
+ public:
+  /// Every allocation is aligned to this, which every type the core
+  /// allocates needs at most.
+  static constexpr std::size_t kAlignment = 8;
+
+  explicit Arena(Allocator allocator = system_allocator()) : allocator_(allocator) {}
+  ~Arena();
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  /// `size` bytes, or null, and from then on `out_of_memory`, when the
+  /// allocator has none; null too once the arena is out of memory.
+  void* allocate(std::size_t size);
+  /// `block`, of `old_size` bytes, grown to `new_size`: in place when it is
+  /// the arena's last allocation and fits, else a copy. Null, leaving
+  /// `block` as it was, when there is no memory.
+  void* grow(void* block, std::size_t old_size, std::size_t new_size);
+  /// A copy of `text` that lives as long as the arena; empty when there is
+  /// no memory.
+  Text copy(Text text);
+
+  /// Whether an allocation has failed. It stays so.
+  bool out_of_memory() const { return out_of_memory_; }
+
+ private:
+  struct Block;
+  void* allocate_in_new_block(std::size_t size);
+
+  Allocator allocator_;
+  Block* last_block_ = nullptr;
+  char* next_ = nullptr;  // where the next allocation in the last block starts
+  char* end_ = nullptr;   // the end of the last block
+  char* last_allocation_ = nullptr;
+  std::size_t next_block_size_ = 4096;
+  bool out_of_memory_ = false;
+};
+
+/// A growable array of trivially copyable values in an arena, which owns
+/// its storage: an array needs no destructor and is moved, never copied.
+template <typename T>
+class Array {
+  static_assert(__is_trivially_copyable(T), "an array holds values that copy as bytes");
+  static_assert(alignof(T) <= Arena::kAlignment, "the arena aligns to kAlignment");
+
+ public:
+  explicit Array(Arena& arena) : arena_(&arena) {}
+  Array(Array&& other) noexcept
+      : arena_(other.arena_), data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+    other.data_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+  }
+  Array& operator=(Array&& other) noexcept {
+    arena_ = other.arena_;
+    data_ = other.data_;
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    other.data_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+    return *this;
+  }
+  Array(const Array&) = delete;
+  Array& operator=(const Array&) = delete;
+
+  Arena& arena() const { return *arena_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  T& back() { return data_[size_ - 1]; }
+  const T& back() const { return data_[size_ - 1]; }
+
+  /// Room for `capacity` values in all; false when there is no memory.
+  bool reserve(std::size_t capacity) { return capacity <= capacity_ || grow_to(capacity); }
+  /// Appends `value`; false, appending nothing, when there is no memory.
+  bool push_back(const T& value) {
+    if (size_ == capacity_ && !grow_to(size_ + 1)) return false;
+    data_[size_++] = value;
+    return true;
+  }
+  /// Appends `count` values; false, appending none, when there is no memory.
+  bool append(const T* values, std::size_t count) {
+    if (count == 0) return true;
+    if (count > capacity_ - size_ && !grow_to(size_ + count)) return false;
+    std::memcpy(static_cast<void*>(data_ + size_), values, count * sizeof(T));
+    size_ += count;
+    return true;
+  }
+  /// `size` values, the new ones value-initialised; false, changing
+  /// nothing, when there is no memory.
+  bool resize(std::size_t size) {
+    if (size > capacity_ && !grow_to(size)) return false;
+    for (std::size_t i = size_; i < size; ++i) data_[i] = T();
+    size_ = size;
+    return true;
+  }
+  void pop_back() { --size_; }
+  void clear() { size_ = 0; }
+
+ private:
+  // Grows geometrically, so that appending one at a time stays linear.
+  bool grow_to(std::size_t needed) {
+    std::size_t capacity = capacity_ < 4 ? 8 : 2 * capacity_;
+    if (capacity < needed) capacity = needed;
+    if (capacity > static_cast<std::size_t>(-1) / sizeof(T)) return false;
+    void* grown = arena_->grow(data_, capacity_ * sizeof(T), capacity * sizeof(T));
+    if (grown == nullptr) return false;
+    data_ = static_cast<T*>(grown);
+    capacity_ = capacity;
+    return true;
+  }
+
+  Arena* arena_;
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+/// Text put together in an arena.
+class TextBuilder {
+ public:
+  explicit TextBuilder(Arena& arena) : chars_(arena) {}
+
+  /// Each returns false, appending nothing, when there is no memory.
+  bool append(Text text) { return chars_.append(text.data(), text.size()); }
+  bool append(char c) { return chars_.push_back(c); }
+  /// `value` in decimal digits.
+  bool append_decimal(std::uint64_t value);
+  bool reserve(std::size_t size) { return chars_.reserve(size); }
+
+  /// What was appended; it stays valid until the next append.
+  Text text() const { return Text(chars_.data(), chars_.size()); }
+  std::size_t size() const { return chars_.size(); }
+  void clear() { chars_.clear(); }
+  Arena& arena() const { return chars_.arena(); }
+
+ private:
+  Array<char> chars_;
+};
+
+}  // namespace zorv
