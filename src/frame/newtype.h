@@ -1,6 +1,7 @@
 // The inner type of a tuple newtype, `$Inner` in the templates.
 #pragma once
 
+#include "syntax/context.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
 
@@ -10,10 +11,10 @@ namespace zorv {
 /// user wrote it and with its spans; empty for any other shape, since no type
 /// is. Refuses a struct with exactly one named field, which is a newtype we
 /// cannot serve.
-TokenStream newtype_inner(const TypeDefinition& definition);
+TokenStream newtype_inner(Context& context, const TypeDefinition& definition);
 
 /// `newtype_inner` for the derives that serve nothing but newtypes: refuses
 /// every shape without an inner type.
-TokenStream required_newtype_inner(const TypeDefinition& definition);
+TokenStream required_newtype_inner(Context& context, const TypeDefinition& definition);
 
 }  // namespace zorv

@@ -1,12 +1,9 @@
 #include "frame/zorv_traits.h"
 
-#include <string>
-#include <utility>
+#include <cstdint>
 
-#include "frame/refusal.h"
 #include "syntax/identifier.h"
 #include "syntax/literal.h"
-#include "syntax/template.h"
 
 namespace zorv {
 namespace {
@@ -27,34 +24,37 @@ std::uint32_t sole_literal(const TypeDefinition& definition, TokenRange value) {
 
 }  // namespace
 
-ZorvTraits ZorvTraits::read(const TypeDefinition& definition) {
+ZorvTraits ZorvTraits::read(Context& context, const TypeDefinition& definition) {
+  const ZorvTraits default_path(Token::ident("_zorv_traits"), false);
   for (const Attribute& attribute : definition.attributes) {
     if (!definition.path_is(attribute, kZorvTraitsAttribute)) continue;
     // The first `zorv_traits` attribute decides; later ones are not read.
-    static constexpr const char* kNotAStr = "#[zorv_traits] attribute value must be a str";
-    if (attribute.form != AttributeForm::NameValue) refuse(kNotAStr);
+    static constexpr Text kNotAStr = "#[zorv_traits] attribute value must be a str";
+    if (attribute.form != AttributeForm::NameValue) {
+      context.refuse(kNotAStr);
+      return default_path;
+    }
     const std::uint32_t literal = sole_literal(definition, attribute.value);
-    std::string value;
+    TextBuilder value(context.arena());
     if (literal == attribute.value.end || !decode_string_literal(definition.token(literal).text, value)) {
-      refuse(kNotAStr);
+      context.refuse(kNotAStr);
+      return default_path;
     }
     // The record makes the identifier, so a text that is none is refused
     // here, before any check of the type's shape. The host has the last
     // word: the bridge makes the identifier with the host's constructor.
-    if (std::string refusal = identifier_refusal(value); !refusal.empty()) refuse(std::move(refusal));
-    return ZorvTraits(Token::owned(TokenKind::Ident, std::move(value), Span::of_input(literal)), true);
+    const Text refusal = identifier_refusal(context.arena(), value.text());
+    if (!refusal.empty()) {
+      context.refuse(refusal);
+      return default_path;
+    }
+    return ZorvTraits(Token::ident(value.text(), Span::of_input(literal)), true);
   }
-  return ZorvTraits(Token::ident("_zorv_traits"), false);
+  return default_path;
 }
 
-TokenStream ZorvTraits::wrap(const Template& impl, std::initializer_list<Binding> bindings) const {
-  if (explicit_) return impl.instantiate(bindings);
-  const auto body = [&](TokenStream& out) { impl.instantiate_into(out, bindings); };
-  return anon_const_trick(Splice(body, impl.size(bindings)));
-}
-
-TokenStream anon_const_trick(Splice body) {
-  static const Template kWrapper(R"(
+void anon_const_trick(Context& context, TokenSlice body, TokenStream& out) {
+  static constexpr Template kWrapper(R"(
     #[allow(non_upper_case_globals, unused_qualifications)]
     const _: () = {
         #[allow(clippy::useless_attribute)]
@@ -63,7 +63,7 @@ TokenStream anon_const_trick(Splice body) {
         $Body
     };
   )");
-  return kWrapper.instantiate({{"Body", body}});
+  kWrapper.instantiate_into(context, out, {{"Body", body}});
 }
 
 }  // namespace zorv

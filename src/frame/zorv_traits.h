@@ -7,9 +7,10 @@
 // `other_name` and comes without the wrapper.
 #pragma once
 
-#include <initializer_list>
-#include <string_view>
+#include <cstddef>
 
+#include "syntax/context.h"
+#include "syntax/small_types.h"
 #include "syntax/template.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
@@ -17,31 +18,44 @@
 namespace zorv {
 
 /// The helper attribute that names the trait crate.
-inline constexpr std::string_view kZorvTraitsAttribute = "zorv_traits";
+inline constexpr Text kZorvTraitsAttribute = "zorv_traits";
+
+/// Appends the scoping wrapper: an anonymous constant whose block imports
+/// the trait crate as `_zorv_traits` and then holds `body`.
+void anon_const_trick(Context& context, TokenSlice body, TokenStream& out);
 
 class ZorvTraits {
  public:
   /// Reads the first `zorv_traits` attribute of the type, refusing one that
   /// is not `#[zorv_traits = "..."]` with a string literal, or whose string
-  /// the host would not make an identifier of.
-  static ZorvTraits read(const TypeDefinition& definition);
+  /// the host would not make an identifier of. A refused attribute leaves
+  /// the default path, which nothing then uses.
+  static ZorvTraits read(Context& context, const TypeDefinition& definition);
 
   /// `$Path`: one identifier token.
   TokenSlice path() const { return path_; }
   bool is_explicit() const { return explicit_; }
 
   /// The instantiation of `impl`, in the scoping wrapper unless the user
-  /// named the path: one stream, reserved for all of it and written once.
-  TokenStream wrap(const Template& impl, std::initializer_list<Binding> bindings) const;
+  /// named the path.
+  template <std::size_t N>
+  TokenStream wrap(Context& context, const Template& impl, const Binding (&bindings)[N]) const {
+    TokenStream out(context.arena());
+    if (explicit_) {
+      impl.instantiate_into(context, out, bindings);
+      return out;
+    }
+    TokenStream body(context.arena());
+    impl.instantiate_into(context, body, bindings);
+    anon_const_trick(context, body, out);
+    return out;
+  }
 
  private:
-  ZorvTraits(Token path, bool is_explicit) : path_(std::move(path)), explicit_(is_explicit) {}
+  ZorvTraits(Token path, bool is_explicit) : path_(path), explicit_(is_explicit) {}
+
   Token path_;
   bool explicit_;
 };
-
-/// The scoping wrapper: an anonymous constant whose block imports the trait
-/// crate as `_zorv_traits` and then holds the tokens that `body` writes.
-TokenStream anon_const_trick(Splice body);
 
 }  // namespace zorv
