@@ -8,30 +8,30 @@
 namespace zorv {
 namespace {
 
-TokenStream newtype_from_primitive(const TypeDefinition& definition, const ZorvTraits& traits,
-                                   const TokenStream& inner) {
-  static const Template kMethod(R"(
+TokenStream newtype_from_primitive(Context& context, const TypeDefinition& definition, const ZorvTraits& traits,
+                                   TokenSlice inner) {
+  static constexpr Template kMethod(R"(
     #[inline]
     fn $Method(n: $Prim) -> ::core::option::Option<Self> {
         <$Inner as $Path::FromPrimitive>::$Method(n).map($Name)
     }
   )");
-  static const Template kImpl("impl $Path::FromPrimitive for $Name { $Methods }");
+  static constexpr Template kImpl("impl $Path::FromPrimitive for $Name { $Methods }");
   const Token& name = definition.token(definition.name);
-  const Rows methods({{"Inner", inner}, {"Path", traits.path()}, {"Name", name}}, kPrimitives,
-                     [](const Primitive& primitive, RowWriter& write) {
-                       write(kMethod, {{"Method", Token::ident(primitive.from_method)},
-                                       {"Prim", Token::ident(primitive.type)}});
-                     });
-  return traits.wrap(kImpl, {
-      {"Path", traits.path()},
-      {"Name", name},
-      {"Methods", methods.splice()},
-  });
+  TokenStream methods(context.arena());
+  for (const Primitive& primitive : kPrimitives) {
+    kMethod.instantiate_into(context, methods,
+                             {{"Method", Token::ident(primitive.from_method)},
+                              {"Prim", Token::ident(primitive.type)},
+                              {"Inner", inner},
+                              {"Path", traits.path()},
+                              {"Name", name}});
+  }
+  return traits.wrap(context, kImpl, {{"Path", traits.path()}, {"Name", name}, {"Methods", methods}});
 }
 
-TokenStream enum_from_primitive(const TypeDefinition& definition, const ZorvTraits& traits) {
-  static const Template kImpl(R"(
+TokenStream enum_from_primitive(Context& context, const TypeDefinition& definition, const ZorvTraits& traits) {
+  static constexpr Template kImpl(R"(
     impl $Path::FromPrimitive for $Name {
         #[allow(trivial_numeric_casts)]
         #[inline]
@@ -46,7 +46,7 @@ TokenStream enum_from_primitive(const TypeDefinition& definition, const ZorvTrai
   )");
   // One `if` of `from_i64`, ending in the `else` that the next clause or the
   // fallback follows.
-  static const Template kClause(R"(
+  static constexpr Template kClause(R"(
     if $Operand == $Name::$Variant as i64 {
         ::core::option::Option::Some($Name::$Variant)
     } else
@@ -57,25 +57,28 @@ TokenStream enum_from_primitive(const TypeDefinition& definition, const ZorvTrai
   const Token operand = Token::ident("n");
   const Token unused = Token::ident("_");
   const Token& name = definition.token(definition.name);
-  const Rows clauses({{"Operand", operand}, {"Name", name}}, definition.variants,
-                     [&](const Variant& variant, RowWriter& write) {
-                       write(kClause, {{"Variant", definition.token(variant.ident)}});
-                     });
-  return traits.wrap(kImpl, {
-      {"Path", traits.path()},
-      {"Name", name},
-      {"Param", definition.variants.empty() ? unused : operand},
-      {"Clauses", clauses.splice()},
-  });
+  TokenStream clauses(context.arena());
+  for (const Variant& variant : definition.variants) {
+    if (context.failed()) break;
+    kClause.instantiate_into(context, clauses,
+                             {{"Operand", operand}, {"Name", name}, {"Variant", definition.token(variant.ident)}});
+  }
+  return traits.wrap(context, kImpl,
+                     {{"Path", traits.path()},
+                      {"Name", name},
+                      {"Param", definition.variants.empty() ? unused : operand},
+                      {"Clauses", clauses}});
 }
 
 }  // namespace
 
-TokenStream from_primitive(const TypeDefinition& definition) {
-  const ZorvTraits traits = ZorvTraits::read(definition);
-  const TokenStream inner = newtype_inner(definition);
-  if (inner.empty()) refuse_unless_unit_enum(definition, "FromPrimitive");
-  return inner.empty() ? enum_from_primitive(definition, traits) : newtype_from_primitive(definition, traits, inner);
+TokenStream from_primitive(Context& context, const TypeDefinition& definition) {
+  const ZorvTraits traits = ZorvTraits::read(context, definition);
+  const TokenStream inner = newtype_inner(context, definition);
+  if (inner.empty()) refuse_unless_unit_enum(context, definition, "FromPrimitive");
+  if (context.failed()) return TokenStream(context.arena());
+  return inner.empty() ? enum_from_primitive(context, definition, traits)
+                       : newtype_from_primitive(context, definition, traits, inner);
 }
 
 }  // namespace zorv

@@ -3,11 +3,12 @@
 // (the inner type's conversion, wrapped).
 #pragma once
 
+#include "syntax/context.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
 
 namespace zorv {
 
-TokenStream from_primitive(const TypeDefinition& definition);
+TokenStream from_primitive(Context& context, const TypeDefinition& definition);
 
 }  // namespace zorv

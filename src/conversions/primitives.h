@@ -2,8 +2,8 @@
 // convert, and the shapes of type they accept.
 #pragma once
 
-#include <string_view>
-
+#include "syntax/context.h"
+#include "syntax/small_types.h"
 #include "syntax/type_definition.h"
 
 namespace zorv {
@@ -11,9 +11,9 @@ namespace zorv {
 /// A primitive number and the methods of the two traits that convert from
 /// and to it.
 struct Primitive {
-  std::string_view type;         // `i64`
-  std::string_view from_method;  // `from_i64`
-  std::string_view to_method;    // `to_i64`
+  Text type;         // `i64`
+  Text from_method;  // `from_i64`
+  Text to_method;    // `to_i64`
 };
 
 /// Every primitive, in the order in which a newtype's impls list their
@@ -26,8 +26,8 @@ inline constexpr Primitive kPrimitives[] = {
     {"f32", "from_f32", "to_f32"},       {"f64", "from_f64", "to_f64"},
 };
 
-/// Refuses, with the messages of the derive `trait`, a type that has no
-/// inner type and is not an enum of unit variants.
-void refuse_unless_unit_enum(const TypeDefinition& definition, std::string_view trait);
+/// Refuses, with the messages of the derive `trait`, a type that is not an
+/// enum of unit variants; for the types that have no inner type.
+void refuse_unless_unit_enum(Context& context, const TypeDefinition& definition, Text trait);
 
 }  // namespace zorv

@@ -8,29 +8,29 @@
 namespace zorv {
 namespace {
 
-TokenStream newtype_to_primitive(const TypeDefinition& definition, const ZorvTraits& traits,
-                                 const TokenStream& inner) {
-  static const Template kMethod(R"(
+TokenStream newtype_to_primitive(Context& context, const TypeDefinition& definition, const ZorvTraits& traits,
+                                 TokenSlice inner) {
+  static constexpr Template kMethod(R"(
     #[inline]
     fn $Method(&self) -> ::core::option::Option<$Prim> {
         <$Inner as $Path::ToPrimitive>::$Method(&self.0)
     }
   )");
-  static const Template kImpl("impl $Path::ToPrimitive for $Name { $Methods }");
-  const Rows methods({{"Inner", inner}, {"Path", traits.path()}}, kPrimitives,
-                     [](const Primitive& primitive, RowWriter& write) {
-                       write(kMethod, {{"Method", Token::ident(primitive.to_method)},
-                                       {"Prim", Token::ident(primitive.type)}});
-                     });
-  return traits.wrap(kImpl, {
-      {"Path", traits.path()},
-      {"Name", definition.token(definition.name)},
-      {"Methods", methods.splice()},
-  });
+  static constexpr Template kImpl("impl $Path::ToPrimitive for $Name { $Methods }");
+  TokenStream methods(context.arena());
+  for (const Primitive& primitive : kPrimitives) {
+    kMethod.instantiate_into(context, methods,
+                             {{"Method", Token::ident(primitive.to_method)},
+                              {"Prim", Token::ident(primitive.type)},
+                              {"Inner", inner},
+                              {"Path", traits.path()}});
+  }
+  return traits.wrap(context, kImpl,
+                     {{"Path", traits.path()}, {"Name", definition.token(definition.name)}, {"Methods", methods}});
 }
 
-TokenStream enum_to_primitive(const TypeDefinition& definition, const ZorvTraits& traits) {
-  static const Template kImpl(R"(
+TokenStream enum_to_primitive(Context& context, const TypeDefinition& definition, const ZorvTraits& traits) {
+  static constexpr Template kImpl(R"(
     impl $Path::ToPrimitive for $Name {
         #[inline]
         #[allow(trivial_numeric_casts)]
@@ -43,33 +43,33 @@ TokenStream enum_to_primitive(const TypeDefinition& definition, const ZorvTraits
         }
     }
   )");
-  static const Template kMatch("::core::option::Option::Some(match *self { $Arms })");
+  static constexpr Template kMatch("::core::option::Option::Some(match *self { $Arms })");
   // A match without arms on an enum without variants is a value of any
   // type, so it needs no `Some` around it.
-  static const Template kNoVariants("match *self { $Arms }");
+  static constexpr Template kNoVariants("match *self { $Arms }");
   // One arm of the `match`: the variant to its discriminant.
-  static const Template kArm("$Name::$Variant => $Name::$Variant as i64,");
+  static constexpr Template kArm("$Name::$Variant => $Name::$Variant as i64,");
   const Token& name = definition.token(definition.name);
-  const Rows arms({{"Name", name}}, definition.variants, [&](const Variant& variant, RowWriter& write) {
-    write(kArm, {{"Variant", definition.token(variant.ident)}});
-  });
-  const Template& body = definition.variants.empty() ? kNoVariants : kMatch;
-  const Splice all_arms = arms.splice();
-  const auto write_body = [&](TokenStream& out) { body.instantiate_into(out, {{"Arms", all_arms}}); };
-  return traits.wrap(kImpl, {
-      {"Path", traits.path()},
-      {"Name", name},
-      {"Body", Splice(write_body, body.size({{"Arms", all_arms}}))},
-  });
+  TokenStream arms(context.arena());
+  for (const Variant& variant : definition.variants) {
+    if (context.failed()) break;
+    kArm.instantiate_into(context, arms, {{"Name", name}, {"Variant", definition.token(variant.ident)}});
+  }
+  const Template& match = definition.variants.empty() ? kNoVariants : kMatch;
+  TokenStream body(context.arena());
+  match.instantiate_into(context, body, {{"Arms", arms}});
+  return traits.wrap(context, kImpl, {{"Path", traits.path()}, {"Name", name}, {"Body", body}});
 }
 
 }  // namespace
 
-TokenStream to_primitive(const TypeDefinition& definition) {
-  const ZorvTraits traits = ZorvTraits::read(definition);
-  const TokenStream inner = newtype_inner(definition);
-  if (inner.empty()) refuse_unless_unit_enum(definition, "ToPrimitive");
-  return inner.empty() ? enum_to_primitive(definition, traits) : newtype_to_primitive(definition, traits, inner);
+TokenStream to_primitive(Context& context, const TypeDefinition& definition) {
+  const ZorvTraits traits = ZorvTraits::read(context, definition);
+  const TokenStream inner = newtype_inner(context, definition);
+  if (inner.empty()) refuse_unless_unit_enum(context, definition, "ToPrimitive");
+  if (context.failed()) return TokenStream(context.arena());
+  return inner.empty() ? enum_to_primitive(context, definition, traits)
+                       : newtype_to_primitive(context, definition, traits, inner);
 }
 
 }  // namespace zorv

@@ -2,6 +2,7 @@
 // to its inner type.
 #pragma once
 
+#include "syntax/context.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
 
@@ -9,6 +10,6 @@ namespace zorv {
 
 /// One impl of 57 methods, always the same ones in the same order. Named
 /// with a trailing underscore because `float` is a C++ keyword.
-TokenStream float_(const TypeDefinition& definition);
+TokenStream float_(Context& context, const TypeDefinition& definition);
 
 }  // namespace zorv

@@ -6,8 +6,8 @@
 
 namespace zorv {
 
-TokenStream signed_(const TypeDefinition& definition) {
-  static const Template kImpl(R"(
+TokenStream signed_(Context& context, const TypeDefinition& definition) {
+  static constexpr Template kImpl(R"(
     impl $Path::Signed for $Name {
         #[inline]
         fn abs(&self) -> Self {
@@ -31,13 +31,11 @@ TokenStream signed_(const TypeDefinition& definition) {
         }
     }
   )");
-  const TokenStream inner = required_newtype_inner(definition);
-  const ZorvTraits traits = ZorvTraits::read(definition);
-  return traits.wrap(kImpl, {
-      {"Path", traits.path()},
-      {"Name", definition.token(definition.name)},
-      {"Inner", inner},
-  });
+  const TokenStream inner = required_newtype_inner(context, definition);
+  const ZorvTraits traits = ZorvTraits::read(context, definition);
+  if (context.failed()) return TokenStream(context.arena());
+  return traits.wrap(context, kImpl,
+                     {{"Path", traits.path()}, {"Name", definition.token(definition.name)}, {"Inner", inner}});
 }
 
 }  // namespace zorv

@@ -4,11 +4,12 @@
 // `signed` is a C++ keyword, hence the trailing underscore.
 #pragma once
 
+#include "syntax/context.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
 
 namespace zorv {
 
-TokenStream signed_(const TypeDefinition& definition);
+TokenStream signed_(Context& context, const TypeDefinition& definition);
 
 }  // namespace zorv

@@ -5,13 +5,11 @@
 
 namespace zorv {
 
-TokenStream unsigned_(const TypeDefinition& definition) {
-  static const Template kImpl("impl $Path::Unsigned for $Name {}");
-  const ZorvTraits traits = ZorvTraits::read(definition);
-  return traits.wrap(kImpl, {
-      {"Path", traits.path()},
-      {"Name", definition.token(definition.name)},
-  });
+TokenStream unsigned_(Context& context, const TypeDefinition& definition) {
+  static constexpr Template kImpl("impl $Path::Unsigned for $Name {}");
+  const ZorvTraits traits = ZorvTraits::read(context, definition);
+  if (context.failed()) return TokenStream(context.arena());
+  return traits.wrap(context, kImpl, {{"Path", traits.path()}, {"Name", definition.token(definition.name)}});
 }
 
 }  // namespace zorv

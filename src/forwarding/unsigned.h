@@ -5,11 +5,12 @@
 // `unsigned` is a C++ keyword, hence the trailing underscore.
 #pragma once
 
+#include "syntax/context.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
 
 namespace zorv {
 
-TokenStream unsigned_(const TypeDefinition& definition);
+TokenStream unsigned_(Context& context, const TypeDefinition& definition);
 
 }  // namespace zorv

@@ -1,7 +1,5 @@
 #include "forwarding/zero_one.h"
 
-#include <string_view>
-
 #include "frame/newtype.h"
 #include "frame/zorv_traits.h"
 #include "syntax/template.h"
@@ -11,13 +9,13 @@ namespace {
 
 // The two derives are one generator over three identifiers.
 struct Identity {
-  std::string_view trait;          // `Zero`
-  std::string_view identity;       // `zero`
-  std::string_view identity_test;  // `is_zero`
+  Text trait;          // `Zero`
+  Text identity;       // `zero`
+  Text identity_test;  // `is_zero`
 };
 
-TokenStream identity(const TypeDefinition& definition, const Identity& names) {
-  static const Template kImpl(R"(
+TokenStream identity(Context& context, const TypeDefinition& definition, const Identity& names) {
+  static constexpr Template kImpl(R"(
     impl $Path::$Trait for $Name {
         #[inline]
         fn $identity() -> Self {
@@ -29,29 +27,26 @@ TokenStream identity(const TypeDefinition& definition, const Identity& names) {
         }
     }
   )");
-  const TokenStream inner = required_newtype_inner(definition);
-  const ZorvTraits traits = ZorvTraits::read(definition);
-  const Token trait = Token::ident(names.trait);
-  const Token identity = Token::ident(names.identity);
-  const Token identity_test = Token::ident(names.identity_test);
-  return traits.wrap(kImpl, {
-      {"Path", traits.path()},
-      {"Name", definition.token(definition.name)},
-      {"Inner", inner},
-      {"Trait", trait},
-      {"identity", identity},
-      {"identity_test", identity_test},
-  });
+  const TokenStream inner = required_newtype_inner(context, definition);
+  const ZorvTraits traits = ZorvTraits::read(context, definition);
+  if (context.failed()) return TokenStream(context.arena());
+  return traits.wrap(context, kImpl,
+                     {{"Path", traits.path()},
+                      {"Name", definition.token(definition.name)},
+                      {"Inner", inner},
+                      {"Trait", Token::ident(names.trait)},
+                      {"identity", Token::ident(names.identity)},
+                      {"identity_test", Token::ident(names.identity_test)}});
 }
 
 }  // namespace
 
-TokenStream zero(const TypeDefinition& definition) {
-  return identity(definition, {"Zero", "zero", "is_zero"});
+TokenStream zero(Context& context, const TypeDefinition& definition) {
+  return identity(context, definition, {"Zero", "zero", "is_zero"});
 }
 
-TokenStream one(const TypeDefinition& definition) {
-  return identity(definition, {"One", "one", "is_one"});
+TokenStream one(Context& context, const TypeDefinition& definition) {
+  return identity(context, definition, {"One", "one", "is_one"});
 }
 
 }  // namespace zorv

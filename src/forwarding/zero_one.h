@@ -2,12 +2,13 @@
 // inner type.
 #pragma once
 
+#include "syntax/context.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
 
 namespace zorv {
 
-TokenStream zero(const TypeDefinition& definition);
-TokenStream one(const TypeDefinition& definition);
+TokenStream zero(Context& context, const TypeDefinition& definition);
+TokenStream one(Context& context, const TypeDefinition& definition);
 
 }  // namespace zorv

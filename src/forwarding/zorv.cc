@@ -6,8 +6,8 @@
 
 namespace zorv {
 
-TokenStream zorv(const TypeDefinition& definition) {
-  static const Template kImpl(R"(
+TokenStream zorv(Context& context, const TypeDefinition& definition) {
+  static constexpr Template kImpl(R"(
     impl $Path::Zorv for $Name {
         type FromStrRadixErr = <$Inner as $Path::Zorv>::FromStrRadixErr;
         #[inline]
@@ -16,13 +16,11 @@ TokenStream zorv(const TypeDefinition& definition) {
         }
     }
   )");
-  const TokenStream inner = required_newtype_inner(definition);
-  const ZorvTraits traits = ZorvTraits::read(definition);
-  return traits.wrap(kImpl, {
-      {"Path", traits.path()},
-      {"Name", definition.token(definition.name)},
-      {"Inner", inner},
-  });
+  const TokenStream inner = required_newtype_inner(context, definition);
+  const ZorvTraits traits = ZorvTraits::read(context, definition);
+  if (context.failed()) return TokenStream(context.arena());
+  return traits.wrap(context, kImpl,
+                     {{"Path", traits.path()}, {"Name", definition.token(definition.name)}, {"Inner", inner}});
 }
 
 }  // namespace zorv

@@ -2,11 +2,12 @@
 // whose error type it keeps.
 #pragma once
 
+#include "syntax/context.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
 
 namespace zorv {
 
-TokenStream zorv(const TypeDefinition& definition);
+TokenStream zorv(Context& context, const TypeDefinition& definition);
 
 }  // namespace zorv

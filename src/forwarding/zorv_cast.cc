@@ -6,8 +6,8 @@
 
 namespace zorv {
 
-TokenStream zorv_cast(const TypeDefinition& definition) {
-  static const Template kImpl(R"(
+TokenStream zorv_cast(Context& context, const TypeDefinition& definition) {
+  static constexpr Template kImpl(R"(
     impl $Path::ZorvCast for $Name {
         #[inline]
         fn from<T: $Path::ToPrimitive>(n: T) -> ::core::option::Option<Self> {
@@ -15,13 +15,11 @@ TokenStream zorv_cast(const TypeDefinition& definition) {
         }
     }
   )");
-  const TokenStream inner = required_newtype_inner(definition);
-  const ZorvTraits traits = ZorvTraits::read(definition);
-  return traits.wrap(kImpl, {
-      {"Path", traits.path()},
-      {"Name", definition.token(definition.name)},
-      {"Inner", inner},
-  });
+  const TokenStream inner = required_newtype_inner(context, definition);
+  const ZorvTraits traits = ZorvTraits::read(context, definition);
+  if (context.failed()) return TokenStream(context.arena());
+  return traits.wrap(context, kImpl,
+                     {{"Path", traits.path()}, {"Name", definition.token(definition.name)}, {"Inner", inner}});
 }
 
 }  // namespace zorv

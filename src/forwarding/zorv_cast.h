@@ -2,11 +2,12 @@
 // forwarded to its inner type.
 #pragma once
 
+#include "syntax/context.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
 
 namespace zorv {
 
-TokenStream zorv_cast(const TypeDefinition& definition);
+TokenStream zorv_cast(Context& context, const TypeDefinition& definition);
 
 }  // namespace zorv

@@ -1,7 +1,5 @@
 #include "forwarding/zorv_ops.h"
 
-#include <string_view>
-
 #include "frame/newtype.h"
 #include "syntax/template.h"
 
@@ -9,8 +7,8 @@ namespace zorv {
 namespace {
 
 struct Operator {
-  std::string_view trait;   // `Add`
-  std::string_view method;  // `add`
+  Text trait;   // `Add`
+  Text method;  // `add`
 };
 
 constexpr Operator kOperators[] = {
@@ -19,8 +17,8 @@ constexpr Operator kOperators[] = {
 
 }  // namespace
 
-TokenStream zorv_ops(const TypeDefinition& definition) {
-  static const Template kImpl(R"(
+TokenStream zorv_ops(Context& context, const TypeDefinition& definition) {
+  static constexpr Template kImpl(R"(
     impl ::core::ops::$OpTrait for $Name {
         type Output = Self;
         #[inline]
@@ -29,12 +27,17 @@ TokenStream zorv_ops(const TypeDefinition& definition) {
         }
     }
   )");
-  const TokenStream inner = required_newtype_inner(definition);
-  const Rows impls({{"Name", definition.token(definition.name)}, {"Inner", inner}}, kOperators,
-                   [](const Operator& op, RowWriter& write) {
-                     write(kImpl, {{"OpTrait", Token::ident(op.trait)}, {"OpMethod", Token::ident(op.method)}});
-                   });
-  return impls.instantiate();
+  const TokenStream inner = required_newtype_inner(context, definition);
+  TokenStream impls(context.arena());
+  if (context.failed()) return impls;
+  for (const Operator& op : kOperators) {
+    kImpl.instantiate_into(context, impls,
+                           {{"OpTrait", Token::ident(op.trait)},
+                            {"OpMethod", Token::ident(op.method)},
+                            {"Name", definition.token(definition.name)},
+                            {"Inner", inner}});
+  }
+  return impls;
 }
 
 }  // namespace zorv

@@ -2,6 +2,7 @@
 // its inner type.
 #pragma once
 
+#include "syntax/context.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
 
@@ -10,6 +11,6 @@ namespace zorv {
 /// Impls of `::core::ops::{Add, Sub, Mul, Div, Rem}`, in that order. They
 /// name only standard paths, so the type's attributes are never read and
 /// the output is never wrapped.
-TokenStream zorv_ops(const TypeDefinition& definition);
+TokenStream zorv_ops(Context& context, const TypeDefinition& definition);
 
 }  // namespace zorv
