@@ -1,10 +1,9 @@
 #include "expand.h"
 
-#include <string_view>
+#include <cstddef>
 
 #include "conversions/from_primitive.h"
 #include "conversions/to_primitive.h"
-#include "frame/refusal.h"
 #include "frame/zorv_traits.h"
 #include "forwarding/float.h"
 #include "forwarding/sign.h"
@@ -20,12 +19,12 @@
 namespace zorv {
 namespace {
 
-using DeriveFunction = TokenStream (*)(const TypeDefinition&);
+using DeriveFunction = TokenStream (*)(Context&, const TypeDefinition&);
 
 struct DeriveRow {
   Derive derive;
-  std::string_view name;
-  std::string_view helper_attributes;
+  Text name;
+  Text helper_attributes;
   DeriveFunction function;
 };
 
@@ -43,9 +42,10 @@ constexpr DeriveRow kDerives[] = {
     {Derive::Signed, "Signed", kZorvTraitsAttribute, signed_},
     {Derive::Unsigned, "Unsigned", kZorvTraitsAttribute, unsigned_},
 };
+constexpr std::size_t kDeriveCount = sizeof(kDerives) / sizeof(kDerives[0]);
 
 constexpr bool rows_in_derive_order() {
-  for (std::size_t i = 0; i < std::size(kDerives); ++i) {
+  for (std::size_t i = 0; i < kDeriveCount; ++i) {
     if (kDerives[i].derive != static_cast<Derive>(i)) return false;
   }
   return true;
@@ -54,55 +54,50 @@ static_assert(rows_in_derive_order(), "each derive's row sits at its number");
 
 const DeriveRow* find_row(Derive derive) {
   const auto number = static_cast<std::size_t>(derive);
-  return number < std::size(kDerives) ? &kDerives[number] : nullptr;
+  return number < kDeriveCount ? &kDerives[number] : nullptr;
 }
 
 }  // namespace
 
-std::uint32_t derive_count() { return static_cast<std::uint32_t>(std::size(kDerives)); }
+std::uint32_t derive_count() { return static_cast<std::uint32_t>(kDeriveCount); }
 
-std::string_view derive_name(Derive derive) {
+Text derive_name(Derive derive) {
   const DeriveRow* row = find_row(derive);
-  return row == nullptr ? std::string_view() : row->name;
+  return row == nullptr ? Text() : row->name;
 }
 
-std::string_view derive_helper_attributes(Derive derive) {
+Text derive_helper_attributes(Derive derive) {
   const DeriveRow* row = find_row(derive);
-  return row == nullptr ? std::string_view() : row->helper_attributes;
+  return row == nullptr ? Text() : row->helper_attributes;
 }
 
-Expansion expand(Derive derive, const TokenStream& input) {
-  Expansion expansion;
+TokenStream expand(Context& context, Derive derive, TokenSlice input) {
   const DeriveRow* row = find_row(derive);
   if (row == nullptr) {
-    expansion.refusal =
-        build_message({"zorv-derive has no derive number ", std::to_string(static_cast<std::uint32_t>(derive))});
-    return expansion;
+    Arena& arena = context.arena();
+    context.refuse(build_message(
+        arena, {"zorv-derive has no derive number ", decimal_text(arena, static_cast<std::uint32_t>(derive))}));
+    return TokenStream(arena);
   }
-  const Parsed parsed = parse_type_definition(input);
+  const Parsed parsed = parse_type_definition(context.arena(), input);
+  if (context.failed()) return TokenStream(context.arena());
   if (parsed.failed()) {
-    expansion.tokens = compile_error(parsed.error);
-    return expansion;
+    TokenStream out(context.arena());
+    compile_error(context, parsed.error, out);
+    return out;
   }
-  try {
-    expansion.tokens = row->function(parsed.definition);
-  } catch (Refusal& refusal) {
-    expansion.refusal = std::move(refusal.message);
-  }
-  return expansion;
+  return row->function(context, parsed.definition);
 }
 
-TokenStream compile_error(const Diagnostic& diagnostic) {
+void compile_error(Context& context, const Diagnostic& diagnostic, TokenStream& out) {
   // The macro's path takes the start span of the message's source range,
   // and the braces with the message its end span, so that the host shows
   // the error over the whole range.
-  static const Template kMacro("::core::compile_error!");
-  static const Template kMessage("{ $Message }");
-  const Token message = Token::owned(TokenKind::Literal, encode_string_literal(diagnostic.message), diagnostic.end);
-  TokenStream out;
-  kMacro.instantiate_spanned_into(out, diagnostic.start, {});
-  kMessage.instantiate_spanned_into(out, diagnostic.end, {{"Message", message}});
-  return out;
+  static constexpr Template kMacro("::core::compile_error!");
+  static constexpr Template kMessage("{ $Message }");
+  const Token message = Token::literal(encode_string_literal(context.arena(), diagnostic.message), diagnostic.end);
+  kMacro.instantiate_spanned_into(context, out, diagnostic.start);
+  kMessage.instantiate_spanned_into(context, out, diagnostic.end, {{"Message", message}});
 }
 
 }  // namespace zorv
