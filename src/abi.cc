@@ -1,110 +1,104 @@
 #include "abi.h"
 
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <new>
-#include <stdexcept>
-#include <string>
-#include <string_view>
-#include <vector>
 
+#include "abi_internal.h"
 #include "expand.h"
+#include "syntax/context.h"
 #include "syntax/message.h"
 #include "syntax/short_text.h"
+#include "syntax/small_types.h"
+#include "syntax/token.h"
 #include "text_runs.h"
 
 namespace zorv {
 namespace {
 
-struct OwnedResult {
-  zorv_result view{};
-  // Allocated without being cleared: encoding writes every field of each.
-  std::unique_ptr<zorv_token[]> tokens;
-  std::size_t token_count = 0;
-  std::string text;
+// One call of the interface: its arena, which holds everything the call
+// makes (the result's records and text too), and the result. It lives in
+// memory of its own from the allocator, which `zorv_free` gives back.
+struct Expansion {
+  explicit Expansion(Allocator from) : allocator(from), arena(from) {}
+
+  zorv_result result{};
+  Allocator allocator;
+  Arena arena;
 };
 
-// Returned when there is no memory left even for a result. It is constant,
-// and zorv_free recognises it by its null owner.
-constexpr std::string_view kOutOfMemory = "zorv-derive ran out of memory";
-const zorv_result kOutOfMemoryResult = {ZORV_INTERNAL_FAILURE, nullptr, 0, kOutOfMemory.data(),
-                                        kOutOfMemory.size(), nullptr};
+// Returned when there is no memory left for a result. It is constant, and
+// zorv_free recognises it by its null owner.
+constexpr char kOutOfMemory[] = "zorv-derive ran out of memory";
+constexpr zorv_result kOutOfMemoryResult = {ZORV_INTERNAL_FAILURE, nullptr, 0, kOutOfMemory, sizeof(kOutOfMemory) - 1,
+                                            nullptr};
 
-const zorv_result* finish(std::unique_ptr<OwnedResult> owned, std::uint32_t status) {
-  OwnedResult* result = owned.release();
-  result->view.status = status;
-  result->view.tokens = result->tokens.get();
-  result->view.token_count = result->token_count;
-  result->view.text = result->text.data();
-  result->view.text_length = result->text.size();
-  result->view.owner = result;
-  return &result->view;
+void release(Expansion* expansion) {
+  const Allocator allocator = expansion->allocator;
+  expansion->~Expansion();
+  allocator.release(allocator.context, expansion);
 }
 
-// The result of a call in which the core failed, saying `how` when it can.
-const zorv_result* internal_failure(std::string_view how) noexcept {
-  try {
-    auto result = std::make_unique<OwnedResult>();
-    result->text = "zorv-derive failed internally";
-    if (!how.empty()) result->text.append(": ").append(how);
-    return finish(std::move(result), ZORV_INTERNAL_FAILURE);
-  } catch (...) {
-    return &kOutOfMemoryResult;
-  }
+// Room for `count` values in the arena, left as it is: for buffers that are
+// written whole before they are read. Null when there is no memory.
+template <typename T>
+T* allocate_uninitialised(Arena& arena, std::size_t count) {
+  if (count > static_cast<std::size_t>(-1) / sizeof(T)) return nullptr;
+  return static_cast<T*>(arena.allocate(count * sizeof(T)));
 }
 
 Delimiter delimiter_of(std::uint8_t detail) { return static_cast<Delimiter>(detail); }
 
 // What is wrong with the record at `index`, as the message of a malformed
 // input says it.
-std::string record_fault(std::size_t index, std::string_view fault) {
-  return build_message({"token ", std::to_string(index), fault});
+Text record_fault(Arena& arena, std::size_t index, Text fault) {
+  return build_message(arena, {"token ", decimal_text(arena, index), fault});
 }
 
-// Rebuilds the input stream, or says what is wrong with the records.
-std::string decode(const zorv_token* records, std::size_t count, std::string_view text, TokenStream& out) {
+// Rebuilds the input stream, or says what is wrong with the records. Says
+// nothing when there is no memory, which the arena then says.
+Text decode(Arena& arena, const zorv_token* records, std::size_t count, Text text, TokenStream& out) {
   if (count >= ZORV_CALL_SITE || text.size() >= ZORV_CALL_SITE) return "too many tokens";
   if (count > 0 && records == nullptr) return "no token records";
-  out.reserve(count);
+  if (!out.reserve(count)) return Text();
   for (std::size_t i = 0; i < count; ++i) {
     const zorv_token& record = records[i];
     if (record.text_offset > text.size() || record.text_length > text.size() - record.text_offset) {
-      return record_fault(i, " has its text outside the text buffer");
+      return record_fault(arena, i, " has its text outside the text buffer");
     }
-    const std::string_view token_text = text.substr(record.text_offset, record.text_length);
+    const Text token_text = text.substr(record.text_offset, record.text_length);
     const Span span = Span::of_input(static_cast<std::uint32_t>(i));
+    bool pushed = true;
     switch (record.kind) {
       case ZORV_IDENT:
       case ZORV_LITERAL:
-        if (token_text.empty()) return record_fault(i, " has no text");
-        out.push(record.kind == ZORV_IDENT ? Token::ident(token_text, span) : Token::literal(token_text, span));
+        if (token_text.empty()) return record_fault(arena, i, " has no text");
+        pushed = out.push(record.kind == ZORV_IDENT ? Token::ident(token_text, span) : Token::literal(token_text, span));
         break;
       case ZORV_PUNCT:
-        if (token_text.size() != 1 || record.detail > ZORV_JOINT) {
-          return record_fault(i, " is not a punctuation character");
+        if (token_text.size() != 1 || record.detail > ZORV_JOINT || !is_punct_character(token_text[0])) {
+          return record_fault(arena, i, " is not a punctuation character");
         }
-        out.push_punct(token_text[0], record.detail == ZORV_JOINT ? Spacing::Joint : Spacing::Alone, span);
-        if (out.tokens().back().text[0] != token_text[0]) {
-          return record_fault(i, " is not a punctuation character");
-        }
+        pushed = out.push_punct(token_text[0], record.detail == ZORV_JOINT ? Spacing::Joint : Spacing::Alone, span);
         break;
       case ZORV_OPEN:
-        if (record.detail > ZORV_NO_DELIMITER) return record_fault(i, " has no valid delimiter");
-        out.open(delimiter_of(record.detail), span);
+        if (record.detail > ZORV_NO_DELIMITER) return record_fault(arena, i, " has no valid delimiter");
+        pushed = out.open(delimiter_of(record.detail), span);
         break;
       case ZORV_CLOSE:
         if (out.balanced() || record.detail > ZORV_NO_DELIMITER ||
             out[out.innermost_open()].delimiter != delimiter_of(record.detail)) {
-          return record_fault(i, " closes no group it matches");
+          return record_fault(arena, i, " closes no group it matches");
         }
-        out.close(span);
+        pushed = out.close(span);
         break;
       default:
-        return record_fault(i, " has an unknown kind");
+        return record_fault(arena, i, " has an unknown kind");
     }
+    if (!pushed) return Text();
   }
   if (!out.balanced()) return "a group is not closed";
-  return {};
+  return Text();
 }
 
 bool same_content(const Token& a, const Token& b) {
@@ -118,53 +112,54 @@ bool same_content(const Token& a, const Token& b) {
 }
 
 // For each output token, how many tokens from it on are, one by one, the
-// input tokens at consecutive indices from its span. Counted from the end in
-// one pass, so that finding the copied trees below stays linear however
-// deeply the groups nest, also where a group's contents were changed. A
-// run is shorter than the output, whose indices fit 32 bits as every
-// stream's do. The same pass sums the lengths of the texts, so that the
-// output, larger than the processor's nearest cache, is read once less.
-struct InputRuns {
-  std::unique_ptr<std::uint32_t[]> runs;  // one per output token, each one set
+// input tokens at consecutive indices from its span: its match with the
+// input. Counted from the end in one pass, so that finding the copied trees
+// below stays linear however deeply the groups nest, also where a group's
+// contents were changed. A match is no longer than the output, whose
+// indices fit 32 bits as every stream's do. The same pass sums the lengths
+// of the texts, so that the output is read once less.
+struct InputMatches {
+  std::uint32_t* lengths = nullptr;  // one per output token, each one set; null when there was no memory
   std::size_t text_size = 0;
 };
 
-InputRuns input_runs(const TokenStream& output, const TokenStream& input) {
+InputMatches input_matches(Arena& arena, TokenSlice output, TokenSlice input) {
   const std::size_t output_size = output.size();
   const std::size_t input_size = input.size();
-  InputRuns result;
-  result.runs.reset(new std::uint32_t[output_size]);
-  std::uint32_t* const runs = result.runs.get();
+  InputMatches result;
+  std::uint32_t* const lengths = allocate_uninitialised<std::uint32_t>(arena, output_size);
+  if (lengths == nullptr) return result;
   for (std::size_t i = output_size; i-- > 0;) {
     const Token& token = output[i];
     result.text_size += token.text.size();
-    runs[i] = 0;
+    lengths[i] = 0;
     if (token.span.is_call_site() || token.span.input_index() >= input_size ||
         !same_content(token, input[token.span.input_index()])) {
       continue;
     }
-    runs[i] = 1;
+    lengths[i] = 1;
     // An input index is below the input's size, which is below the call
     // site's value, so the index after it is another input index.
-    if (i + 1 < output_size && runs[i + 1] > 0 &&
+    if (i + 1 < output_size && lengths[i + 1] > 0 &&
         output[i + 1].span == Span::of_input(token.span.input_index() + 1)) {
-      runs[i] += runs[i + 1];
+      lengths[i] += lengths[i + 1];
     }
   }
+  result.lengths = lengths;
   return result;
 }
 
 // The number of output tokens, from `token` on, that are the input token
-// tree at the index of its span, or 0 when they are not; `run` is the
-// token's entry of `input_runs`. A closing delimiter is no
-// token tree of its own: one that takes an input group's closing span (as
-// the braces of a `compile_error!` at the end of a group do) is spelled.
-std::size_t copied_tree_length(const Token& token, std::uint32_t run, const TokenStream& input) {
-  if (token.kind == TokenKind::Close || run == 0) return 0;
+// tree at the index of its span, or 0 when they are not; `match` is the
+// token's entry of `input_matches`. A closing delimiter is no token tree of
+// its own: one that takes an input group's closing span (as the braces of a
+// `compile_error!` at the end of a group do) is spelled.
+std::size_t copied_tree_length(const Token& token, std::uint32_t match, TokenSlice input) {
+  if (token.kind == TokenKind::Close || match == 0) return 0;
   const std::size_t source = token.span.input_index();
   const std::size_t length =
       token.kind == TokenKind::Open ? input[source].partner - source + 1 : std::size_t{1};
-  return run >= length ? length : 0;
+  return match >= length ? length : 0;
 }
 
 // The token model numbers its kinds, spacings and delimiters as the records do.
@@ -176,10 +171,6 @@ static_assert(static_cast<int>(Delimiter::Parenthesis) == ZORV_PARENTHESIS &&
               static_cast<int>(Delimiter::Brace) == ZORV_BRACE && static_cast<int>(Delimiter::Bracket) == ZORV_BRACKET &&
               static_cast<int>(Delimiter::None) == ZORV_NO_DELIMITER);
 
-// Thrown when the output's texts would not fit the records' 32-bit offsets;
-// `zorv_expand` reports it as an internal failure.
-struct OutputTextTooLong {};
-
 std::uint8_t record_detail(const Token& token) {
   if (token.kind == TokenKind::Punct) return static_cast<std::uint8_t>(token.spacing);
   if (token.kind == TokenKind::Open || token.kind == TokenKind::Close) {
@@ -188,23 +179,34 @@ std::uint8_t record_detail(const Token& token) {
   return 0;
 }
 
-void encode(const TokenStream& output, const TokenStream& input, OwnedResult& result) {
+// The output as records, and the texts they point into.
+struct Records {
+  explicit Records(Arena& arena) : text(arena) {}
+
+  zorv_token* tokens = nullptr;
+  std::size_t count = 0;
+  Array<char> text;
+};
+
+// The records of `output`. When there is no memory, or the texts would not
+// fit the records' offsets, the context says so.
+Records encode(Context& context, TokenSlice output, TokenSlice input) {
+  Arena& arena = context.arena();
+  Records records(arena);
   const std::size_t output_size = output.size();
-  const InputRuns runs = input_runs(output, input);
+  const InputMatches matches = input_matches(arena, output, input);
   // Every output token makes at most one record and copies at most its own
   // text, so both buffers are sized once for all of them.
-  result.text.resize(runs.text_size);
-  if (output_size > 0) result.tokens.reset(new zorv_token[output_size]);
-  char* const text = result.text.data();
-  zorv_token* record = result.tokens.get();
+  zorv_token* const first = allocate_uninitialised<zorv_token>(arena, output_size);
+  if (matches.lengths == nullptr || first == nullptr || !records.text.resize(matches.text_size)) return records;
+  char* const text = records.text.data();
+  zorv_token* record = first;
   std::size_t text_size = 0;
   for (std::size_t i = 0; i < output_size; ++record) {
     const Token& token = output[i];
-    // Each field is stored on its own: a record put together apart and then
-    // copied would be read back before its parts were written.
     record->reserved = 0;
     record->span = token.span.is_call_site() ? ZORV_CALL_SITE : token.span.input_index();
-    if (const std::size_t copied = copied_tree_length(token, runs.runs[i], input)) {
+    if (const std::size_t copied = copied_tree_length(token, matches.lengths[i], input)) {
       record->kind = ZORV_COPY;
       record->detail = 0;
       record->text_offset = 0;
@@ -214,36 +216,68 @@ void encode(const TokenStream& output, const TokenStream& input, OwnedResult& re
     }
     record->kind = static_cast<std::uint8_t>(token.kind);
     record->detail = record_detail(token);
-    if (text_size + token.text.size() >= ZORV_CALL_SITE) throw OutputTextTooLong{};
+    if (text_size + token.text.size() >= ZORV_CALL_SITE) {
+      context.fault("the output's text is too long for the records' 32-bit offsets");
+      return records;
+    }
     record->text_offset = static_cast<std::uint32_t>(text_size);
     record->text_length = static_cast<std::uint32_t>(token.text.size());
     copy_short_text(token.text, text + text_size);
     text_size += token.text.size();
     ++i;
   }
-  result.token_count = static_cast<std::size_t>(record - result.tokens.get());
-  result.text.resize(text_size);
+  records.tokens = first;
+  records.count = static_cast<std::size_t>(record - first);
+  records.text.resize(text_size);
+  return records;
 }
 
-const zorv_result* expand_records(std::uint32_t derive, std::uint32_t options, const zorv_token* records,
-                                  std::size_t count, std::string_view text) {
-  auto result = std::make_unique<OwnedResult>();
-  TokenStream input;
-  std::string malformed = decode(records, count, text, input);
+void finish(Expansion& expansion, std::uint32_t status, Text text, const zorv_token* tokens = nullptr,
+            std::size_t token_count = 0) {
+  zorv_result& result = expansion.result;
+  result.status = status;
+  result.tokens = token_count > 0 ? tokens : nullptr;
+  result.token_count = token_count;
+  result.text = text.empty() ? "" : text.data();
+  result.text_length = text.size();
+  result.owner = &expansion;
+}
+
+// Expands into `expansion`'s result; false when there was no memory for it.
+bool expand_into(Expansion& expansion, std::uint32_t derive, std::uint32_t options, const zorv_token* input_records,
+                 std::size_t input_count, Text input_text) {
+  Arena& arena = expansion.arena;
+  TokenStream input(arena);
+  const Text malformed = decode(arena, input_records, input_count, input_text, input);
+  if (arena.out_of_memory()) return false;
   if (!malformed.empty()) {
-    result->text = build_message({"zorv-derive received a malformed token stream: ", malformed});
-    return finish(std::move(result), ZORV_MALFORMED_INPUT);
+    const Text message = build_message(arena, {"zorv-derive received a malformed token stream: ", malformed});
+    finish(expansion, ZORV_MALFORMED_INPUT, message);
+    return !arena.out_of_memory();
   }
-  Expansion expansion = expand(static_cast<Derive>(derive), input);
-  if (expansion.refused()) {
-    result->text = std::move(expansion.refusal);
-    return finish(std::move(result), ZORV_REFUSED);
+  Context context(arena);
+  const TokenStream output = expand(context, static_cast<Derive>(derive), input);
+  Records records(arena);
+  if (!context.failed()) records = encode(context, output, input);
+  if (!context.failed() && (options & ZORV_SPELL_RUNS) != 0) {
+    records.count = spell_call_site_runs(context, records.tokens, records.count, records.text);
   }
-  encode(expansion.tokens, input, *result);
-  if (options & ZORV_SPELL_RUNS) {
-    result->token_count = spell_call_site_runs(result->tokens.get(), result->token_count, result->text);
+  switch (context.failure()) {
+    case FailureKind::None:
+      finish(expansion, ZORV_TOKENS, Text(records.text.data(), records.text.size()), records.tokens, records.count);
+      return true;
+    case FailureKind::Refusal:
+      finish(expansion, ZORV_REFUSED, context.message());
+      return true;
+    case FailureKind::Fault: {
+      const Text message = build_message(arena, {"zorv-derive failed internally: ", context.message()});
+      finish(expansion, ZORV_INTERNAL_FAILURE, message);
+      return !arena.out_of_memory();
+    }
+    case FailureKind::OutOfMemory:
+      break;
   }
-  return finish(std::move(result), ZORV_TOKENS);
+  return false;
 }
 
 constexpr zorv_constant kConstants[] = {
@@ -295,38 +329,42 @@ constexpr zorv_constant kConstants[] = {
 };
 
 }  // namespace
+
+const zorv_result* expand_records(std::uint32_t derive, std::uint32_t options, const zorv_token* records,
+                                  std::size_t count, Text text, Allocator allocator) {
+  void* const memory = allocator.allocate(allocator.context, sizeof(Expansion));
+  if (memory == nullptr) return &kOutOfMemoryResult;
+  Expansion* const expansion = new (memory) Expansion(allocator);
+  if (!expand_into(*expansion, derive, options, records, count, text)) {
+    release(expansion);
+    return &kOutOfMemoryResult;
+  }
+  return &expansion->result;
+}
+
 }  // namespace zorv
 
 extern "C" const zorv_result* zorv_expand(uint32_t derive, uint32_t options, const zorv_token* tokens,
                                           size_t token_count, const char* text, size_t text_length) {
-  try {
-    const std::string_view text_view = text == nullptr ? std::string_view() : std::string_view(text, text_length);
-    return zorv::expand_records(derive, options, tokens, token_count, text_view);
-  } catch (const std::bad_alloc&) {
-    return &zorv::kOutOfMemoryResult;
-  } catch (const std::logic_error& fault) {
-    // A fault of the core's own, as a template's (`TemplateError`).
-    return zorv::internal_failure(fault.what());
-  } catch (...) {
-    return zorv::internal_failure({});
-  }
+  const zorv::Text input_text = text == nullptr ? zorv::Text() : zorv::Text(text, text_length);
+  return zorv::expand_records(derive, options, tokens, token_count, input_text, zorv::system_allocator());
 }
 
 extern "C" void zorv_free(const zorv_result* result) {
   if (result == nullptr || result->owner == nullptr) return;
-  delete static_cast<zorv::OwnedResult*>(result->owner);
+  zorv::release(static_cast<zorv::Expansion*>(result->owner));
 }
 
 extern "C" uint32_t zorv_derive_count(void) { return zorv::derive_count(); }
 
 extern "C" zorv_derive zorv_derive_at(uint32_t derive) {
   const auto number = static_cast<zorv::Derive>(derive);
-  const std::string_view name = zorv::derive_name(number);
-  const std::string_view helper_attributes = zorv::derive_helper_attributes(number);
+  const zorv::Text name = zorv::derive_name(number);
+  const zorv::Text helper_attributes = zorv::derive_helper_attributes(number);
   return zorv_derive{name.data(), name.size(), helper_attributes.data(), helper_attributes.size()};
 }
 
 extern "C" const zorv_constant* zorv_constants(size_t* count) {
-  if (count != nullptr) *count = std::size(zorv::kConstants);
+  if (count != nullptr) *count = sizeof(zorv::kConstants) / sizeof(zorv::kConstants[0]);
   return zorv::kConstants;
 }

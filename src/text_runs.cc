@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string_view>
-#include <vector>
 
 #include "syntax/short_text.h"
 #include "syntax/token.h"
@@ -11,20 +9,16 @@
 namespace zorv {
 namespace {
 
-// Thrown when the spelled texts would not fit the records' 32-bit offsets;
-// `zorv_expand` reports it as an internal failure.
-struct SpelledTextTooLong {};
-
 bool at_call_site(const zorv_token& record) { return record.span == ZORV_CALL_SITE && record.kind != ZORV_COPY; }
 
-char punct_char(const zorv_token& record, std::string_view text) { return text[record.text_offset]; }
+char punct_char(const zorv_token& record, Text text) { return text[record.text_offset]; }
 
 // Whether the identifier, literal or punct at `i` can be spelled, given
 // whether the record after it is a token that can: a joint punct only before
 // a punct, which the text then joins as it joined them (`::`, `->`), or a
 // lifetime's tick before its name. `/` never joins `/` or `*`, which would
 // open a comment.
-bool spellable_token(const zorv_token* records, std::size_t i, bool next_spellable, std::string_view text) {
+bool spellable_token(const zorv_token* records, std::size_t i, bool next_spellable, Text text) {
   const zorv_token& record = records[i];
   if (!at_call_site(record)) return false;
   switch (record.kind) {
@@ -47,17 +41,17 @@ bool spellable_token(const zorv_token* records, std::size_t i, bool next_spellab
 
 // For every record that starts a tree that can be spelled whole, the index
 // after that tree; 0 for the others. Read from the last record back, so that
-// a joint punct knows about the token after it.
-std::vector<std::uint32_t> spellable_tree_ends(const zorv_token* records, std::size_t count, std::string_view text) {
-  std::vector<std::uint32_t> ends(count, 0);
+// a joint punct knows about the token after it. Empty when there is no
+// memory.
+Array<std::uint32_t> spellable_tree_ends(Arena& arena, const zorv_token* records, std::size_t count, Text text) {
+  Array<std::uint32_t> ends(arena);
   // The groups whose close record has been read and whose open record has
   // not, innermost last: the index of the close record, and whether all of
   // the group after the record being read can be spelled (1) or not (0).
   // No group nests deeper than there are records, so neither ever grows.
-  std::vector<std::uint32_t> closes;
-  std::vector<std::uint32_t> whole_so_far;
-  closes.reserve(count);
-  whole_so_far.reserve(count);
+  Array<std::uint32_t> closes(arena);
+  Array<std::uint8_t> whole_so_far(arena);
+  if (!ends.resize(count) || !closes.reserve(count) || !whole_so_far.reserve(count)) return Array<std::uint32_t>(arena);
   bool next_spellable = false;  // whether the next record is a token that can be spelled
   for (std::size_t i = count; i-- > 0;) {
     const zorv_token& record = records[i];
@@ -89,7 +83,7 @@ std::vector<std::uint32_t> spellable_tree_ends(const zorv_token* records, std::s
 // returns where it ends. Each record takes at most its text and two more
 // characters; a space is written after every one, and left to be
 // overwritten after a joint punct and an opening delimiter.
-char* spell(const zorv_token* first, const zorv_token* last, std::string_view text, char* out) {
+char* spell(const zorv_token* first, const zorv_token* last, Text text, char* out) {
   for (const zorv_token* record = first; record != last; ++record) {
     switch (record->kind) {
       case ZORV_OPEN: *out++ = opening_character(static_cast<Delimiter>(record->detail)); break;
@@ -104,7 +98,7 @@ char* spell(const zorv_token* first, const zorv_token* last, std::string_view te
         out += record->detail == ZORV_JOINT ? 1 : 2;
         break;
       default:
-        copy_short_text(std::string_view(text.data() + record->text_offset, record->text_length), out);
+        copy_short_text(text.substr(record->text_offset, record->text_length), out);
         out += record->text_length;
         *out++ = ' ';
         break;
@@ -115,13 +109,13 @@ char* spell(const zorv_token* first, const zorv_token* last, std::string_view te
 
 }  // namespace
 
-std::size_t spell_call_site_runs(zorv_token* records, std::size_t count, std::string& text) {
-  const std::vector<std::uint32_t> ends = spellable_tree_ends(records, count, text);
+std::size_t spell_call_site_runs(Context& context, zorv_token* records, std::size_t count, Array<char>& text) {
+  const std::size_t records_text = text.size();
+  const Array<std::uint32_t> ends = spellable_tree_ends(context.arena(), records, count, Text(text.data(), records_text));
   // The spelled texts go after the records' texts, which stay where the
   // records read them; the buffer is sized once for the longest they can be.
-  const std::size_t records_text = text.size();
-  text.resize(2 * records_text + 2 * count);
-  const std::string_view record_texts(text.data(), records_text);
+  if (context.failed() || !text.resize(2 * records_text + 2 * count)) return count;
+  const Text record_texts(text.data(), records_text);
   char* const start = text.data() + records_text;
   char* out = start;
   // A run of records becomes one record, so the records kept are written
@@ -140,7 +134,10 @@ std::size_t spell_call_site_runs(zorv_token* records, std::size_t count, std::st
     const std::size_t offset = records_text + static_cast<std::size_t>(out - start);
     out = spell(records + i, records + end, record_texts, out);
     const std::size_t length = records_text + static_cast<std::size_t>(out - start) - offset;
-    if (offset + length >= ZORV_CALL_SITE) throw SpelledTextTooLong{};
+    if (offset + length >= ZORV_CALL_SITE) {
+      context.fault("the spelled runs' text is too long for the records' 32-bit offsets");
+      return count;
+    }
     zorv_token& run = records[kept++];
     run = zorv_token{};
     run.kind = ZORV_TEXT;

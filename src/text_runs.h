@@ -9,9 +9,10 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 #include "abi.h"
+#include "syntax/context.h"
+#include "syntax/small_types.h"
 
 namespace zorv {
 
@@ -23,7 +24,9 @@ inline constexpr std::size_t kShortestSpelledRun = 8;
 /// call-site trees among the `count` records at `records` with one ZORV_TEXT
 /// record, whose text, appended to `text`, spells them: each token followed by
 /// a space but a joint punct and an opening delimiter. The records that remain
-/// move up in place; returns how many there are.
-std::size_t spell_call_site_runs(zorv_token* records, std::size_t count, std::string& text);
+/// move up in place; returns how many there are. When there is no memory, or
+/// the texts would not fit the records' offsets, the context says so and the
+/// records are to be dropped.
+std::size_t spell_call_site_runs(Context& context, zorv_token* records, std::size_t count, Array<char>& text);
 
 }  // namespace zorv

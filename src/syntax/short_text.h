@@ -1,16 +1,18 @@
 // Copying the texts of tokens, which are a few bytes long as a rule.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
-#include <string_view>
+
+#include "syntax/small_types.h"
 
 namespace zorv {
 
-/// Copies `text` to `to` with copies of fixed sizes that compile to single
-/// moves: a call of `memcpy` would cost more than the copy itself. The two
-/// copies of a size class overlap when the text is shorter than both
-/// together.
-inline void copy_short_text(std::string_view text, char* to) {
+/// Copies `text` to `to`. A text of up to 16 bytes, as most tokens' are,
+/// takes at most two copies of a size known in advance (8, 4 or single
+/// bytes), which overlap when the text is shorter than both together;
+/// only a longer one is copied by its own length.
+inline void copy_short_text(Text text, char* to) {
   const std::size_t size = text.size();
   const char* const from = text.data();
   if (size > 16) {
