@@ -1,11 +1,9 @@
 #include "syntax/identifier.h"
 
-#include <algorithm>
 #include <cstddef>
 
 #include "syntax/identifier_tables.h"
 #include "syntax/literal.h"
-#include "syntax/message.h"
 
 namespace zorv {
 namespace {
@@ -17,7 +15,7 @@ constexpr char32_t kMalformed = 0xFFFFFFFF;
 // The code point that starts at `at`, which then moves past it, or
 // `kMalformed` for a byte that starts no well-formed UTF-8 sequence, which it
 // moves past.
-char32_t next_code_point(std::string_view text, std::size_t& at) {
+char32_t next_code_point(Text text, std::size_t& at) {
   const auto lead = static_cast<unsigned char>(text[at++]);
   if (lead < 0x80) return lead;
   std::size_t length = 0;
@@ -54,7 +52,18 @@ char32_t next_code_point(std::string_view text, std::size_t& at) {
 // which ascend, are at most `value`.
 template <std::size_t N>
 std::size_t count_at_most(const char32_t (&table)[N], char32_t value) {
-  return static_cast<std::size_t>(std::upper_bound(table, table + N - 1, value) - table);
+  // A binary search for the first value above `value`.
+  std::size_t low = 0;
+  std::size_t high = N - 1;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (table[middle] <= value) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
 }
 
 // The role of the run that starts last at or before `code`; the first run
@@ -68,7 +77,7 @@ identifier_tables::Role role_of(char32_t code) {
 // Whether the host surely refuses `text`: a code point fails where it
 // stands, and normalisation cannot change that. A malformed byte fails too,
 // though no host text holds one: a Rust string is UTF-8.
-bool is_surely_refused(std::string_view text) {
+bool is_surely_refused(Text text) {
   if (text.empty()) return true;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -81,45 +90,42 @@ bool is_surely_refused(std::string_view text) {
   return false;
 }
 
-// `text` as the host's `{:?}` writes a string: in double quotes, with a
-// backslash before `"` and `\`, the escapes `\0`, `\t`, `\r` and `\n`, and
-// `\u{...}` in lowercase hex for what it does not print as it is.
-std::string debug_quoted(std::string_view text) {
-  static constexpr char kHexDigits[] = "0123456789abcdef";
-  std::string out = "\"";
+// Appends `text` as the host's `{:?}` writes a string: in double quotes,
+// with a backslash before `"` and `\`, the escapes `\0`, `\t`, `\r` and
+// `\n`, and `\u{...}` in lowercase hex for what it does not print as it is.
+void append_debug_quoted(TextBuilder& out, Text text) {
+  out.append('"');
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t start = at;
     const char32_t code = next_code_point(text, at);
     if (code == kMalformed) {
-      out += "\xEF\xBF\xBD";  // U+FFFD for each byte that starts no well-formed sequence
+      out.append("\xEF\xBF\xBD");  // U+FFFD for each byte that starts no well-formed sequence
       continue;
     }
-    const std::string_view escape = code < 0x80 ? escape_of(static_cast<char>(code)) : std::string_view();
+    const Text escape = code < 0x80 ? escape_of(static_cast<char>(code)) : Text();
     if (!escape.empty()) {
-      out += escape;
-      continue;
+      out.append(escape);
+    } else if (count_at_most(identifier_tables::kDebugEscapedBounds, code) % 2 == 0) {
+      out.append(text.substr(start, at - start));
+    } else {
+      append_unicode_escape(out, code, 1);
     }
-    if (count_at_most(identifier_tables::kDebugEscapedBounds, code) % 2 == 0) {
-      out += text.substr(start, at - start);
-      continue;
-    }
-    out += "\\u{";
-    int shift = 28;
-    while (shift > 0 && ((code >> shift) & 0xF) == 0) shift -= 4;
-    for (; shift >= 0; shift -= 4) out += kHexDigits[(code >> shift) & 0xF];
-    out += '}';
   }
-  out += '"';
-  return out;
+  out.append('"');
 }
 
 }  // namespace
 
-std::string identifier_refusal(std::string_view text) {
+Text identifier_refusal(Arena& arena, Text text) {
   // The one text with a `$` that the host takes: the crate of a macro.
-  if (text == "$crate" || !is_surely_refused(text)) return {};
-  return build_message({"`", debug_quoted(text), "` is not a valid identifier"});
+  if (text == "$crate" || !is_surely_refused(text)) return Text();
+  TextBuilder out(arena);
+  out.append("`");
+  append_debug_quoted(out, text);
+  out.append("` is not a valid identifier");
+  // An append that failed leaves the text short, though later ones fit.
+  return arena.out_of_memory() ? Text() : out.text();
 }
 
 }  // namespace zorv

@@ -10,15 +10,14 @@
 // bridge makes the identifier.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "syntax/small_types.h"
 
 namespace zorv {
 
 /// The host's message for refusing `text` as an identifier,
 /// "`\"TEXT\"` is not a valid identifier" with the text quoted as the host's
-/// `{:?}` quotes a string, or an empty string when the host may accept the
-/// text.
-std::string identifier_refusal(std::string_view text);
+/// `{:?}` quotes a string, in the arena; empty when the host may accept the
+/// text, and when there is no memory, which the arena then says.
+Text identifier_refusal(Arena& arena, Text text);
 
 }  // namespace zorv

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "testing/token_dump.h"
+
 namespace zorv {
 namespace {
 
@@ -61,7 +63,8 @@ TEST(IdentifierRefusal, RefusesWhatTheHostSurelyRefusesInItsWords) {
   };
   for (const Row& row : rows) {
     const std::string expected = row.quoted ? "`" + *row.quoted + "` is not a valid identifier" : "";
-    EXPECT_EQ(identifier_refusal(row.text), expected) << "text: " << row.text;
+    EXPECT_EQ(testing::str(identifier_refusal(testing::test_arena(), testing::text_of(row.text))), expected)
+        << "text: " << row.text;
   }
 }
 

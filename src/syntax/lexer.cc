@@ -1,16 +1,12 @@
 #include "syntax/lexer.h"
 
-#include <limits>
-#include <utility>
-#include <vector>
-
 #include "syntax/literal.h"
 #include "syntax/message.h"
 
 namespace zorv {
 namespace {
 
-constexpr std::size_t kNone = std::string_view::npos;
+constexpr std::size_t kNone = Text::npos;
 // Rust caps the `#` symbols around a raw string at 255.
 constexpr std::size_t kMaxRawStringHashes = 255;
 
@@ -30,20 +26,16 @@ bool is_ident_start_byte(char c) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_' || byte >= 0x80;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // The offset of the end of the line that `from` is on: its `\n`, or the end
 // of the text.
-std::size_t line_end(std::string_view text, std::size_t from) {
+std::size_t line_end(Text text, std::size_t from) {
   const std::size_t newline = text.find('\n', from);
   return newline == kNone ? text.size() : newline;
 }
 
 // The byte length of the whitespace character at `at`, or 0. Besides ASCII
 // whitespace Rust counts U+0085, U+200E, U+200F, U+2028 and U+2029.
-std::size_t whitespace_length(std::string_view text, std::size_t at) {
+std::size_t whitespace_length(Text text, std::size_t at) {
   if (at >= text.size()) return 0;
   switch (text[at]) {
     case ' ':
@@ -56,9 +48,9 @@ std::size_t whitespace_length(std::string_view text, std::size_t at) {
     default:
       break;
   }
-  const std::string_view rest = text.substr(at);
-  if (starts_with(rest, "\xC2\x85")) return 2;
-  if (rest.size() >= 3 && starts_with(rest, "\xE2\x80")) {
+  const Text rest = text.substr(at);
+  if (rest.starts_with("\xC2\x85")) return 2;
+  if (rest.size() >= 3 && rest.starts_with("\xE2\x80")) {
     const auto last = static_cast<unsigned char>(rest[2]);
     if (last == 0x8E || last == 0x8F || last == 0xA8 || last == 0xA9) return 3;
   }
@@ -67,7 +59,7 @@ std::size_t whitespace_length(std::string_view text, std::size_t at) {
 
 // The offset just past the `*/` that closes the block comment opening at
 // `start`, or kNone when it is unterminated. Block comments nest.
-std::size_t block_comment_end(std::string_view text, std::size_t start) {
+std::size_t block_comment_end(Text text, std::size_t start) {
   std::size_t depth = 1;
   std::size_t i = start + 2;
   while (i + 1 < text.size()) {
@@ -86,7 +78,7 @@ std::size_t block_comment_end(std::string_view text, std::size_t start) {
 
 // `comment` is a whole line comment, from `//` up to the end of the line.
 // `////...` is an ordinary comment.
-DocStyle line_comment_style(std::string_view comment) {
+DocStyle line_comment_style(Text comment) {
   if (comment.size() > 2 && comment[2] == '!') return DocStyle::Inner;
   if (comment.size() > 2 && comment[2] == '/' && (comment.size() == 3 || comment[3] != '/')) {
     return DocStyle::Outer;
@@ -96,7 +88,7 @@ DocStyle line_comment_style(std::string_view comment) {
 
 // `comment` is a whole, terminated block comment, so it has at least four
 // bytes. `/***...` and the empty `/**/` are ordinary comments.
-DocStyle block_comment_style(std::string_view comment) {
+DocStyle block_comment_style(Text comment) {
   if (comment[2] == '!') return DocStyle::Inner;
   if (comment[2] == '*' && comment[3] != '*' && comment[3] != '/') return DocStyle::Outer;
   return DocStyle::None;
@@ -105,22 +97,22 @@ DocStyle block_comment_style(std::string_view comment) {
 // The length of the shebang line that `text` starts with, or 0. A leading
 // `#!` is an inner attribute rather than a shebang when the next token, past
 // whitespace and ordinary comments, is `[`.
-std::size_t shebang_length(std::string_view text) {
-  if (!starts_with(text, "#!")) return 0;
+std::size_t shebang_length(Text text) {
+  if (!text.starts_with("#!")) return 0;
   std::size_t i = 2;
   while (i < text.size()) {
     if (const std::size_t width = whitespace_length(text, i)) {
       i += width;
       continue;
     }
-    const std::string_view rest = text.substr(i);
-    if (starts_with(rest, "//")) {
+    const Text rest = text.substr(i);
+    if (rest.starts_with("//")) {
       const std::size_t end = line_end(text, i);
       if (line_comment_style(text.substr(i, end - i)) != DocStyle::None) break;
       i = end;
       continue;
     }
-    if (starts_with(rest, "/*")) {
+    if (rest.starts_with("/*")) {
       const std::size_t end = block_comment_end(text, i);
       if (end == kNone || block_comment_style(text.substr(i, end - i)) != DocStyle::None) break;
       i = end;
@@ -133,31 +125,27 @@ std::size_t shebang_length(std::string_view text) {
 }
 
 // The character `c` as a view of it, to quote in a message.
-std::string_view character(const char& c) { return std::string_view(&c, 1); }
+Text character(const char& c) { return Text(&c, 1); }
 
-std::string unexpected_character(char c) {
+Text unexpected_character(Arena& arena, const char& c) {
   const auto byte = static_cast<unsigned char>(c);
   // A backtick inside backticks is escaped so the message stays readable.
   if (c == '`') return "unexpected character `\\``";
-  if (byte >= 0x20 && byte < 0x7F) return build_message({"unexpected character `", character(c), "`"});
-  // Only ASCII control characters get here: other bytes start identifiers.
-  static constexpr char kHexDigits[] = "0123456789ABCDEF";
-  const char code[] = {kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
-  return build_message({"unexpected character U+00", std::string_view(code, sizeof code)});
+  if (byte >= 0x20 && byte < 0x7F) return build_message(arena, {"unexpected character `", character(c), "`"});
+  // Only ASCII control characters get here: other bytes start identifiers,
+  // and none is above 0x7F.
+  const auto hex_digit = [](unsigned value) { return static_cast<char>(value < 10 ? '0' + value : 'A' + value - 10); };
+  const char code[] = {hex_digit(byte >> 4), hex_digit(byte & 0xF)};
+  return build_message(arena, {"unexpected character U+00", Text(code, sizeof code)});
 }
 
 class Lexer {
  public:
-  explicit Lexer(std::string_view source) : source_(source) {}
+  Lexer(Text source, LexedSource& out) : arena_(out.tokens.arena()), source_(source), out_(out) {}
 
-  LexedSource run();
+  void run();
 
  private:
-  // Members longer than a line are defined after the class: defined in it
-  // they would be implicitly inline, and at -O1 GCC would copy them into
-  // their callers, which costs compile time and gains nothing on inputs this
-  // small.
-
   // The byte at `i`, or '\0' past the end; callers only compare it against
   // characters that are meaningful to them.
   char at(std::size_t i) const { return i < source_.size() ? source_[i] : '\0'; }
@@ -173,12 +161,12 @@ class Lexer {
   // Any literal may be followed directly by an identifier, its suffix.
   std::size_t suffix_end(std::size_t i) const { return ident_start_at(i) ? identifier_end(i) : i; }
 
-  bool fail(std::string_view message, std::size_t offset);
+  bool fail(Text message, std::size_t offset);
   bool literal(std::size_t start, std::size_t end);
   bool skip_trivia();
   void line_comment();
   bool block_comment();
-  void doc_attribute(DocStyle style, std::string_view text);
+  void doc_attribute(DocStyle style, Text text);
   bool token();
   bool open_group(Delimiter delimiter);
   bool close_group(Delimiter closed);
@@ -194,30 +182,37 @@ class Lexer {
   bool prefixed_integer(std::size_t start, int radix);
   bool punctuation();
 
-  std::string_view source_;
+  Arena& arena_;
+  Text source_;
   std::size_t pos_ = 0;
-  TokenStream tokens_;
-  std::vector<std::uint32_t> offsets_;
-  LexError error_;
+  LexedSource& out_;
+  TokenStream& tokens_ = out_.tokens;
 };
 
-LexedSource Lexer::run() {
-  if (source_.size() >= std::numeric_limits<std::uint32_t>::max()) {
-    return LexedSource{{}, {}, LexError{"the source is too long: 4 GiB or more", 0}};
+void Lexer::run() {
+  if (source_.size() >= 0xFFFFFFFFu) {
+    fail("the source is too long: 4 GiB or more", 0);
+    return;
   }
-  if (starts_with(source_, "\xEF\xBB\xBF")) pos_ = 3;
+  if (source_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
   pos_ += shebang_length(source_.substr(pos_));
-  while (skip_trivia() && pos_ < source_.size()) {
+  while (skip_trivia() && pos_ < source_.size() && !arena_.out_of_memory()) {
     const std::size_t start = pos_;
     if (!token()) break;
     starting_at(start);
   }
-  if (error_.message.empty() && !tokens_.balanced()) {
+  // What failed for want of memory may not have said so.
+  if (arena_.out_of_memory()) {
+    out_.error = LexError{"the lexer ran out of memory", pos_};
+  } else if (!out_.failed() && !tokens_.balanced()) {
     const std::uint32_t opener = tokens_.innermost_open();
-    fail(build_message({"unclosed delimiter `", opening_text(tokens_[opener].delimiter), "`"}), offsets_[opener]);
+    fail(build_message(arena_, {"unclosed delimiter `", opening_text(tokens_[opener].delimiter), "`"}),
+         out_.offsets[opener]);
   }
-  if (!error_.message.empty()) return LexedSource{{}, {}, std::move(error_)};
-  return LexedSource{std::move(tokens_), std::move(offsets_), {}};
+  if (out_.failed()) {
+    tokens_ = TokenStream(arena_);
+    out_.offsets.clear();
+  }
 }
 
 bool Lexer::ident_start_at(std::size_t i) const {
@@ -230,13 +225,12 @@ std::size_t Lexer::identifier_end(std::size_t i) const {
 }
 
 void Lexer::starting_at(std::size_t offset) {
-  offsets_.resize(tokens_.size(), static_cast<std::uint32_t>(offset));
+  while (out_.offsets.size() < tokens_.size() && out_.offsets.push_back(static_cast<std::uint32_t>(offset))) {
+  }
 }
 
-// The message is a view so that the one string it becomes is made here
-// rather than at every call.
-bool Lexer::fail(std::string_view message, std::size_t offset) {
-  error_ = LexError{std::string(message), offset};
+bool Lexer::fail(Text message, std::size_t offset) {
+  out_.error = LexError{message, offset};
   return false;
 }
 
@@ -251,9 +245,9 @@ bool Lexer::skip_trivia() {
   while (pos_ < source_.size()) {
     if (const std::size_t width = whitespace_length(source_, pos_)) {
       pos_ += width;
-    } else if (starts_with(source_.substr(pos_), "//")) {
+    } else if (source_.substr(pos_).starts_with("//")) {
       line_comment();
-    } else if (starts_with(source_.substr(pos_), "/*")) {
+    } else if (source_.substr(pos_).starts_with("/*")) {
       if (!block_comment()) return false;
     } else {
       break;
@@ -265,13 +259,13 @@ bool Lexer::skip_trivia() {
 void Lexer::line_comment() {
   const std::size_t start = pos_;
   const std::size_t end = line_end(source_, pos_);
-  const std::string_view comment = source_.substr(pos_, end - pos_);
+  const Text comment = source_.substr(pos_, end - pos_);
   pos_ = end;
   const DocStyle style = line_comment_style(comment);
   if (style == DocStyle::None) return;
-  std::string_view text = comment.substr(3);
+  Text text = comment.substr(3);
   // A CRLF line ending leaves its CR out of the doc text.
-  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  if (text.ends_with("\r")) text = text.substr(0, text.size() - 1);
   doc_attribute(style, text);
   starting_at(start);
 }
@@ -280,7 +274,7 @@ bool Lexer::block_comment() {
   const std::size_t start = pos_;
   const std::size_t end = block_comment_end(source_, pos_);
   if (end == kNone) return fail("unterminated block comment", pos_);
-  const std::string_view comment = source_.substr(pos_, end - pos_);
+  const Text comment = source_.substr(pos_, end - pos_);
   pos_ = end;
   const DocStyle style = block_comment_style(comment);
   if (style != DocStyle::None) doc_attribute(style, comment.substr(3, comment.size() - 5));
@@ -288,13 +282,13 @@ bool Lexer::block_comment() {
   return true;
 }
 
-void Lexer::doc_attribute(DocStyle style, std::string_view text) {
+void Lexer::doc_attribute(DocStyle style, Text text) {
   tokens_.push_punct('#', Spacing::Alone);
   if (style == DocStyle::Inner) tokens_.push_punct('!', Spacing::Alone);
   tokens_.open(Delimiter::Bracket);
   tokens_.push_ident("doc");
   tokens_.push_punct('=', Spacing::Alone);
-  tokens_.push(Token::owned(TokenKind::Literal, encode_string_literal(text), Span::call_site()));
+  tokens_.push(Token::literal(encode_string_literal(arena_, text)));
   tokens_.close();
 }
 
@@ -309,8 +303,8 @@ bool Lexer::token() {
   }
   if (is_digit(c)) return number();
   if (ident_start_at(pos_)) return word();
-  if (is_punctuation_character(c)) return punctuation();
-  return fail(unexpected_character(c), pos_);
+  if (is_punct_character(c)) return punctuation();
+  return fail(unexpected_character(arena_, c), pos_);
 }
 
 bool Lexer::open_group(Delimiter delimiter) {
@@ -320,10 +314,10 @@ bool Lexer::open_group(Delimiter delimiter) {
 }
 
 bool Lexer::close_group(Delimiter closed) {
-  if (tokens_.balanced()) return fail(build_message({"unexpected closing delimiter `", closing_text(closed), "`"}), pos_);
+  if (tokens_.balanced()) return fail(build_message(arena_, {"unexpected closing delimiter `", closing_text(closed), "`"}), pos_);
   const Delimiter expected = tokens_[tokens_.innermost_open()].delimiter;
   if (closed != expected) {
-    return fail(build_message({"mismatched closing delimiter: expected `", closing_text(expected), "`, found `",
+    return fail(build_message(arena_, {"mismatched closing delimiter: expected `", closing_text(expected), "`, found `",
                              closing_text(closed), "`"}),
                 pos_);
   }
@@ -480,15 +474,15 @@ bool Lexer::prefixed_integer(std::size_t start, int radix) {
     if (!is_digit(c) && !(radix == 16 && is_hex_digit(c))) break;
     if (radix != 16 && c - '0' >= radix) {
       // Only binary and octal digits can be too large: hexadecimal ones end the number.
-      return fail(build_message({"invalid digit for a base ", radix == 2 ? "2" : "8", " literal"}), i);
+      return fail(build_message(arena_, {"invalid digit for a base ", radix == 2 ? "2" : "8", " literal"}), i);
     }
     has_digit = true;
   }
   if (!has_digit) return fail("no valid digits found for number", start);
   const bool exponent_follows = radix != 16 && (at(i) == 'e' || at(i) == 'E');
   if (starts_fraction(i) || exponent_follows) {
-    const char* base_name = radix == 2 ? "binary" : radix == 8 ? "octal" : "hexadecimal";
-    return fail(build_message({base_name, " float literal is not supported"}), i);
+    const Text base_name = radix == 2 ? Text("binary") : radix == 8 ? Text("octal") : Text("hexadecimal");
+    return fail(build_message(arena_, {base_name, " float literal is not supported"}), i);
   }
   return literal(start, suffix_end(i));
 }
@@ -506,6 +500,10 @@ bool Lexer::punctuation() {
 
 }  // namespace
 
-LexedSource lex(std::string_view source) { return Lexer(source).run(); }
+LexedSource lex(Arena& arena, Text source) {
+  LexedSource lexed(arena);
+  Lexer(source, lexed).run();
+  return lexed;
+}
 
 }  // namespace zorv

@@ -15,17 +15,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
 
+#include "syntax/small_types.h"
 #include "syntax/token.h"
 
 namespace zorv {
 
 struct LexError {
-  /// What is wrong; empty when nothing is.
-  std::string message;
+  /// What is wrong, in the arena or static; empty when nothing is.
+  Text message;
   // Byte offset in the source where lexing stopped: the offending character,
   // or the start of an unterminated literal or comment or of an unclosed group.
   std::size_t offset = 0;
@@ -35,16 +33,20 @@ struct LexError {
 /// for tools that point at source positions, or why the source does not lex.
 /// The tokens of a doc comment all start where the comment does.
 struct LexedSource {
+  explicit LexedSource(Arena& arena) : tokens(arena), offsets(arena) {}
+
   TokenStream tokens;
-  std::vector<std::uint32_t> offsets;  // one per token
+  Array<std::uint32_t> offsets;  // one per token
   LexError error;
 
   bool failed() const { return !error.message.empty(); }
 };
 
-/// Lexes `source`, which must be shorter than 4 GiB. The tokens view
-/// `source`, which must outlive them; every token carries the call-site
-/// span. When the source does not lex, there are no tokens and no offsets.
-LexedSource lex(std::string_view source);
+/// Lexes `source`, which must be shorter than 4 GiB, into `arena`. The
+/// tokens view `source`, which must outlive them, or the arena, which holds
+/// the texts of doc comments' literals; every token carries the call-site
+/// span. When the source does not lex, or the arena runs out of memory,
+/// there are no tokens and no offsets.
+LexedSource lex(Arena& arena, Text source);
 
 }  // namespace zorv

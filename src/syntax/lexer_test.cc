@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <cstdint>
 #include <vector>
 
 #include "testing/token_dump.h"
 
 namespace zorv {
 namespace {
+
+using testing::str;
+using testing::test_arena;
+
+LexedSource lexed_source(std::string_view source) { return lex(test_arena(), testing::text_of(source)); }
 
 struct LexCase {
   std::string_view source;
@@ -140,7 +145,7 @@ TEST(Lexer, TokenisesRustSource) {
   };
   for (const LexCase& row : cases) {
     SCOPED_TRACE(::testing::Message() << "source: " << row.source);
-    const LexedSource lexed = lex(row.source);
+    const LexedSource lexed = lexed_source(row.source);
     if (lexed.failed()) {
       ADD_FAILURE() << "lex error: " << lexed.error.message;
       continue;
@@ -202,13 +207,13 @@ TEST(Lexer, ReportsMalformedSource) {
   };
   for (const ErrorCase& row : cases) {
     SCOPED_TRACE(::testing::Message() << "source: " << row.source);
-    const LexedSource lexed = lex(row.source);
+    const LexedSource lexed = lexed_source(row.source);
     if (!lexed.failed()) {
       ADD_FAILURE() << "lexed without error";
       continue;
     }
     const LexError* error = &lexed.error;
-    EXPECT_NE(error->message.find(row.message), std::string::npos) << "message: " << error->message;
+    EXPECT_NE(str(error->message).find(row.message), std::string::npos) << "message: " << error->message;
     EXPECT_EQ(error->offset, row.offset) << "message: " << error->message;
   }
 }
@@ -231,9 +236,9 @@ TEST(Lexer, GivesTheOffsetWhereEachTokenStarts) {
   };
   for (const OffsetCase& row : cases) {
     SCOPED_TRACE(::testing::Message() << "source: " << row.source);
-    const LexedSource lexed = lex(row.source);
+    const LexedSource lexed = lexed_source(row.source);
     ASSERT_FALSE(lexed.failed());
-    EXPECT_EQ(lexed.offsets, row.offsets);
+    EXPECT_EQ(std::vector<std::uint32_t>(lexed.offsets.begin(), lexed.offsets.end()), row.offsets);
     EXPECT_EQ(lexed.tokens.size(), lexed.offsets.size());
   }
 }
@@ -243,7 +248,7 @@ TEST(Lexer, StopsInsideTheSourceOnEveryTruncation) {
       "/// doc \"q\"\n#[a(b = \"c\\\"d\")] pub struct S<'a, T: 'a>(&'a T, [u8; 0x1F], r#\"x\"#, b'\\'', 1.5e-3);";
   for (std::size_t size = 0; size <= source.size(); ++size) {
     const std::string_view prefix = source.substr(0, size);
-    const LexedSource lexed = lex(prefix);
+    const LexedSource lexed = lexed_source(prefix);
     if (lexed.failed()) {
       EXPECT_LE(lexed.error.offset, size) << "source: " << prefix << "\nmessage: " << lexed.error.message;
     }
@@ -253,7 +258,7 @@ TEST(Lexer, StopsInsideTheSourceOnEveryTruncation) {
 TEST(Lexer, HandlesDeepNestingWithoutRecursion) {
   constexpr std::size_t kDepth = 200000;
   const std::string groups = std::string(kDepth, '(') + std::string(kDepth, ')');
-  const LexedSource grouped = lex(groups);
+  const LexedSource grouped = lexed_source(groups);
   ASSERT_FALSE(grouped.failed());
   ASSERT_EQ(grouped.tokens.size(), 2 * kDepth);
   EXPECT_EQ(grouped.tokens[0].partner, 2 * kDepth - 1);
@@ -261,7 +266,7 @@ TEST(Lexer, HandlesDeepNestingWithoutRecursion) {
   std::string comments;
   for (std::size_t i = 0; i < kDepth; ++i) comments += "/*";
   for (std::size_t i = 0; i < kDepth; ++i) comments += "*/";
-  const LexedSource commented = lex(comments + "x");
+  const LexedSource commented = lexed_source(comments + "x");
   ASSERT_FALSE(commented.failed());
   EXPECT_EQ(commented.tokens.size(), 1u);
 }

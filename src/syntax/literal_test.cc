@@ -6,16 +6,21 @@
 #include <string>
 #include <string_view>
 
+#include "testing/token_dump.h"
+
 namespace zorv {
 namespace {
 
 using namespace std::string_literals;
+using testing::str;
+using testing::test_arena;
+using testing::text_of;
 
 // The value of the string literal `text`, or nothing when it is none.
 std::optional<std::string> decoded(std::string_view text) {
-  std::string value;
-  if (!decode_string_literal(text, value)) return std::nullopt;
-  return value;
+  TextBuilder value(test_arena());
+  if (!decode_string_literal(text_of(text), value)) return std::nullopt;
+  return str(value.text());
 }
 
 struct DecodeCase {
@@ -105,7 +110,7 @@ TEST(EncodeStringLiteral, EncodesSoThatDecodingRestoresTheValue) {
       {"\xff\xfe", "\"\xff\xfe\""},
   };
   for (const EncodeCase& row : cases) {
-    const std::string text = encode_string_literal(row.value);
+    const std::string text = str(encode_string_literal(test_arena(), text_of(row.value)));
     EXPECT_EQ(text, row.text) << "value: " << row.value;
     EXPECT_EQ(decoded(text), row.value) << "value: " << row.value;
   }

@@ -57,6 +57,11 @@ Delimiter delimiter_closed_by(char c);
 /// writes before an identifier. Delimiters and double quotes are none.
 bool is_punct_character(char c);
 
+/// Whether `c` is a space, a tab, a line feed or a carriage return: the
+/// whitespace that the core's own texts put between tokens, and what a
+/// line continuation in a string literal skips.
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 /// The length of the operator that `text` starts with, the longest that
 /// does: 1 for a lone punctuation character, 3 for `<<=`. Rust text writes
 /// an operator as single-character puncts of which all but the last are

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "syntax/lexer.h"
+#include "testing/token_dump.h"
 
 namespace zorv {
 namespace {
@@ -33,20 +34,20 @@ TEST(TokenTest, EveryDelimiterIsSpelledAsRustWritesIt) {
     EXPECT_EQ(pair_text(row.delimiter), std::string(row.opening) + std::string(row.closing));
     EXPECT_EQ(delimiter_name(row.delimiter), row.name);
 
-    TokenStream group;
+    TokenStream group(testing::test_arena());
     group.open(row.delimiter);
     group.close();
     EXPECT_EQ(delimiter_text(group[0]), row.opening);
     EXPECT_EQ(delimiter_text(group[1]), row.closing);
     const std::string spelled = row.opening.empty() ? "" : std::string(row.opening) + " " + std::string(row.closing);
-    EXPECT_EQ(to_rust_text(group), spelled);
+    EXPECT_EQ(testing::rust_text(group), spelled);
     if (row.opening.empty()) continue;
 
     EXPECT_EQ(delimiter_opened_by(row.opening[0]), row.delimiter);
     EXPECT_EQ(delimiter_closed_by(row.closing[0]), row.delimiter);
     EXPECT_EQ(delimiter_opened_by(row.closing[0]), Delimiter::None);
     EXPECT_EQ(delimiter_closed_by(row.opening[0]), Delimiter::None);
-    const LexedSource lexed = lex(spelled);
+    const LexedSource lexed = lex(testing::test_arena(), testing::text_of(spelled));
     ASSERT_FALSE(lexed.failed());
     const TokenStream& tokens = lexed.tokens;
     ASSERT_EQ(tokens.size(), 2u);

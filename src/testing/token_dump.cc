@@ -5,28 +5,28 @@
 
 #include "syntax/lexer.h"
 
-namespace zorv::testing {
+namespace zorv {
+
+std::ostream& operator<<(std::ostream& out, Text text) { return out.write(text.data(), text.size()); }
+
+namespace testing {
 namespace {
 
 std::string describe(const Token& token) {
-  std::string line(kind_name(token.kind));
+  std::string line = str(kind_name(token.kind));
   line += ' ';
-  if (token.kind == TokenKind::Open || token.kind == TokenKind::Close) {
-    line += delimiter_name(token.delimiter);
-  } else {
-    line += token.text;
-  }
+  line += str(token.is_delimiter() ? delimiter_name(token.delimiter) : token.text);
   if (token.kind == TokenKind::Punct) line += token.spacing == Spacing::Joint ? " joint" : " alone";
   line += token.span.is_call_site() ? " @call" : " @" + std::to_string(token.span.input_index());
   return line;
 }
 
+// The tokens of `rust_text`, which the arena holds a copy of.
 TokenStream lex_or_fail(std::string_view rust_text) {
-  LexedSource lexed = lex(rust_text);
+  LexedSource lexed = lex(test_arena(), text_of(rust_text));
   if (lexed.failed()) {
-    ADD_FAILURE() << "cannot lex test text at byte " << lexed.error.offset << ": " << lexed.error.message
-                  << "\n" << rust_text;
-    return TokenStream();
+    ADD_FAILURE() << "cannot lex test text at byte " << lexed.error.offset << ": " << lexed.error.message << "\n"
+                  << rust_text;
   }
   return std::move(lexed.tokens);
 }
@@ -48,10 +48,21 @@ bool same_shape(const Token& a, const Token& b) {
 }
 
 // Marks become `$` plus one of these identifiers, which no test text uses.
-constexpr std::string_view kRunStart = "__input_run_start";
-constexpr std::string_view kRunEnd = "__input_run_end";
+constexpr std::string_view kMarkedStart = "__input_tokens_start";
+constexpr std::string_view kMarkedEnd = "__input_tokens_end";
+
+Text text_of_view(std::string_view text) { return Text(text.data(), text.size()); }
 
 }  // namespace
+
+Arena& test_arena() {
+  thread_local Arena arena;
+  return arena;
+}
+
+std::string str(Text text) { return std::string(text.data(), text.size()); }
+
+Text text_of(std::string_view text) { return test_arena().copy(text_of_view(text)); }
 
 std::string dump(TokenSlice tokens) {
   std::string out;
@@ -60,6 +71,13 @@ std::string dump(TokenSlice tokens) {
     out += '\n';
   }
   return out;
+}
+
+std::string rust_text(TokenSlice tokens) {
+  Arena arena;
+  TextBuilder out(arena);
+  append_rust_text(out, tokens);
+  return str(out.text());
 }
 
 TokenStream input_tokens(std::string_view rust_text) {
@@ -73,55 +91,51 @@ TokenStream expected_tokens(std::string_view rust_text, TokenSlice input) {
   for (std::size_t i = 0; i < rust_text.size(); ++i) {
     if (rust_text.substr(i, 2) == "«") {
       marked += " $";
-      marked += kRunStart;
+      marked += kMarkedStart;
       marked += ' ';
       ++i;
     } else if (rust_text.substr(i, 2) == "»") {
       marked += " $";
-      marked += kRunEnd;
+      marked += kMarkedEnd;
       marked += ' ';
       ++i;
     } else {
       marked += rust_text[i];
     }
   }
-  // The lexed tokens view `marked`, so copy each into an owned token.
+  // The lexed tokens view a copy of `marked` in the test arena.
   const TokenStream lexed = lex_or_fail(marked);
-  TokenStream expected;
-  std::vector<Token> run;
-  bool in_run = false;
+  TokenStream expected(test_arena());
+  std::vector<Token> sequence;  // the marked tokens, as the text spells them
+  bool in_marks = false;
   for (std::size_t i = 0; i < lexed.size(); ++i) {
-    Token token = lexed[i];
+    const Token& token = lexed[i];
     if (token.is_punct('$') && i + 1 < lexed.size() &&
-        (lexed[i + 1].is_ident(kRunStart) || lexed[i + 1].is_ident(kRunEnd))) {
-      in_run = lexed[i + 1].is_ident(kRunStart);
+        (lexed[i + 1].is_ident(text_of_view(kMarkedStart)) || lexed[i + 1].is_ident(text_of_view(kMarkedEnd)))) {
+      in_marks = lexed[i + 1].is_ident(text_of_view(kMarkedStart));
       ++i;
-      if (in_run) continue;
+      if (in_marks) continue;
       std::size_t found = input.size();
       std::size_t matches = 0;
-      for (std::size_t at = 0; at + run.size() <= input.size(); ++at) {
+      for (std::size_t at = 0; at + sequence.size() <= input.size(); ++at) {
         bool all = true;
-        for (std::size_t k = 0; k < run.size() && all; ++k) all = same_shape(input[at + k], run[k]);
+        for (std::size_t k = 0; k < sequence.size() && all; ++k) all = same_shape(input[at + k], sequence[k]);
         if (all) {
           ++matches;
           found = at;
         }
       }
       if (matches != 1) {
-        ADD_FAILURE() << "the run «" << to_rust_text(TokenSlice(run.data(), run.size())) << "» occurs "
-                      << matches << " times in the input, not once";
+        ADD_FAILURE() << "the tokens «" << testing::rust_text(TokenSlice(sequence.data(), sequence.size()))
+                      << "» occur " << matches << " times in the input, not once";
       } else {
-        for (std::size_t k = 0; k < run.size(); ++k) expected.push(input[found + k]);
+        for (std::size_t k = 0; k < sequence.size(); ++k) expected.push(input[found + k]);
       }
-      run.clear();
+      sequence.clear();
       continue;
     }
-    if (token.kind != TokenKind::Open && token.kind != TokenKind::Close) {
-      token = Token::owned(token.kind, std::string(token.text), Span::call_site());
-      token.spacing = lexed[i].spacing;
-    }
-    if (in_run) {
-      run.push_back(token);
+    if (in_marks) {
+      sequence.push_back(token);
     } else {
       expected.push(token);
     }
@@ -144,15 +158,16 @@ TokenStream expected_tokens(std::string_view rust_text, TokenSlice input) {
   const std::size_t from = first_difference < 4 ? 0 : first_difference - 4;
   auto window = [&](TokenSlice tokens) {
     const std::size_t to = std::min(tokens.size(), first_difference + 4);
-    return from < to ? dump(TokenSlice(tokens.begin() + from, to - from)) : std::string("(nothing)\n");
+    return from < to ? dump(tokens.slice(from, to - from)) : std::string("(nothing)\n");
   };
   return ::testing::AssertionFailure()
          << "tokens differ at index " << first_difference << " (actual " << actual.size()
          << " tokens, expected " << expected.size() << ")\n--- actual from index " << from << ":\n"
          << window(actual) << "--- expected from index " << from << ":\n"
          << window(expected) << "--- actual as text:\n"
-         << to_rust_text(actual) << "\n--- expected as text:\n"
-         << to_rust_text(expected);
+         << rust_text(actual) << "\n--- expected as text:\n"
+         << rust_text(expected);
 }
 
-}  // namespace zorv::testing
+}  // namespace testing
+}  // namespace zorv

@@ -3,27 +3,75 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
+#include "syntax/small_types.h"
 #include "syntax/token.h"
 
-namespace zorv::testing {
+namespace zorv {
+
+/// Prints a text as it is, for gtest's messages about texts.
+std::ostream& operator<<(std::ostream& out, Text text);
+
+/// Compares a text with a string of the standard library's, as tests do.
+/// Templates that take neither side by a conversion, so that a string
+/// literal still compares as a `Text` and a `std::string` as itself.
+template <typename T, typename String>
+using IfTextAndString = std::enable_if_t<std::is_same_v<T, Text> && (std::is_same_v<String, std::string> ||
+                                                                       std::is_same_v<String, std::string_view>),
+                                         bool>;
+template <typename T, typename String>
+IfTextAndString<T, String> operator==(const T& text, const String& string) {
+  return text == Text(string.data(), string.size());
+}
+template <typename T, typename String>
+IfTextAndString<T, String> operator==(const String& string, const T& text) {
+  return text == Text(string.data(), string.size());
+}
+template <typename T, typename String>
+IfTextAndString<T, String> operator!=(const T& text, const String& string) {
+  return !(text == Text(string.data(), string.size()));
+}
+template <typename T, typename String>
+IfTextAndString<T, String> operator!=(const String& string, const T& text) {
+  return !(text == Text(string.data(), string.size()));
+}
+
+namespace testing {
+
+/// The arena of the calling thread that the streams of these helpers live
+/// in, and that tests may give the streams and texts they make themselves:
+/// it lives as long as the thread, so they never dangle.
+Arena& test_arena();
+
+/// A text's copy in the standard library's string, to compare or print.
+std::string str(Text text);
+/// A copy of `text` in the test arena, for the core's functions that take a
+/// `Text`.
+Text text_of(std::string_view text);
 
 /// One line per token: kind, text, spacing or delimiter, and span origin
 /// (`@call` or `@<input index>`).
 std::string dump(TokenSlice tokens);
 
+/// The tokens as Rust text, as `append_rust_text` writes them.
+std::string rust_text(TokenSlice tokens);
+
 /// Lexes Rust text that stands for a derive's input: every token's span is
-/// its own index. Fails the test on a lex error.
+/// its own index. Fails the test on a lex error. The tokens view a copy of
+/// the text in the test arena.
 TokenStream input_tokens(std::string_view rust_text);
 
 /// Lexes an expected expansion. Every token carries the call-site span,
-/// except runs written between `«` and `»`: those must occur exactly once in
-/// `input`, and take the spans of that occurrence.
+/// except the tokens written between `«` and `»`: their sequence must occur
+/// exactly once in `input`, and they take the spans of that occurrence.
 TokenStream expected_tokens(std::string_view rust_text, TokenSlice input);
 
 /// Compares token by token: kind, text, spacing, delimiter and span.
 ::testing::AssertionResult same_tokens(TokenSlice actual, TokenSlice expected);
 
-}  // namespace zorv::testing
+}  // namespace testing
+}  // namespace zorv
