@@ -2,10 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
 
 #include "syntax/message.h"
 
@@ -15,16 +11,17 @@ namespace {
 // Words that can never be the name of a type, a field or a variant. The
 // words reserved only by later editions (`async`, `dyn`, `gen`, ...) are not
 // here: an older crate may use them as names.
-bool is_reserved_word(std::string_view word) {
-  static constexpr std::string_view kWords[] = {
-      "_",     "as",     "break",    "const",   "continue", "crate", "else",   "enum",
-      "extern", "false", "fn",       "for",     "if",       "impl",  "in",     "let",
-      "loop",  "match",  "mod",      "move",    "mut",      "pub",   "ref",    "return",
-      "self",  "Self",   "static",   "struct",  "super",    "trait", "true",   "type",
-      "unsafe", "use",   "where",    "while",   "abstract", "become", "box",   "do",
-      "final", "macro",  "override", "priv",    "typeof",   "unsized", "virtual", "yield",
-  };
-  for (std::string_view reserved : kWords) {
+constexpr Text kReservedWords[] = {
+    "_",     "as",     "break",    "const",   "continue", "crate", "else",   "enum",
+    "extern", "false", "fn",       "for",     "if",       "impl",  "in",     "let",
+    "loop",  "match",  "mod",      "move",    "mut",      "pub",   "ref",    "return",
+    "self",  "Self",   "static",   "struct",  "super",    "trait", "true",   "type",
+    "unsafe", "use",   "where",    "while",   "abstract", "become", "box",   "do",
+    "final", "macro",  "override", "priv",    "typeof",   "unsized", "virtual", "yield",
+};
+
+bool is_reserved_word(Text word) {
+  for (Text reserved : kReservedWords) {
     if (reserved == word) return true;
   }
   return false;
@@ -41,10 +38,10 @@ bool is_path_separator_at(TokenSlice input, std::size_t index) {
 }
 
 // How messages name the token at `index`, in Rust's syntax.
-std::string describe(TokenSlice input, std::size_t index) {
+Text describe(Arena& arena, TokenSlice input, std::size_t index) {
   const Token& token = input[index];
-  std::string_view prefix;
-  std::string_view text = token.text;
+  Text prefix;
+  Text text = token.text;
   switch (token.kind) {
     case TokenKind::Ident:
       if (!is_reserved_word(token.text)) prefix = "identifier ";
@@ -53,7 +50,7 @@ std::string describe(TokenSlice input, std::size_t index) {
       prefix = "the literal ";
       break;
     case TokenKind::Punct:
-      if (is_lifetime_at(input, index)) return build_message({"lifetime `'", input[index + 1].text, "`"});
+      if (is_lifetime_at(input, index)) return build_message(arena, {"lifetime `'", input[index + 1].text, "`"});
       if (is_path_separator_at(input, index)) text = "::";
       break;
     case TokenKind::Open:
@@ -62,19 +59,21 @@ std::string describe(TokenSlice input, std::size_t index) {
       text = delimiter_text(token);
       break;
   }
-  return build_message({prefix, "`", text, "`"});
+  return build_message(arena, {prefix, "`", text, "`"});
 }
 
 // The index of the first delimiter whose partner index does not describe a
 // properly nested group, or the size of the input when there is none. The
 // parser skips groups through their partners, so it only runs on streams
-// where this finds nothing.
-std::uint32_t find_unbalanced_delimiter(TokenSlice input) {
-  std::vector<std::uint32_t> open_groups;
-  for (std::uint32_t i = 0; i < input.size(); ++i) {
+// where this finds nothing. When the arena runs out of memory it finds
+// nothing either, and the arena says so.
+std::uint32_t find_unbalanced_delimiter(Arena& arena, TokenSlice input) {
+  const auto size = static_cast<std::uint32_t>(input.size());
+  Array<std::uint32_t> open_groups(arena);
+  for (std::uint32_t i = 0; i < size; ++i) {
     const Token& token = input[i];
     if (token.kind == TokenKind::Open) {
-      open_groups.push_back(i);
+      if (!open_groups.push_back(i)) return size;
     } else if (token.kind == TokenKind::Close) {
       if (open_groups.empty()) return i;
       const std::uint32_t opener = open_groups.back();
@@ -86,7 +85,7 @@ std::uint32_t find_unbalanced_delimiter(TokenSlice input) {
     }
   }
   if (!open_groups.empty()) return open_groups.back();
-  return static_cast<std::uint32_t>(input.size());
+  return size;
 }
 
 // Walks the tokens of one group level, looking through the markers of
@@ -104,7 +103,7 @@ class Cursor {
   /// The next token that is not an invisible marker, or null at the end.
   const Token* peek() const { return at_end() ? nullptr : &input_[next_]; }
   bool peek_punct(char c) const { return !at_end() && input_[next_].is_punct(c); }
-  bool peek_ident(std::string_view word) const { return !at_end() && input_[next_].is_ident(word); }
+  bool peek_ident(Text word) const { return !at_end() && input_[next_].is_ident(word); }
   bool peek_open(Delimiter delimiter) const { return !at_end() && input_[next_].is_open(delimiter); }
   /// The index of `peek()`, or `end()` at the end.
   std::uint32_t next_index() const { return next_; }
@@ -116,8 +115,8 @@ class Cursor {
   std::uint32_t end() const { return end_; }
 
   /// Consumes the next token, or the whole group it opens; returns its index.
-  /// Defined after the class, so that its many callers call it rather than
-  /// each hold a copy.
+  /// Only when not `at_end()`. Defined after the class, so that its many
+  /// callers call it rather than each hold a copy.
   std::uint32_t advance();
 
   /// A cursor over the contents of the group that `peek()` opens.
@@ -178,6 +177,10 @@ bool AngleNesting::step(const Token& token, std::uint32_t index) {
   after_joint_minus_ = token.is_punct('-') && token.spacing == Spacing::Joint;
   return true;
 }
+
+// The keywords after which an expression's operand begins, so that a `<`
+// after them opens a qualified path.
+constexpr Text kOperatorKeywords[] = {"if", "match", "return", "while", "in", "else", "break", "as"};
 
 // Tracks generic argument levels in an expression, where `<` and `>` are
 // mostly comparison and shift operators. Only the commas outside every level
@@ -286,9 +289,7 @@ class ExpressionNesting {
   }
 
   bool follows_operator_keyword() const {
-    static constexpr std::string_view kKeywords[] = {"if",    "match", "return", "while",
-                                                 "in",    "else",  "break",  "as"};
-    for (std::string_view keyword : kKeywords) {
+    for (Text keyword : kOperatorKeywords) {
       if (previous_->text == keyword) return true;
     }
     return false;
@@ -303,152 +304,184 @@ class ExpressionNesting {
   CastType cast_type_ = CastType::None;
 };
 
-// Thrown by the productions and caught at the top, where it becomes the
-// result's error.
-struct Failure {
-  Diagnostic diagnostic;
+// The first and the last of the tokens that a message names.
+struct NamedTokens {
+  std::uint32_t first;
+  std::uint32_t last;
 };
 
+// The productions fill in one definition. The first error stops the parse:
+// it is recorded in the result, `stopped()` turns true, and every
+// production returns at once, so each caller checks `stopped()` after a
+// production that can fail before it reads on. Running out of memory stops
+// it in the same way, with no error of its own.
 class Parser {
  public:
-  explicit Parser(TokenSlice input) : input_(input) {}
+  Parser(Arena& arena, TokenSlice input, Parsed& result)
+      : arena_(arena), input_(input), definition_(result.definition), error_(result.error) {}
 
-  TypeDefinition parse_type_definition() const;
+  void parse_type_definition();
 
  private:
-  // Members longer than a line are defined after the class: defined in it
-  // they would be implicitly inline, and at -O1 GCC would copy them into
-  // their callers, which costs compile time and gains nothing on inputs this
-  // small.
-  void parse_item(Cursor& cursor, TypeDefinition& definition) const;
-  Cursor parse_body(Cursor& cursor, const TypeDefinition& definition, std::string_view keyword) const;
-  void parse_struct_rest(Cursor& cursor, TypeDefinition& definition) const;
-  std::vector<Attribute> eat_outer_attributes(Cursor& cursor) const;
-  TokenRange skip_outer_attributes(Cursor& cursor) const;
-  Attribute parse_outer_attribute(Cursor& cursor) const;
-  void parse_path(Cursor& cursor, std::string_view expected) const;
-  bool eat_path_separator(Cursor& cursor) const;
-  TokenRange eat_visibility(Cursor& cursor) const;
-  bool is_visibility_restriction(Cursor inside) const;
-  TokenRange eat_generics(Cursor& cursor) const;
-  std::uint32_t skip_angle_list(Cursor& cursor, std::string_view unclosed_message) const;
-  TokenRange eat_where_clause(Cursor& cursor) const;
-  Fields parse_named_fields(Cursor cursor, TypeDefinition& definition) const;
-  Field parse_named_field(Cursor& cursor) const;
-  Fields parse_tuple_fields(Cursor cursor, TypeDefinition& definition) const;
-  Field parse_tuple_field(Cursor& cursor) const;
-  void parse_variants(Cursor cursor, TypeDefinition& definition) const;
-  Variant parse_variant(Cursor& cursor, TypeDefinition& definition) const;
-  TokenRange parse_type(Cursor& cursor) const;
-  TokenRange parse_expression(Cursor& cursor) const;
-  std::uint32_t parse_name(Cursor& cursor, std::string_view expected) const;
-  [[noreturn]] void fail_unclosed_arguments(std::uint32_t open) const;
-  [[noreturn]] void fail_expected(std::string_view expected, const Cursor& cursor) const;
-  std::pair<std::uint32_t, std::uint32_t> found_range(const Cursor& cursor) const;
-  [[noreturn]] void fail(std::string message, std::uint32_t first, std::uint32_t last) const;
-  [[noreturn]] void fail_at_end_of_input(std::string message) const;
+  bool stopped() const { return stopped_ || arena_.out_of_memory(); }
 
+  void parse_item(Cursor& cursor);
+  Cursor parse_body(Cursor& cursor, Text keyword);
+  void parse_struct_rest(Cursor& cursor);
+  void eat_outer_attributes(Cursor& cursor);
+  TokenRange skip_outer_attributes(Cursor& cursor);
+  Attribute parse_outer_attribute(Cursor& cursor);
+  void parse_path(Cursor& cursor, Text expected);
+  bool eat_path_separator(Cursor& cursor) const;
+  TokenRange eat_visibility(Cursor& cursor);
+  bool is_visibility_restriction(Cursor inside);
+  TokenRange eat_generics(Cursor& cursor);
+  std::uint32_t skip_angle_list(Cursor& cursor, Text unclosed_message);
+  TokenRange eat_where_clause(Cursor& cursor);
+  Fields parse_fields(Cursor cursor, FieldsKind kind);
+  Field parse_field(Cursor& cursor, FieldsKind kind);
+  void parse_variants(Cursor cursor);
+  Variant parse_variant(Cursor& cursor);
+  TokenRange parse_type(Cursor& cursor);
+  TokenRange parse_expression(Cursor& cursor);
+  std::uint32_t parse_name(Cursor& cursor, Text expected);
+  void fail_unclosed_arguments(std::uint32_t open);
+  void fail_expected(Text expected, const Cursor& cursor);
+  NamedTokens found_tokens(const Cursor& cursor) const;
+  void fail(Text message, std::uint32_t first, std::uint32_t last);
+  void fail_at_end_of_input(Text message);
+
+  Arena& arena_;
   TokenSlice input_;
+  TypeDefinition& definition_;
+  Diagnostic& error_;
+  bool stopped_ = false;
 };
 
-TypeDefinition Parser::parse_type_definition() const {
-  const auto size = static_cast<std::uint32_t>(input_.size());
-  Cursor cursor(input_, 0, size);
-  if (cursor.at_end()) fail_at_end_of_input("expected a type definition, found the end of the input");
-  TypeDefinition definition;
-  definition.input = input_;
-  parse_item(cursor, definition);
-  if (!cursor.at_end()) {
-    const auto [first, last] = found_range(cursor);
-    fail(build_message({"unexpected ", describe(input_, first), " after the end of the item"}), first, last);
-  }
-  return definition;
+void Parser::parse_type_definition() {
+  definition_.input = input_;
+  Cursor cursor(input_, 0, static_cast<std::uint32_t>(input_.size()));
+  if (cursor.at_end()) return fail_at_end_of_input("expected a type definition, found the end of the input");
+  parse_item(cursor);
+  if (stopped() || cursor.at_end()) return;
+  const NamedTokens found = found_tokens(cursor);
+  fail(build_message(arena_, {"unexpected ", describe(arena_, input_, found.first), " after the end of the item"}),
+       found.first, found.last);
 }
 
-void Parser::parse_item(Cursor& cursor, TypeDefinition& definition) const {
-  definition.attributes = eat_outer_attributes(cursor);
-  definition.visibility = eat_visibility(cursor);
+void Parser::parse_item(Cursor& cursor) {
+  eat_outer_attributes(cursor);
+  if (stopped()) return;
+  definition_.visibility = eat_visibility(cursor);
+  if (stopped()) return;
   if (cursor.peek_ident("struct")) {
     cursor.advance();
-    definition.kind = BodyKind::Struct;
-    definition.name = parse_name(cursor, "an identifier after `struct`");
-    definition.generics = eat_generics(cursor);
-    parse_struct_rest(cursor, definition);
+    definition_.kind = BodyKind::Struct;
+    definition_.name = parse_name(cursor, "an identifier after `struct`");
+    if (stopped()) return;
+    definition_.generics = eat_generics(cursor);
+    if (stopped()) return;
+    parse_struct_rest(cursor);
   } else if (cursor.peek_ident("enum")) {
     cursor.advance();
-    definition.kind = BodyKind::Enum;
-    definition.name = parse_name(cursor, "an identifier after `enum`");
-    definition.generics = eat_generics(cursor);
-    definition.where_clause = eat_where_clause(cursor);
-    parse_variants(parse_body(cursor, definition, "enum"), definition);
+    definition_.kind = BodyKind::Enum;
+    definition_.name = parse_name(cursor, "an identifier after `enum`");
+    if (stopped()) return;
+    definition_.generics = eat_generics(cursor);
+    if (stopped()) return;
+    definition_.where_clause = eat_where_clause(cursor);
+    if (stopped()) return;
+    const Cursor body = parse_body(cursor, "enum");
+    if (stopped()) return;
+    parse_variants(body);
   } else if (cursor.peek_ident("union")) {
     cursor.advance();
-    definition.kind = BodyKind::Union;
-    definition.name = parse_name(cursor, "an identifier after `union`");
-    definition.generics = eat_generics(cursor);
-    definition.where_clause = eat_where_clause(cursor);
-    definition.fields = parse_named_fields(parse_body(cursor, definition, "union"), definition);
+    definition_.kind = BodyKind::Union;
+    definition_.name = parse_name(cursor, "an identifier after `union`");
+    if (stopped()) return;
+    definition_.generics = eat_generics(cursor);
+    if (stopped()) return;
+    definition_.where_clause = eat_where_clause(cursor);
+    if (stopped()) return;
+    const Cursor body = parse_body(cursor, "union");
+    if (stopped()) return;
+    definition_.fields = parse_fields(body, FieldsKind::Named);
   } else {
     fail_expected("`struct`, `enum` or `union`", cursor);
   }
 }
 
 // The `{` body of an enum or a union.
-Cursor Parser::parse_body(Cursor& cursor, const TypeDefinition& definition, std::string_view keyword) const {
-  if (!cursor.peek_open(Delimiter::Brace)) {
-    if (!definition.where_clause.empty()) fail_expected("`{` after the where-clause", cursor);
-    fail_expected(build_message({"`where` or `{` after the ", keyword, " name"}), cursor);
+Cursor Parser::parse_body(Cursor& cursor, Text keyword) {
+  if (cursor.peek_open(Delimiter::Brace)) return cursor.enter_group();
+  if (!definition_.where_clause.empty()) {
+    fail_expected("`{` after the where-clause", cursor);
+  } else {
+    fail_expected(build_message(arena_, {"`where` or `{` after the ", keyword, " name"}), cursor);
   }
-  return cursor.enter_group();
+  return cursor;
 }
 
-void Parser::parse_struct_rest(Cursor& cursor, TypeDefinition& definition) const {
-  definition.where_clause = eat_where_clause(cursor);
+void Parser::parse_struct_rest(Cursor& cursor) {
+  definition_.where_clause = eat_where_clause(cursor);
+  if (stopped()) return;
   if (cursor.peek_open(Delimiter::Brace)) {
-    definition.fields = parse_named_fields(cursor.enter_group(), definition);
+    definition_.fields = parse_fields(cursor.enter_group(), FieldsKind::Named);
   } else if (cursor.peek_open(Delimiter::Parenthesis)) {
     // Never after a where-clause, which runs up to a `{` or `;`.
-    definition.fields = parse_tuple_fields(cursor.enter_group(), definition);
-    definition.where_clause = eat_where_clause(cursor);
+    definition_.fields = parse_fields(cursor.enter_group(), FieldsKind::Unnamed);
+    if (stopped()) return;
+    definition_.where_clause = eat_where_clause(cursor);
+    if (stopped()) return;
     if (!cursor.peek_punct(';')) {
-      fail_expected(definition.where_clause.empty() ? "`where` or `;` after the tuple fields"
-                                                    : "`;` after the where-clause",
-                    cursor);
+      return fail_expected(definition_.where_clause.empty() ? Text("`where` or `;` after the tuple fields")
+                                                            : Text("`;` after the where-clause"),
+                           cursor);
     }
     cursor.advance();
   } else if (cursor.peek_punct(';')) {
     cursor.advance();
-  } else if (!definition.where_clause.empty()) {
+  } else if (!definition_.where_clause.empty()) {
     fail_expected("`{` or `;` after the where-clause", cursor);
   } else {
     fail_expected("`where`, `{`, `(` or `;` after the struct name", cursor);
   }
 }
 
-std::vector<Attribute> Parser::eat_outer_attributes(Cursor& cursor) const {
-  std::vector<Attribute> attributes;
-  while (cursor.peek_punct('#')) attributes.push_back(parse_outer_attribute(cursor));
-  return attributes;
+void Parser::eat_outer_attributes(Cursor& cursor) {
+  while (cursor.peek_punct('#')) {
+    const Attribute attribute = parse_outer_attribute(cursor);
+    if (stopped() || !definition_.attributes.push_back(attribute)) return;
+  }
 }
 
 // Outer attributes as `eat_outer_attributes` checks them, kept as their range.
-TokenRange Parser::skip_outer_attributes(Cursor& cursor) const {
+TokenRange Parser::skip_outer_attributes(Cursor& cursor) {
   TokenRange range{cursor.next_index(), cursor.next_index()};
-  while (cursor.peek_punct('#')) range.end = parse_outer_attribute(cursor).range.end;
+  while (cursor.peek_punct('#')) {
+    const Attribute attribute = parse_outer_attribute(cursor);
+    if (stopped()) break;
+    range.end = attribute.range.end;
+  }
   return range;
 }
 
-Attribute Parser::parse_outer_attribute(Cursor& cursor) const {
+Attribute Parser::parse_outer_attribute(Cursor& cursor) {
+  Attribute attribute;
   const std::uint32_t hash = cursor.advance();
   if (cursor.peek_punct('!')) {
     fail("inner attributes `#![...]` are not allowed on a type definition", hash, cursor.next_index());
+    return attribute;
   }
-  if (!cursor.peek_open(Delimiter::Bracket)) fail_expected("`[` after `#`", cursor);
-  Attribute attribute;
+  if (!cursor.peek_open(Delimiter::Bracket)) {
+    fail_expected("`[` after `#`", cursor);
+    return attribute;
+  }
   attribute.range = {hash, input_[cursor.next_index()].partner + 1};
   Cursor body = cursor.enter_group();
   attribute.path.begin = body.next_index();
   parse_path(body, "a path in the attribute");
+  if (stopped()) return attribute;
   attribute.path.end = body.position();
   if (body.at_end()) {
     attribute.form = AttributeForm::Path;
@@ -459,8 +492,11 @@ Attribute Parser::parse_outer_attribute(Cursor& cursor) const {
   } else if (body.peek_punct('=')) {
     attribute.form = AttributeForm::NameValue;
     body.advance();
-    if (body.at_end()) fail_expected("an expression after `=`", body);
-    attribute.value = {body.position(), body.end()};
+    if (body.at_end()) {
+      fail_expected("an expression after `=`", body);
+    } else {
+      attribute.value = {body.position(), body.end()};
+    }
   } else {
     fail_expected("`(`, `[`, `{`, `=` or `]` after the attribute path", body);
   }
@@ -469,16 +505,16 @@ Attribute Parser::parse_outer_attribute(Cursor& cursor) const {
 
 // `::`? segment (`::` segment | `::` `<`...`>`)*, where a segment is any
 // identifier, keywords included (`unsafe(no_mangle)`).
-void Parser::parse_path(Cursor& cursor, std::string_view expected) const {
-  std::string_view expected_segment = eat_path_separator(cursor) ? "an identifier after `::`" : expected;
+void Parser::parse_path(Cursor& cursor, Text expected) {
+  Text expected_segment = eat_path_separator(cursor) ? "an identifier after `::`" : expected;
   while (true) {
     const Token* segment = cursor.peek();
-    if (segment == nullptr || segment->kind != TokenKind::Ident) fail_expected(expected_segment, cursor);
+    if (segment == nullptr || segment->kind != TokenKind::Ident) return fail_expected(expected_segment, cursor);
     cursor.advance();
     if (!eat_path_separator(cursor)) return;
     if (cursor.peek_punct('<')) {
       skip_angle_list(cursor, "expected `>` to close the generic arguments");
-      if (!eat_path_separator(cursor)) return;
+      if (stopped() || !eat_path_separator(cursor)) return;
     }
     expected_segment = "an identifier after `::`";
   }
@@ -494,7 +530,7 @@ bool Parser::eat_path_separator(Cursor& cursor) const {
   return true;
 }
 
-TokenRange Parser::eat_visibility(Cursor& cursor) const {
+TokenRange Parser::eat_visibility(Cursor& cursor) {
   if (!cursor.peek_ident("pub")) return {};
   const std::uint32_t pub = cursor.advance();
   if (!cursor.peek_open(Delimiter::Parenthesis) || !is_visibility_restriction(cursor.contents())) {
@@ -506,11 +542,11 @@ TokenRange Parser::eat_visibility(Cursor& cursor) const {
 // Whether the parenthesis group after `pub` restricts it: `(crate)`,
 // `(self)`, `(super)` or `(in path)`. Any other group is not part of the
 // visibility, like the tuple type of the field `pub (u8, u8)`.
-bool Parser::is_visibility_restriction(Cursor inside) const {
+bool Parser::is_visibility_restriction(Cursor inside) {
   if (inside.peek_ident("in")) {
     inside.advance();
     parse_path(inside, "a path after `in`");
-    if (!inside.at_end()) fail_expected("`)` after the visibility path", inside);
+    if (!stopped() && !inside.at_end()) fail_expected("`)` after the visibility path", inside);
     return true;
   }
   if (!inside.peek_ident("crate") && !inside.peek_ident("self") && !inside.peek_ident("super")) return false;
@@ -518,7 +554,7 @@ bool Parser::is_visibility_restriction(Cursor inside) const {
   return inside.at_end();
 }
 
-TokenRange Parser::eat_generics(Cursor& cursor) const {
+TokenRange Parser::eat_generics(Cursor& cursor) {
   if (!cursor.peek_punct('<')) return {};
   const std::uint32_t open = cursor.next_index();
   const std::uint32_t close = skip_angle_list(cursor, "expected `>` to close the generic parameters");
@@ -527,101 +563,103 @@ TokenRange Parser::eat_generics(Cursor& cursor) const {
 
 // Consumes `<` up to its matching `>`, whose index it returns. The contents
 // are not looked at beyond their nesting.
-std::uint32_t Parser::skip_angle_list(Cursor& cursor, std::string_view unclosed_message) const {
+std::uint32_t Parser::skip_angle_list(Cursor& cursor, Text unclosed_message) {
   AngleNesting nesting;
   while (!cursor.at_end()) {
     const std::uint32_t index = cursor.advance();
     nesting.step(input_[index], index);
     if (nesting.depth() == 0) return index;
   }
-  fail(std::string(unclosed_message), nesting.outermost_open(), nesting.outermost_open());
+  fail(unclosed_message, nesting.outermost_open(), nesting.outermost_open());
+  return nesting.outermost_open();
 }
 
 // `where` and its bounds, up to the body's `{` or the `;`.
-TokenRange Parser::eat_where_clause(Cursor& cursor) const {
+TokenRange Parser::eat_where_clause(Cursor& cursor) {
   if (!cursor.peek_ident("where")) return {};
   const std::uint32_t where = cursor.advance();
   AngleNesting nesting;
   while (!cursor.at_end()) {
     if (nesting.depth() == 0 && (cursor.peek_open(Delimiter::Brace) || cursor.peek_punct(';'))) break;
     const std::uint32_t index = cursor.next_index();
-    if (!nesting.step(input_[index], index)) fail("unmatched `>` in the where-clause", index, index);
+    if (!nesting.step(input_[index], index)) {
+      fail("unmatched `>` in the where-clause", index, index);
+      return {};
+    }
     cursor.advance();
   }
   if (nesting.depth() > 0) fail_unclosed_arguments(nesting.outermost_open());
   return TokenRange{where, cursor.position()};
 }
 
-Fields Parser::parse_named_fields(Cursor cursor, TypeDefinition& definition) const {
+// The fields in the braces of named fields or the parentheses of tuple
+// fields, separated by commas, with an optional comma after the last one.
+Fields Parser::parse_fields(Cursor cursor, FieldsKind kind) {
+  const Text expected_separator =
+      kind == FieldsKind::Named ? Text("`,` or `}` after a field type") : Text("`,` or `)` after a field type");
   Fields fields;
-  fields.kind = FieldsKind::Named;
-  fields.first = static_cast<std::uint32_t>(definition.field_list.size());
+  fields.kind = kind;
+  fields.first = static_cast<std::uint32_t>(definition_.field_list.size());
   while (!cursor.at_end()) {
-    definition.field_list.push_back(parse_named_field(cursor));
+    const Field field = parse_field(cursor, kind);
+    if (stopped() || !definition_.field_list.push_back(field)) break;
     ++fields.count;
     if (cursor.at_end()) break;
-    if (!cursor.peek_punct(',')) fail_expected("`,` or `}` after a field type", cursor);
+    if (!cursor.peek_punct(',')) {
+      fail_expected(expected_separator, cursor);
+      break;
+    }
     cursor.advance();
   }
   return fields;
 }
 
-Field Parser::parse_named_field(Cursor& cursor) const {
+// Attributes, a visibility, the name and `:` of a named field, and the type.
+Field Parser::parse_field(Cursor& cursor, FieldsKind kind) {
   Field field;
   field.attributes = skip_outer_attributes(cursor);
+  if (stopped()) return field;
   field.visibility = eat_visibility(cursor);
-  field.name = parse_name(cursor, "a field name");
-  if (!cursor.peek_punct(':') || is_path_separator_at(input_, cursor.next_index())) {
-    fail_expected("`:` after the field name", cursor);
+  if (stopped()) return field;
+  if (kind == FieldsKind::Named) {
+    field.name = parse_name(cursor, "a field name");
+    if (stopped()) return field;
+    if (!cursor.peek_punct(':') || is_path_separator_at(input_, cursor.next_index())) {
+      fail_expected("`:` after the field name", cursor);
+      return field;
+    }
+    cursor.advance();
   }
-  cursor.advance();
   field.type = parse_type(cursor);
   return field;
 }
 
-Fields Parser::parse_tuple_fields(Cursor cursor, TypeDefinition& definition) const {
-  Fields fields;
-  fields.kind = FieldsKind::Unnamed;
-  fields.first = static_cast<std::uint32_t>(definition.field_list.size());
+void Parser::parse_variants(Cursor cursor) {
   while (!cursor.at_end()) {
-    definition.field_list.push_back(parse_tuple_field(cursor));
-    ++fields.count;
-    if (cursor.at_end()) break;
-    if (!cursor.peek_punct(',')) fail_expected("`,` or `)` after a field type", cursor);
-    cursor.advance();
-  }
-  return fields;
-}
-
-Field Parser::parse_tuple_field(Cursor& cursor) const {
-  Field field;
-  field.attributes = skip_outer_attributes(cursor);
-  field.visibility = eat_visibility(cursor);
-  field.type = parse_type(cursor);
-  return field;
-}
-
-void Parser::parse_variants(Cursor cursor, TypeDefinition& definition) const {
-  while (!cursor.at_end()) {
-    definition.variants.push_back(parse_variant(cursor, definition));
-    if (cursor.at_end()) break;
-    if (!cursor.peek_punct(',')) fail_expected("`,` or `}` after a variant", cursor);
+    const Variant variant = parse_variant(cursor);
+    if (stopped() || !definition_.variants.push_back(variant)) return;
+    if (cursor.at_end()) return;
+    if (!cursor.peek_punct(',')) return fail_expected("`,` or `}` after a variant", cursor);
     cursor.advance();
   }
 }
 
-Variant Parser::parse_variant(Cursor& cursor, TypeDefinition& definition) const {
+Variant Parser::parse_variant(Cursor& cursor) {
   Variant variant;
   variant.attributes = skip_outer_attributes(cursor);
+  if (stopped()) return variant;
   // The host rejects a visibility on a variant later on, so it is only
   // stepped over here.
   eat_visibility(cursor);
+  if (stopped()) return variant;
   variant.ident = parse_name(cursor, "a variant name");
+  if (stopped()) return variant;
   if (cursor.peek_open(Delimiter::Parenthesis)) {
-    variant.fields = parse_tuple_fields(cursor.enter_group(), definition);
+    variant.fields = parse_fields(cursor.enter_group(), FieldsKind::Unnamed);
   } else if (cursor.peek_open(Delimiter::Brace)) {
-    variant.fields = parse_named_fields(cursor.enter_group(), definition);
+    variant.fields = parse_fields(cursor.enter_group(), FieldsKind::Named);
   }
+  if (stopped()) return variant;
   if (cursor.peek_punct('=')) {
     cursor.advance();
     variant.discriminant = parse_expression(cursor);
@@ -633,7 +671,7 @@ Variant Parser::parse_variant(Cursor& cursor, TypeDefinition& definition) const 
 // arguments, or the end of the group. The range runs from just after what
 // came before to just before what follows, so it takes in the markers of
 // an invisible group around the type.
-TokenRange Parser::parse_type(Cursor& cursor) const {
+TokenRange Parser::parse_type(Cursor& cursor) {
   const std::uint32_t first = cursor.position();
   AngleNesting nesting;
   bool empty = true;
@@ -642,21 +680,30 @@ TokenRange Parser::parse_type(Cursor& cursor) const {
       break;
     }
     const std::uint32_t index = cursor.next_index();
-    if (!nesting.step(input_[index], index)) fail("unmatched `>` in a type", index, index);
+    if (!nesting.step(input_[index], index)) {
+      fail("unmatched `>` in a type", index, index);
+      return {};
+    }
     cursor.advance();
     empty = false;
   }
-  if (empty) fail_expected("a type", cursor);
-  if (nesting.depth() > 0) fail_unclosed_arguments(nesting.outermost_open());
+  if (empty) {
+    fail_expected("a type", cursor);
+  } else if (nesting.depth() > 0) {
+    fail_unclosed_arguments(nesting.outermost_open());
+  }
   return TokenRange{first, cursor.next_index()};
 }
 
 // The tokens of one expression, up to a `,` outside its generic arguments
 // or the end of the group, taking in surrounding invisible markers as
 // `parse_type` does.
-TokenRange Parser::parse_expression(Cursor& cursor) const {
+TokenRange Parser::parse_expression(Cursor& cursor) {
   const std::uint32_t first = cursor.position();
-  if (cursor.at_end() || cursor.peek_punct(',')) fail_expected("an expression after `=`", cursor);
+  if (cursor.at_end() || cursor.peek_punct(',')) {
+    fail_expected("an expression after `=`", cursor);
+    return {};
+  }
   ExpressionNesting nesting;
   while (!cursor.at_end()) {
     if (nesting.depth() == 0 && cursor.peek_punct(',')) break;
@@ -668,29 +715,31 @@ TokenRange Parser::parse_expression(Cursor& cursor) const {
 }
 
 // The name of a type, field or variant: any identifier but a reserved word.
-std::uint32_t Parser::parse_name(Cursor& cursor, std::string_view expected) const {
+std::uint32_t Parser::parse_name(Cursor& cursor, Text expected) {
   const Token* name = cursor.peek();
   if (name == nullptr || name->kind != TokenKind::Ident || is_reserved_word(name->text)) {
     fail_expected(expected, cursor);
+    return 0;
   }
   return cursor.advance();
 }
 
-[[noreturn]] void Parser::fail_unclosed_arguments(std::uint32_t open) const {
+void Parser::fail_unclosed_arguments(std::uint32_t open) {
   fail("expected `>` to close the generic arguments", open, open);
 }
 
-[[noreturn]] void Parser::fail_expected(std::string_view expected, const Cursor& cursor) const {
+void Parser::fail_expected(Text expected, const Cursor& cursor) {
   if (cursor.at_end() && cursor.end() == input_.size()) {
-    fail_at_end_of_input(build_message({"expected ", expected, ", found the end of the input"}));
+    return fail_at_end_of_input(build_message(arena_, {"expected ", expected, ", found the end of the input"}));
   }
-  const auto [first, last] = found_range(cursor);
-  fail(build_message({"expected ", expected, ", found ", describe(input_, first)}), first, last);
+  const NamedTokens found = found_tokens(cursor);
+  fail(build_message(arena_, {"expected ", expected, ", found ", describe(arena_, input_, found.first)}), found.first,
+       found.last);
 }
 
 // The tokens that `describe` names for what comes next: a whole group, a
 // whole lifetime or `::`, the closing delimiter at the end of a group.
-std::pair<std::uint32_t, std::uint32_t> Parser::found_range(const Cursor& cursor) const {
+NamedTokens Parser::found_tokens(const Cursor& cursor) const {
   const std::uint32_t index = cursor.next_index();
   if (cursor.at_end()) return {index, index};
   const Token& token = input_[index];
@@ -699,58 +748,65 @@ std::pair<std::uint32_t, std::uint32_t> Parser::found_range(const Cursor& cursor
   return {index, index};
 }
 
-[[noreturn]] void Parser::fail(std::string message, std::uint32_t first, std::uint32_t last) const {
-  throw Failure{Diagnostic{std::move(message), input_[first].span, input_[last].span}};
+// Records the parse's first error; a later one, which only an error already
+// recorded can cause, is not kept.
+void Parser::fail(Text message, std::uint32_t first, std::uint32_t last) {
+  if (stopped_) return;
+  stopped_ = true;
+  error_ = Diagnostic{message, input_[first].span, input_[last].span};
 }
 
 // Points at the last token of the input, or at the call site when there is
 // nothing to point at.
-[[noreturn]] void Parser::fail_at_end_of_input(std::string message) const {
+void Parser::fail_at_end_of_input(Text message) {
+  if (stopped_) return;
+  stopped_ = true;
+  Span last = Span::call_site();
   for (std::size_t i = input_.size(); i > 0; --i) {
     if (!input_[i - 1].is_invisible()) {
-      const Span last = input_[i - 1].span;
-      throw Failure{Diagnostic{std::move(message), last, last}};
+      last = input_[i - 1].span;
+      break;
     }
   }
-  throw Failure{Diagnostic{std::move(message), Span::call_site(), Span::call_site()}};
+  error_ = Diagnostic{message, last, last};
 }
 
 }  // namespace
 
-Parsed parse_type_definition(const TokenStream& input) {
-  Parsed parsed;
+Parsed parse_type_definition(Arena& arena, TokenSlice input) {
+  Parsed parsed(arena);
   if (input.size() >= UINT32_MAX) {
     parsed.error = Diagnostic{"the input has too many tokens", Span::call_site(), Span::call_site()};
     return parsed;
   }
-  if (const std::uint32_t unbalanced = find_unbalanced_delimiter(input); unbalanced < input.size()) {
+  const std::uint32_t unbalanced = find_unbalanced_delimiter(arena, input);
+  if (arena.out_of_memory()) return parsed;
+  if (unbalanced < input.size()) {
     const Span span = input[unbalanced].span;
-    parsed.error = Diagnostic{build_message({"unbalanced ", describe(input, unbalanced), " in the input"}), span, span};
+    parsed.error = Diagnostic{
+        build_message(arena, {"unbalanced ", describe(arena, input, unbalanced), " in the input"}), span, span};
     return parsed;
   }
-  try {
-    parsed.definition = Parser(input).parse_type_definition();
-  } catch (Failure& failure) {
-    parsed.error = std::move(failure.diagnostic);
-  }
+  Parser(arena, input, parsed).parse_type_definition();
   return parsed;
 }
 
-TokenStream copy_balanced(TokenSlice input, TokenRange range) {
-  TokenStream copy;
-  if (range.empty() || range.end > input.size()) return copy;
+bool copy_balanced(TokenSlice input, TokenRange range, TokenStream& out) {
+  if (range.empty() || range.end > input.size()) return true;
   const std::uint32_t count = range.end - range.begin;
   // Pair the delimiters of the range with a stack of its own rather than
   // through `partner`, so that only groups opened and closed inside the range
   // are kept. A group holds a kept token when one was kept after it opened:
   // every token kept since then lies inside it.
-  std::vector<std::uint32_t> kept(count, 0);  // 1 for each token kept, by its offset in the range
-  std::vector<std::uint32_t> open_groups;    // the offsets of the groups opened and not yet closed
-  std::uint32_t kept_end = 0;                 // one past the offset of the last token kept
+  Arena& arena = out.arena();
+  Array<bool> kept(arena);                 // for each token, by its offset in the range
+  Array<std::uint32_t> open_groups(arena);  // the offsets of the groups opened and not yet closed
+  if (!kept.resize(count)) return false;
+  std::uint32_t kept_end = 0;  // one past the offset of the last token kept
   for (std::uint32_t offset = 0; offset < count; ++offset) {
     const Token& token = input[range.begin + offset];
     if (token.kind == TokenKind::Open) {
-      open_groups.push_back(offset);
+      if (!open_groups.push_back(offset)) return false;
       continue;
     }
     if (token.kind == TokenKind::Close) {
@@ -759,16 +815,16 @@ TokenStream copy_balanced(TokenSlice input, TokenRange range) {
       open_groups.pop_back();
       const bool holds_tokens = kept_end > opener;
       if (token.delimiter == Delimiter::None && !holds_tokens) continue;
-      kept[opener] = 1;
+      kept[opener] = true;
     }
-    kept[offset] = 1;
+    kept[offset] = true;
     kept_end = offset + 1;
   }
-  copy.reserve(count);
+  if (!out.reserve(out.size() + count)) return false;
   for (std::uint32_t offset = 0; offset < count; ++offset) {
-    if (kept[offset] != 0) copy.push(input[range.begin + offset]);
+    if (kept[offset] && !out.push(input[range.begin + offset])) return false;
   }
-  return copy;
+  return true;
 }
 
 }  // namespace zorv
