@@ -114,7 +114,7 @@ TEST(AbiTest, AGroupWhoseContentsChangedIsSpelledAroundCopiesOfWhatDidNot) {
   };
   for (const Case& c : cases) {
     TokenStream input = input_tokens(c.input);
-    std::vector<Token>& tokens = input.mutable_tokens();
+    Array<Token>& tokens = input.mutable_tokens();
     tokens[c.invisible].delimiter = tokens[c.invisible + 1].delimiter = Delimiter::None;
     const Result result = expand_records(Derive::Zero, records_of(input));
     ASSERT_EQ(result->status, ZORV_TOKENS) << c.input << ": " << text_of(*result);
@@ -171,7 +171,7 @@ TEST(AbiTest, TheDeriveTableComesThroughTheInterfaceAsTheCoreHasIt) {
   for (std::uint32_t number = 0; number < count; ++number) {
     const zorv_derive row = zorv_derive_at(number);
     const std::string_view name = view_of(row.name, row.name_length);
-    EXPECT_EQ(name, derive_name(static_cast<Derive>(number))) << number;
+    EXPECT_EQ(name, testing::str(derive_name(static_cast<Derive>(number)))) << number;
     // `ZorvOps` alone reads no attribute.
     EXPECT_EQ(view_of(row.helper_attributes, row.helper_attributes_length), name == "ZorvOps" ? "" : "zorv_traits")
         << name;

@@ -1,6 +1,6 @@
 // The core called from many threads at once: every call gives the bytes a
-// serial call gives. The threads run first, so that they also race through
-// the first use of every derive's templates.
+// serial call gives, as the core keeps no state that one call could leave
+// for another. The threads run first, before any serial call.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -2,20 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
+#include "syntax/context.h"
 #include "syntax/literal.h"
+#include "testing/expansions.h"
 #include "testing/token_dump.h"
 
 namespace zorv {
 namespace {
 
+using testing::Expansion;
+using testing::expansion_of;
 using testing::input_tokens;
 using testing::same_tokens;
+using testing::test_arena;
 
 // `::core::compile_error! { "message" }` with the path at `start` and the
 // braces and message at `end`.
-void push_compile_error(TokenStream& out, const std::string& message, Span start, Span end) {
+void push_compile_error(TokenStream& out, Text message, Span start, Span end) {
   out.push_punct(':', Spacing::Joint, start);
   out.push_punct(':', Spacing::Alone, start);
   out.push_ident("core", start);
@@ -24,7 +27,7 @@ void push_compile_error(TokenStream& out, const std::string& message, Span start
   out.push_ident("compile_error", start);
   out.push_punct('!', Spacing::Alone, start);
   out.open(Delimiter::Brace, end);
-  out.push(Token::owned(TokenKind::Literal, encode_string_literal(message), end));
+  out.push(Token::literal(encode_string_literal(test_arena(), message), end));
   out.close(end);
 }
 
@@ -38,13 +41,13 @@ TEST(ExpandTest, AParseFailureBecomesCompileErrorsAndNothingElse) {
   };
   for (const char* text : cases) {
     const TokenStream input = input_tokens(text);
-    const Parsed parsed = parse_type_definition(input);
+    const Parsed parsed = parse_type_definition(test_arena(), input);
     ASSERT_TRUE(parsed.failed()) << text;
     const Diagnostic& error = parsed.error;
-    TokenStream expected;
+    TokenStream expected(test_arena());
     push_compile_error(expected, error.message, error.start, error.end);
     for (Derive derive : {Derive::Zero, Derive::One}) {
-      const Expansion expansion = expand(derive, input);
+      const Expansion expansion = expansion_of(derive, input);
       EXPECT_FALSE(expansion.refused()) << text;
       EXPECT_TRUE(same_tokens(expansion.tokens, expected)) << text;
     }
@@ -57,13 +60,16 @@ TEST(ExpandTest, ACompileErrorSpansTheFirstAndLastTokenOfTheMessage) {
       {"a \"quoted\"\nsecond line", Span::call_site(), Span::call_site()},
   };
   for (const Diagnostic& diagnostic : diagnostics) {
-    TokenStream expected;
+    TokenStream expected(test_arena());
     push_compile_error(expected, diagnostic.message, diagnostic.start, diagnostic.end);
-    const TokenStream output = compile_error(diagnostic);
+    Context context(test_arena());
+    TokenStream output(test_arena());
+    compile_error(context, diagnostic, output);
+    EXPECT_FALSE(context.failed()) << context.message();
     EXPECT_TRUE(same_tokens(output, expected)) << diagnostic.message;
-    std::string message;
+    TextBuilder message(test_arena());
     EXPECT_TRUE(decode_string_literal(output[8].text, message)) << diagnostic.message;
-    EXPECT_EQ(message, diagnostic.message);
+    EXPECT_EQ(message.text(), diagnostic.message);
   }
 }
 
@@ -71,8 +77,8 @@ TEST(ExpandTest, NamesTheDerivesInTableOrder) {
   EXPECT_EQ(derive_name(Derive::Zero), "Zero");
   EXPECT_EQ(derive_name(Derive::One), "One");
   EXPECT_EQ(derive_name(static_cast<Derive>(99)), "");
-  const Expansion unknown = expand(static_cast<Derive>(99), input_tokens("struct S(u8);"));
-  EXPECT_TRUE(unknown.refused());
+  const Expansion unknown = expansion_of(static_cast<Derive>(99), input_tokens("struct S(u8);"));
+  EXPECT_EQ(unknown.refusal, "zorv-derive has no derive number 99");
 }
 
 }  // namespace

@@ -69,14 +69,15 @@ TEST(MalformedInput, GetsACompileErrorSayingWhatWasExpectedAtTheOffendingTokens)
   for (const MalformedCase& c : cases) {
     const TokenStream input = input_tokens(c.input);
     for (std::uint32_t derive = 0; derive < 10; ++derive) {
-      const std::string name = std::string(c.what) + " (" + std::string(derive_name(Derive(derive))) + ")";
+      const std::string name = std::string(c.what) + " (" + testing::str(derive_name(Derive(derive))) + ")";
       const Result result = expand_records(Derive(derive), records_of(input));
       ASSERT_EQ(result->status, ZORV_TOKENS) << name << ": " << text_of(*result);
       ASSERT_EQ(result->token_count, kRecords) << name;
       EXPECT_EQ(record_text(*result, 5), "compile_error") << name;
-      std::string message;
-      EXPECT_TRUE(decode_string_literal(record_text(*result, kPath + 1), message)) << name;
-      EXPECT_EQ(message, c.message) << name;
+      const std::string_view literal = record_text(*result, kPath + 1);
+      TextBuilder message(testing::test_arena());
+      EXPECT_TRUE(decode_string_literal(Text(literal.data(), literal.size()), message)) << name;
+      EXPECT_EQ(message.text(), Text::of_c_string(c.message)) << name;
       for (std::size_t i = 0; i < kRecords; ++i) {
         EXPECT_EQ(result->tokens[i].span, i < kPath ? c.start : c.end) << name << ": record " << i;
       }

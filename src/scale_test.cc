@@ -10,9 +10,12 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "abi.h"
 #include "expand.h"
+#include "syntax/lexer.h"
+#include "syntax/small_types.h"
 #include "testing/records.h"
 #include "testing/token_dump.h"
 
@@ -20,7 +23,6 @@ namespace zorv {
 namespace {
 
 using testing::expand_records;
-using testing::input_tokens;
 using testing::record_text;
 using testing::Records;
 using testing::records_of;
@@ -70,15 +72,23 @@ Result expand_on_small_stack(Derive derive, const Records& records, std::uint32_
   return Result(call.result);
 }
 
+// Lexes `source` as a derive's input, in `arena`: inputs this large are not
+// kept in the test arena for the rest of the thread's tests.
+TokenStream input_in(Arena& arena, std::string_view source) {
+  LexedSource lexed = lex(arena, Text(source.data(), source.size()));
+  EXPECT_FALSE(lexed.failed()) << lexed.error.message;
+  mark_as_input(lexed.tokens);
+  return std::move(lexed.tokens);
+}
+
 // Turns the parentheses at the token indices [first, first + count) and
 // their partners into the invisible groups of macro fragments.
-TokenStream with_invisible_groups(TokenStream tokens, std::size_t first, std::size_t count) {
-  std::vector<Token>& all = tokens.mutable_tokens();
+void make_invisible(TokenStream& tokens, std::size_t first, std::size_t count) {
+  Array<Token>& all = tokens.mutable_tokens();
   for (std::size_t i = first; i < first + count; ++i) {
     all[i].delimiter = Delimiter::None;
     all[all[i].partner].delimiter = Delimiter::None;
   }
-  return tokens;
 }
 
 bool is_compile_error(const zorv_result& result) {
@@ -131,10 +141,14 @@ TEST(Scale, InputsNestedAHundredThousandDeepGetAnAnswerOnASmallStack) {
        Answer::ParseError, "expected a variant name, found `=`", 5 + 2 * kDeep + 1},
   };
   for (const DeepCase& c : cases) {
-    const std::string name = std::string(c.what) + " (" + std::string(derive_name(c.derive)) + ")";
-    const TokenStream lexed = input_tokens(c.source);
-    const TokenStream input = c.innermost_invisible ? with_invisible_groups(lexed, 3 + kDeep, 1)
-                                                    : with_invisible_groups(lexed, 4, c.invisible);
+    const std::string name = std::string(c.what) + " (" + testing::str(derive_name(c.derive)) + ")";
+    Arena arena;
+    TokenStream input = input_in(arena, c.source);
+    if (c.innermost_invisible) {
+      make_invisible(input, 3 + kDeep, 1);
+    } else {
+      make_invisible(input, 4, c.invisible);
+    }
     const Records records = records_of(input);
     const Result result = expand_on_small_stack(c.derive, records);
     // The output for the host, with its runs spelled as text, is made as
@@ -188,7 +202,8 @@ struct Batch {
 
 Batch expand_batch(Derive derive, std::size_t variants, int expansions) {
   const std::string text = enum_with_variants(variants);
-  const Records records = records_of(input_tokens(text));
+  Arena arena;
+  const Records records = records_of(input_in(arena, text));
   Batch batch;
   batch.seconds = std::numeric_limits<double>::max();
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -205,7 +220,7 @@ Batch expand_batch(Derive derive, std::size_t variants, int expansions) {
 
 TEST(Scale, AHundredThousandVariantsExpandInLinearWork) {
   for (Derive derive : {Derive::FromPrimitive, Derive::ToPrimitive}) {
-    const std::string_view name = derive_name(derive);
+    const std::string name = testing::str(derive_name(derive));
     // The output is a fixed frame and the same records for every variant.
     const std::size_t one = expand_batch(derive, 1, 1).records;
     const std::size_t per_variant = expand_batch(derive, 2, 1).records - one;

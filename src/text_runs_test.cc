@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "syntax/context.h"
 #include "syntax/lexer.h"
+#include "syntax/small_types.h"
 #include "testing/records.h"
 #include "testing/token_dump.h"
 
@@ -63,7 +65,8 @@ TEST(TextRunsTest, MostOfAFloatExpansionCrossesAsText) {
 // Records as the core might give them for `rust_text`, every one at the call
 // site but those whose text is in `from_input`, which take input spans.
 Records output_records(std::string_view rust_text, std::vector<std::string_view> from_input = {}) {
-  Records records = records_of(lex(rust_text).tokens);
+  Arena arena;
+  Records records = records_of(lex(arena, Text(rust_text.data(), rust_text.size())).tokens);
   for (zorv_token& record : records.tokens) {
     const std::string_view text(records.text.data() + record.text_offset, record.text_length);
     bool input = false;
@@ -76,7 +79,13 @@ Records output_records(std::string_view rust_text, std::vector<std::string_view>
 // The records after spelling, a TEXT record as «its text» and any other as
 // its text, with `J` after a joint punct and `@` after a token of the input.
 std::string spelled_form(Records records) {
-  records.tokens.resize(spell_call_site_runs(records.tokens.data(), records.tokens.size(), records.text));
+  Arena arena;
+  Context context(arena);
+  Array<char> text(arena);
+  text.append(records.text.data(), records.text.size());
+  records.tokens.resize(spell_call_site_runs(context, records.tokens.data(), records.tokens.size(), text));
+  EXPECT_FALSE(context.failed()) << context.message();
+  records.text.assign(text.data(), text.size());
   std::string form;
   for (const zorv_token& record : records.tokens) {
     const std::string_view text(records.text.data() + record.text_offset, record.text_length);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "expand.h"
@@ -14,6 +13,8 @@ namespace zorv {
 namespace {
 
 using testing::expand_accepted;
+using testing::Expansion;
+using testing::expansion_of;
 using testing::expected_tokens;
 using testing::impl_frame;
 using testing::inline_method;
@@ -80,7 +81,7 @@ TEST(FromPrimitiveTest, ForwardsEveryConversionOfANewtypeInTraitOrder) {
       expected_tokens("#[inline] fn from_u8(n: u8) -> ::core::option::Option<Self> { "
                       "<«f64» as _zorv_traits::FromPrimitive>::from_u8(n).map(«Meters») }",
                       input)));
-  const std::vector<std::string_view> in_trait_order = {
+  const std::vector<std::string> in_trait_order = {
       "from_i64",   "from_u64", "from_isize", "from_i8",  "from_i16",  "from_i32", "from_i128",
       "from_usize", "from_u8",  "from_u16",   "from_u32", "from_u128", "from_f32", "from_f64",
   };
@@ -119,7 +120,7 @@ TEST(FromPrimitiveTest, AnExplicitPathNamesTheTraitCrateEverywhereWithoutAWrappe
                      "some_other_ident", newtype_input)));
   // The header and each of the 14 calls name the path, at the literal's span.
   std::vector<Span> paths;
-  for (const Token& token : newtype.tokens.tokens()) {
+  for (const Token& token : newtype.tokens.slice()) {
     EXPECT_FALSE(token.is_ident("_zorv_traits"));
     if (token.is_ident("some_other_ident")) paths.push_back(token.span);
   }
@@ -160,7 +161,7 @@ TEST(FromPrimitiveTest, RefusesOtherShapesWithTheMessageOfTheFirstFailedCheck) {
       {"#[zorv_traits(x)] struct Meters;", kNotAStr},
   };
   for (const RefusalCase& row : cases) {
-    const Expansion expansion = expand(Derive::FromPrimitive, input_tokens(row.input));
+    const Expansion expansion = expansion_of(Derive::FromPrimitive, input_tokens(row.input));
     ASSERT_TRUE(expansion.refused()) << row.input;
     EXPECT_EQ(expansion.refusal, row.message) << row.input;
     EXPECT_TRUE(expansion.tokens.empty()) << row.input;

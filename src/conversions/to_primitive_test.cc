@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "expand.h"
@@ -14,6 +13,8 @@ namespace zorv {
 namespace {
 
 using testing::expand_accepted;
+using testing::Expansion;
+using testing::expansion_of;
 using testing::expected_tokens;
 using testing::impl_frame;
 using testing::inline_method;
@@ -82,7 +83,7 @@ TEST(ToPrimitiveTest, ForwardsEveryConversionOfANewtypeInTraitOrder) {
       expected_tokens("#[inline] fn to_i32(&self) -> ::core::option::Option<i32> { "
                       "<«f64» as _zorv_traits::ToPrimitive>::to_i32(&self.0) }",
                       input)));
-  const std::vector<std::string_view> in_trait_order = {
+  const std::vector<std::string> in_trait_order = {
       "to_i64",   "to_u64", "to_isize", "to_i8",  "to_i16",  "to_i32", "to_i128",
       "to_usize", "to_u8",  "to_u16",   "to_u32", "to_u128", "to_f32", "to_f64",
   };
@@ -122,7 +123,7 @@ TEST(ToPrimitiveTest, AnExplicitPathNamesTheTraitCrateEverywhereWithoutAWrapper)
                      "some_other_ident", newtype_input)));
   // The header and each of the 14 calls name the path, at the literal's span.
   std::vector<Span> paths;
-  for (const Token& token : newtype.tokens.tokens()) {
+  for (const Token& token : newtype.tokens.slice()) {
     EXPECT_FALSE(token.is_ident("_zorv_traits"));
     if (token.is_ident("some_other_ident")) paths.push_back(token.span);
   }
@@ -163,7 +164,7 @@ TEST(ToPrimitiveTest, RefusesOtherShapesWithTheMessageOfTheFirstFailedCheck) {
       {"#[zorv_traits(x)] struct Meters;", kNotAStr},
   };
   for (const RefusalCase& row : cases) {
-    const Expansion expansion = expand(Derive::ToPrimitive, input_tokens(row.input));
+    const Expansion expansion = expansion_of(Derive::ToPrimitive, input_tokens(row.input));
     ASSERT_TRUE(expansion.refused()) << row.input;
     EXPECT_EQ(expansion.refusal, row.message) << row.input;
     EXPECT_TRUE(expansion.tokens.empty()) << row.input;

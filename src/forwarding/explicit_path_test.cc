@@ -9,6 +9,8 @@
 namespace zorv {
 namespace {
 
+using testing::Expansion;
+using testing::expansion_of;
 using testing::expected_tokens;
 using testing::input_tokens;
 using testing::same_tokens;
@@ -44,7 +46,7 @@ TEST(ExplicitPathTest, NamesThePathEverywhereWithTheLiteralsSpanAndNoWrapper) {
   };
   const TokenStream input = input_tokens("#[zorv_traits = \"some_other_ident\"] struct Meters(f64);");
   for (const ExplicitPathCase& row : cases) {
-    const Expansion expansion = expand(row.derive, input);
+    const Expansion expansion = expansion_of(row.derive, input);
     ASSERT_FALSE(expansion.refused()) << row.expected << ": " << expansion.refusal;
     // The path takes the span of the attribute's string literal.
     EXPECT_TRUE(same_tokens(expansion.tokens,

@@ -15,19 +15,22 @@
 namespace zorv {
 namespace {
 
+using testing::Expansion;
+using testing::expansion_of;
 using testing::expected_tokens;
 using testing::input_tokens;
+using testing::rust_text;
 using testing::same_tokens;
 using testing::with_path_span;
 
 struct Method {
-  std::string_view name;
+  std::string name;
   TokenSlice tokens;  // `#[inline]` to the close of the body
 };
 
 // The output with the impl's body left empty, and the body method by method.
 struct SplitImpl {
-  TokenStream frame;
+  TokenStream frame{testing::test_arena()};
   std::vector<Method> methods;
 };
 
@@ -39,7 +42,7 @@ SplitImpl split_impl(const TokenStream& out) {
   while (open < out.size() && !out[open].is_ident("impl")) ++open;
   while (open < out.size() && !out[open].is_open(Delimiter::Brace)) ++open;
   if (open == out.size()) {
-    ADD_FAILURE() << "no impl body in " << to_rust_text(out);
+    ADD_FAILURE() << "no impl body in " << rust_text(out);
     return split;
   }
   const std::size_t close = out[open].partner;
@@ -50,7 +53,7 @@ SplitImpl split_impl(const TokenStream& out) {
     // `#`, `[inline]`, `fn`, the name, and groups up to the brace-delimited body.
     if (!out[at].is_punct('#') || !out[at + 1].is_open(Delimiter::Bracket) ||
         !out[out[at + 1].partner + 1].is_ident("fn")) {
-      ADD_FAILURE() << "not a method at token " << at << " of " << to_rust_text(out);
+      ADD_FAILURE() << "not a method at token " << at << " of " << rust_text(out);
       return split;
     }
     const std::size_t name = out[at + 1].partner + 2;
@@ -59,7 +62,7 @@ SplitImpl split_impl(const TokenStream& out) {
       body = out[body].kind == TokenKind::Open ? out[body].partner + 1 : body + 1;
     }
     const std::size_t end = out[body].partner + 1;
-    split.methods.push_back({out[name].text, out.slice(at, end - at)});
+    split.methods.push_back({testing::str(out[name].text), out.slice(at, end - at)});
     at = end;
   }
   return split;
@@ -98,7 +101,7 @@ TokenStream expected_for(const PathCase& row, std::string text, const TokenStrea
 TEST(FloatTest, OneImplOfMethodsOnlyWrappedUnlessThePathIsExplicit) {
   for (const PathCase& row : kPathCases) {
     const TokenStream input = input_tokens(row.input);
-    const Expansion expansion = expand(Derive::Float, input);
+    const Expansion expansion = expansion_of(Derive::Float, input);
     ASSERT_FALSE(expansion.refused()) << row.input << ": " << expansion.refusal;
     const SplitImpl split = split_impl(expansion.tokens);
     EXPECT_TRUE(same_tokens(split.frame, expected_for(row, row.frame, input))) << row.input;
@@ -139,7 +142,7 @@ TEST(FloatTest, SpellsEveryShapeExactly) {
   };
   for (const PathCase& path : kPathCases) {
     const TokenStream input = input_tokens(path.input);
-    const Expansion expansion = expand(Derive::Float, input);
+    const Expansion expansion = expansion_of(Derive::Float, input);
     ASSERT_FALSE(expansion.refused()) << path.input << ": " << expansion.refusal;
     const SplitImpl split = split_impl(expansion.tokens);
     for (const MethodCase& row : cases) {
@@ -162,12 +165,12 @@ TEST(FloatTest, ListsTheMethodsInTheOrderOfTheTrait) {
       "sinh", "cosh", "tanh", "asinh", "acosh", "atanh", "integer_decode", "epsilon", "to_degrees",
       "to_radians",
   };
-  const Expansion expansion = expand(Derive::Float, input_tokens("struct Meters(f64);"));
+  const Expansion expansion = expansion_of(Derive::Float, input_tokens("struct Meters(f64);"));
   ASSERT_FALSE(expansion.refused()) << expansion.refusal;
   const SplitImpl split = split_impl(expansion.tokens);
-  std::vector<std::string_view> names;
+  std::vector<std::string> names;
   for (const Method& method : split.methods) names.push_back(method.name);
-  EXPECT_EQ(names, std::vector<std::string_view>(std::begin(expected), std::end(expected)));
+  EXPECT_EQ(names, std::vector<std::string>(std::begin(expected), std::end(expected)));
 }
 
 // Occurrences of `run` in `tokens`, spans included.
@@ -196,7 +199,7 @@ TEST(FloatTest, UsesEachPlaceholderAsOftenAsTheMethodsNeed) {
   };
   for (const CountCase& row : cases) {
     const TokenStream input = input_tokens(row.input);
-    const Expansion expansion = expand(Derive::Float, input);
+    const Expansion expansion = expansion_of(Derive::Float, input);
     ASSERT_FALSE(expansion.refused()) << row.input << ": " << expansion.refusal;
     const TokenStream path = expected_tokens("_zorv_traits", input);
     const TokenStream name = expected_tokens("«Meters»", input);

@@ -16,6 +16,8 @@
 namespace zorv {
 namespace {
 
+using testing::Expansion;
+using testing::expansion_of;
 using testing::expected_tokens;
 using testing::kWrapperStart;
 using testing::input_tokens;
@@ -67,7 +69,7 @@ TEST(ForwardingTest, ExpandsEachDeriveInsideTheWrapperTokenByToken) {
   };
   for (const ExpansionCase& row : cases) {
     const TokenStream input = input_tokens(row.input);
-    const Expansion expansion = expand(row.derive, input);
+    const Expansion expansion = expansion_of(row.derive, input);
     ASSERT_FALSE(expansion.refused()) << derive_name(row.derive) << " on " << row.input << ": "
                                     << expansion.refusal;
     EXPECT_TRUE(same_tokens(expansion.tokens, expected_tokens(row.expected, input)))

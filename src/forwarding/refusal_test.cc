@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "expand.h"
+#include "testing/expansions.h"
 #include "testing/token_dump.h"
 
 namespace zorv {
 namespace {
 
+using testing::Expansion;
+using testing::expansion_of;
 using testing::input_tokens;
 
 constexpr const char* kNewtypes = "This trait can only be derived for newtypes";
@@ -37,7 +40,7 @@ TEST(ForwardingRefusalTest, NewtypeOnlyDerivesRefuseEveryOtherShapeBeforeReading
   for (Derive derive : {Derive::ZorvOps, Derive::ZorvCast, Derive::Zero, Derive::One, Derive::Zorv, Derive::Float,
                         Derive::Signed}) {
     for (const RefusalCase& row : cases) {
-      const Expansion expansion = expand(derive, input_tokens(row.input));
+      const Expansion expansion = expansion_of(derive, input_tokens(row.input));
       ASSERT_TRUE(expansion.refused()) << derive_name(derive) << " on " << row.input;
       EXPECT_EQ(expansion.refusal, row.message) << derive_name(derive) << " on " << row.input;
       EXPECT_TRUE(expansion.tokens.empty()) << derive_name(derive) << " on " << row.input;
@@ -63,7 +66,7 @@ TEST(ForwardingRefusalTest, AMalformedAttributeIsRefusedWhereverItIsRead) {
       {Derive::Unsigned, "#[zorv_traits = some_other_ident] struct Meters { v: u32 }"},
   };
   for (const AttributeCase& row : cases) {
-    const Expansion expansion = expand(row.derive, input_tokens(row.input));
+    const Expansion expansion = expansion_of(row.derive, input_tokens(row.input));
     ASSERT_TRUE(expansion.refused()) << derive_name(row.derive) << " on " << row.input;
     EXPECT_EQ(expansion.refusal, kNotAStr) << derive_name(row.derive) << " on " << row.input;
   }

@@ -11,9 +11,12 @@
 namespace zorv {
 namespace {
 
+using testing::Expansion;
+using testing::expansion_of;
 using testing::expected_tokens;
 using testing::kWrapperStart;
 using testing::input_tokens;
+using testing::rust_text;
 using testing::same_tokens;
 using testing::with_path_span;
 
@@ -54,7 +57,7 @@ TEST(ZeroOneTest, ExpandsTupleNewtypesTokenByToken) {
   };
   for (const ExpansionCase& row : cases) {
     const TokenStream input = input_tokens(row.input);
-    const Expansion expansion = expand(row.derive, input);
+    const Expansion expansion = expansion_of(row.derive, input);
     ASSERT_FALSE(expansion.refused()) << row.input << ": " << expansion.refusal;
     EXPECT_TRUE(same_tokens(expansion.tokens, expected_tokens(row.expected, input))) << row.input;
   }
@@ -62,7 +65,7 @@ TEST(ZeroOneTest, ExpandsTupleNewtypesTokenByToken) {
 
 TEST(ZeroOneTest, AnExplicitPathReplacesEveryPathAndDropsTheWrapper) {
   const TokenStream input = input_tokens("#[zorv_traits = \"some_other_ident\"] struct Meters(f64);");
-  const Expansion expansion = expand(Derive::One, input);
+  const Expansion expansion = expansion_of(Derive::One, input);
   ASSERT_FALSE(expansion.refused()) << expansion.refusal;
   // The path takes the span of the string literal, token 4 of the input.
   const std::string path = "some_other_ident";
@@ -74,8 +77,8 @@ TEST(ZeroOneTest, AnExplicitPathReplacesEveryPathAndDropsTheWrapper) {
                       input),
       path, input);
   int paths = 0;
-  for (const Token& token : expected.tokens()) {
-    if (token.is_ident(path)) {
+  for (const Token& token : expected.slice()) {
+    if (token.is_ident(testing::text_of(path))) {
       EXPECT_EQ(token.span, Span::of_input(4));
       ++paths;
     }
@@ -86,16 +89,16 @@ TEST(ZeroOneTest, AnExplicitPathReplacesEveryPathAndDropsTheWrapper) {
 
 TEST(ZeroOneTest, CopiesNeitherGenericsNorTheWhereClauseNorOtherAttributes) {
   const TokenStream input = input_tokens("#[derive(Clone)] struct Meters<T>(T) where T: Copy;");
-  const Expansion expansion = expand(Derive::Zero, input);
+  const Expansion expansion = expansion_of(Derive::Zero, input);
   ASSERT_FALSE(expansion.refused());
-  const std::string text = to_rust_text(expansion.tokens);
+  const std::string text = rust_text(expansion.tokens);
   EXPECT_NE(text.find("impl _zorv_traits :: Zero for Meters {"), std::string::npos) << text;
   EXPECT_EQ(text.find("where"), std::string::npos) << text;
   EXPECT_EQ(text.find("derive"), std::string::npos) << text;
   // Every `T` is the field's type, token 13 of the input.
   ASSERT_TRUE(input[13].is_ident("T"));
   int uses = 0;
-  for (const Token& token : expansion.tokens.tokens()) {
+  for (const Token& token : expansion.tokens.slice()) {
     if (token.is_ident("T")) {
       EXPECT_EQ(token.span, Span::of_input(13));
       ++uses;
@@ -107,10 +110,10 @@ TEST(ZeroOneTest, CopiesNeitherGenericsNorTheWhereClauseNorOtherAttributes) {
 TEST(ZeroOneTest, EachDeriveWrapsItsOwnOutput) {
   const TokenStream input = input_tokens("struct Meters(f64);");
   for (Derive derive : {Derive::Zero, Derive::One}) {
-    const Expansion expansion = expand(derive, input);
+    const Expansion expansion = expansion_of(derive, input);
     ASSERT_FALSE(expansion.refused());
     int externs = 0;
-    for (const Token& token : expansion.tokens.tokens()) externs += token.is_ident("extern");
+    for (const Token& token : expansion.tokens.slice()) externs += token.is_ident("extern");
     EXPECT_EQ(externs, 1);
   }
 }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "expand.h"
+#include "testing/expansions.h"
 #include "testing/token_dump.h"
 
 namespace zorv {
 namespace {
 
+using testing::Expansion;
+using testing::expansion_of;
 using testing::expected_tokens;
 using testing::input_tokens;
 using testing::same_tokens;
@@ -38,7 +41,7 @@ TEST(ZorvOpsTest, FiveBareImplsThatNeverReadTheAttributes) {
   };
   for (const char* text : inputs) {
     const TokenStream input = input_tokens(text);
-    const Expansion expansion = expand(Derive::ZorvOps, input);
+    const Expansion expansion = expansion_of(Derive::ZorvOps, input);
     ASSERT_FALSE(expansion.refused()) << text << ": " << expansion.refusal;
     EXPECT_TRUE(same_tokens(expansion.tokens, expected_tokens(kMetersOperators, input))) << text;
   }

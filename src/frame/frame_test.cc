@@ -4,9 +4,9 @@
 #include <string>
 
 #include "frame/newtype.h"
-#include "frame/refusal.h"
 #include "frame/variants.h"
 #include "frame/zorv_traits.h"
+#include "syntax/context.h"
 #include "syntax/parser.h"
 #include "testing/parse.h"
 #include "testing/token_dump.h"
@@ -15,6 +15,8 @@ namespace zorv {
 namespace {
 
 using testing::parse_input;
+using testing::str;
+using testing::test_arena;
 
 struct PathCase {
   const char* input;
@@ -40,13 +42,15 @@ TEST(ZorvTraitsTest, TheFirstMatchingAttributeNamesThePath) {
   };
   for (const PathCase& row : cases) {
     const auto parsed = parse_input(row.input);
-    const ZorvTraits traits = ZorvTraits::read(parsed.definition);
+    Context context(test_arena());
+    const ZorvTraits traits = ZorvTraits::read(context, parsed.definition);
+    EXPECT_FALSE(context.failed()) << row.input << ": " << context.message();
     ASSERT_EQ(traits.path().size(), 1u) << row.input;
     const Token& path = traits.path()[0];
     EXPECT_EQ(path.kind, TokenKind::Ident) << row.input;
     EXPECT_EQ(traits.is_explicit(), row.explicit_path.has_value()) << row.input;
     if (row.explicit_path) {
-      EXPECT_EQ(path.text, *row.explicit_path) << row.input;
+      EXPECT_EQ(str(path.text), *row.explicit_path) << row.input;
       // The path takes the span of the attribute's string literal.
       ASSERT_FALSE(path.span.is_call_site()) << row.input;
       EXPECT_EQ(parsed.tokens[path.span.input_index()].kind, TokenKind::Literal) << row.input;
@@ -75,12 +79,10 @@ TEST(ZorvTraitsTest, RefusesAnAttributeThatIsNotAStr) {
   };
   for (const char* input : cases) {
     const auto parsed = parse_input(input);
-    try {
-      ZorvTraits::read(parsed.definition);
-      ADD_FAILURE() << "accepted " << input;
-    } catch (const Refusal& refusal) {
-      EXPECT_EQ(refusal.message, "#[zorv_traits] attribute value must be a str") << input;
-    }
+    Context context(test_arena());
+    ZorvTraits::read(context, parsed.definition);
+    ASSERT_EQ(context.failure(), FailureKind::Refusal) << "accepted " << input;
+    EXPECT_EQ(str(context.message()), "#[zorv_traits] attribute value must be a str") << input;
   }
 }
 
@@ -98,18 +100,16 @@ TEST(ZorvTraitsTest, RefusesAStrThatIsNotAnIdentifier) {
   };
   for (const Row& row : rows) {
     const auto parsed = parse_input(row.input);
-    try {
-      ZorvTraits::read(parsed.definition);
-      ADD_FAILURE() << "accepted " << row.input;
-    } catch (const Refusal& refusal) {
-      EXPECT_EQ(refusal.message, row.message) << row.input;
-    }
+    Context context(test_arena());
+    ZorvTraits::read(context, parsed.definition);
+    ASSERT_EQ(context.failure(), FailureKind::Refusal) << "accepted " << row.input;
+    EXPECT_EQ(str(context.message()), row.message) << row.input;
   }
 }
 
 TEST(ZorvTraitsTest, LooksThroughTheInvisibleGroupOfAMacroLiteral) {
   // `#[zorv_traits = $value]` with `$value:literal` bound to "other".
-  TokenStream tokens;
+  TokenStream tokens(test_arena());
   tokens.push_punct('#', Spacing::Alone);
   tokens.open(Delimiter::Bracket);
   tokens.push_ident("zorv_traits");
@@ -122,13 +122,15 @@ TEST(ZorvTraitsTest, LooksThroughTheInvisibleGroupOfAMacroLiteral) {
     if (*rest == ';') {
       tokens.push_punct(';', Spacing::Alone);
     } else {
-      tokens.push_ident(rest);
+      tokens.push_ident(Text::of_c_string(rest));
     }
   }
   mark_as_input(tokens);
-  const Parsed parsed = parse_type_definition(tokens);
+  const Parsed parsed = parse_type_definition(test_arena(), tokens);
   ASSERT_FALSE(parsed.failed());
-  const ZorvTraits traits = ZorvTraits::read(parsed.definition);
+  Context context(test_arena());
+  const ZorvTraits traits = ZorvTraits::read(context, parsed.definition);
+  EXPECT_FALSE(context.failed()) << context.message();
   EXPECT_TRUE(traits.is_explicit());
   EXPECT_EQ(traits.path()[0].text, "other");
   EXPECT_EQ(traits.path()[0].span, Span::of_input(5));
@@ -156,12 +158,14 @@ TEST(NewtypeTest, OnlyATupleStructWithOneFieldHasAnInnerType) {
   };
   for (const InnerCase& row : cases) {
     const auto parsed = parse_input(row.input);
-    const TokenStream inner = newtype_inner(parsed.definition);
+    Context context(test_arena());
+    const TokenStream inner = newtype_inner(context, parsed.definition);
+    EXPECT_FALSE(context.failed()) << row.input << ": " << context.message();
     ASSERT_EQ(!inner.empty(), row.inner != nullptr) << row.input;
     if (inner.empty()) continue;
-    EXPECT_EQ(to_rust_text(inner), row.inner) << row.input;
+    EXPECT_EQ(testing::rust_text(inner), row.inner) << row.input;
     // Every token of the inner type is the input token itself.
-    for (const Token& token : inner.tokens()) {
+    for (const Token& token : inner.slice()) {
       ASSERT_FALSE(token.span.is_call_site()) << row.input;
       EXPECT_EQ(parsed.tokens[token.span.input_index()].text, token.text) << row.input;
     }
@@ -170,14 +174,12 @@ TEST(NewtypeTest, OnlyATupleStructWithOneFieldHasAnInnerType) {
 
 TEST(NewtypeTest, RefusesAStructWithOneNamedField) {
   const auto parsed = parse_input("struct Meters { v: f64 }");
-  try {
-    newtype_inner(parsed.definition);
-    ADD_FAILURE() << "accepted a named field";
-  } catch (const Refusal& refusal) {
-    EXPECT_EQ(refusal.message,
-              "zorv-derive doesn't know how to handle newtypes with named fields yet. Please use a "
-              "tuple-style newtype, or submit a PR!");
-  }
+  Context context(test_arena());
+  newtype_inner(context, parsed.definition);
+  ASSERT_EQ(context.failure(), FailureKind::Refusal) << "accepted a named field";
+  EXPECT_EQ(str(context.message()),
+            "zorv-derive doesn't know how to handle newtypes with named fields yet. Please use a "
+            "tuple-style newtype, or submit a PR!");
 }
 
 struct VariantCase {
@@ -203,7 +205,7 @@ TEST(VariantsTest, FindsTheFirstVariantWithAFieldListEvenAnEmptyOne) {
     const Variant* variant = first_variant_with_fields(parsed.definition);
     ASSERT_EQ(variant != nullptr, row.first_with_fields != nullptr) << row.input;
     if (variant == nullptr) continue;
-    EXPECT_EQ(parsed.definition.token(variant->ident).text, row.first_with_fields) << row.input;
+    EXPECT_EQ(str(parsed.definition.token(variant->ident).text), row.first_with_fields) << row.input;
   }
 }
 

@@ -2,13 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <utility>
+#include "syntax/context.h"
+#include "testing/token_dump.h"
 
 namespace zorv::testing {
 
-Expansion expand_accepted(Derive derive, const TokenStream& input) {
-  Expansion expansion = expand(derive, input);
+Expansion expansion_of(Derive derive, TokenSlice input) {
+  Context context(test_arena());
+  Expansion expansion{expand(context, derive, input), {}};
+  switch (context.failure()) {
+    case FailureKind::None: break;
+    case FailureKind::Refusal: expansion.refusal = str(context.message()); break;
+    case FailureKind::Fault: ADD_FAILURE() << "the core failed: " << context.message(); break;
+    case FailureKind::OutOfMemory: ADD_FAILURE() << "the core ran out of memory"; break;
+  }
+  return expansion;
+}
+
+Expansion expand_accepted(Derive derive, TokenSlice input) {
+  Expansion expansion = expansion_of(derive, input);
   EXPECT_FALSE(expansion.refused()) << expansion.refusal;
   return expansion;
 }
@@ -16,23 +28,23 @@ Expansion expand_accepted(Derive derive, const TokenStream& input) {
 TokenStream with_path_span(TokenSlice expected, std::string_view path, TokenSlice input) {
   const std::string literal = '"' + std::string(path) + '"';
   if (input.size() <= kPathLiteral || input[kPathLiteral].kind != TokenKind::Literal ||
-      input[kPathLiteral].text != literal) {
+      str(input[kPathLiteral].text) != literal) {
     ADD_FAILURE() << "the input has no path literal " << literal << " at token " << kPathLiteral << ": "
-                  << to_rust_text(input);
+                  << rust_text(input);
   }
-  TokenStream respanned;
+  TokenStream respanned(test_arena());
   respanned.reserve(expected.size());
   for (Token token : expected) {
-    if (token.is_ident(path)) token.span = Span::of_input(kPathLiteral);
-    respanned.push(std::move(token));
+    if (token.is_ident(text_of(path))) token.span = Span::of_input(kPathLiteral);
+    respanned.push(token);
   }
   return respanned;
 }
 
-TokenSlice inline_method(const TokenStream& tokens, std::string_view name) {
+TokenSlice inline_method(TokenSlice tokens, std::string_view name) {
   constexpr std::size_t kInline = 4;  // `#`, `[`, `inline`, `]`
   for (std::size_t i = kInline; i + 1 < tokens.size(); ++i) {
-    if (!tokens[i].is_ident("fn") || !tokens[i + 1].is_ident(name)) continue;
+    if (!tokens[i].is_ident("fn") || str(tokens[i + 1].text) != name) continue;
     std::size_t body = i;
     while (body < tokens.size() && !tokens[body].is_open(Delimiter::Brace)) ++body;
     if (body == tokens.size()) break;
@@ -42,8 +54,8 @@ TokenSlice inline_method(const TokenStream& tokens, std::string_view name) {
   return {};
 }
 
-TokenStream impl_frame(const TokenStream& tokens) {
-  TokenStream frame;
+TokenStream impl_frame(TokenSlice tokens) {
+  TokenStream frame(test_arena());
   std::size_t i = 0;
   while (i < tokens.size() && !tokens[i].is_ident("impl")) frame.push(tokens[i++]);
   while (i < tokens.size() && !tokens[i].is_open(Delimiter::Brace)) frame.push(tokens[i++]);
@@ -53,10 +65,10 @@ TokenStream impl_frame(const TokenStream& tokens) {
   return frame;
 }
 
-std::vector<std::string_view> method_names(const TokenStream& tokens) {
-  std::vector<std::string_view> names;
+std::vector<std::string> method_names(TokenSlice tokens) {
+  std::vector<std::string> names;
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (tokens[i].is_ident("fn")) names.push_back(tokens[i + 1].text);
+    if (tokens[i].is_ident("fn")) names.push_back(str(tokens[i + 1].text));
   }
   return names;
 }

@@ -1,8 +1,10 @@
-// Test helpers for expansions: the wrapper's text, and ways to pick an
-// impl apart so a test can compare the piece it is about.
+// Test helpers for expansions: a derive's output with what its context
+// said, the wrapper's text, and ways to pick an impl apart so a test can
+// compare the piece it is about.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,8 +24,22 @@ inline constexpr const char* kWrapperStart =
 /// `#[zorv_traits = "..."]`: `#`, `[`, `zorv_traits`, `=`, the literal.
 inline constexpr std::uint32_t kPathLiteral = 4;
 
+/// What `expand` gave, in the test arena.
+struct Expansion {
+  TokenStream tokens;
+  /// The panic message when the derive refused the type; empty when it did
+  /// not.
+  std::string refusal;
+
+  bool refused() const { return !refusal.empty(); }
+};
+
+/// Expands `input` with its own context, in the test arena. A failure of
+/// the core (a fault or no memory) fails the test.
+Expansion expansion_of(Derive derive, TokenSlice input);
+
 /// Expands and fails the test on a refusal.
-Expansion expand_accepted(Derive derive, const TokenStream& input);
+Expansion expand_accepted(Derive derive, TokenSlice input);
 
 /// `expected` with every `path` identifier given the span of the path
 /// literal, as an explicit path takes it. Fails the test unless `input`'s
@@ -32,13 +48,13 @@ TokenStream with_path_span(TokenSlice expected, std::string_view path, TokenSlic
 
 /// The tokens of the method `name`, from its `#[inline]` to the end of its
 /// body.
-TokenSlice inline_method(const TokenStream& tokens, std::string_view name);
+TokenSlice inline_method(TokenSlice tokens, std::string_view name);
 
 /// The expansion with its impl's body emptied: the wrapper, if any, and the
 /// header.
-TokenStream impl_frame(const TokenStream& tokens);
+TokenStream impl_frame(TokenSlice tokens);
 
 /// The names of the generated methods, in order.
-std::vector<std::string_view> method_names(const TokenStream& tokens);
+std::vector<std::string> method_names(TokenSlice tokens);
 
 }  // namespace zorv::testing

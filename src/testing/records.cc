@@ -1,12 +1,13 @@
 #include "testing/records.h"
 
+#include "abi_internal.h"
 #include "syntax/lexer.h"
 
 namespace zorv::testing {
 
-Records records_of(const TokenStream& stream) {
+Records records_of(TokenSlice stream) {
   Records records;
-  for (const Token& token : stream.tokens()) {
+  for (const Token& token : stream) {
     zorv_token record{};
     switch (token.kind) {
       case TokenKind::Ident: record.kind = ZORV_IDENT; break;
@@ -23,7 +24,7 @@ Records records_of(const TokenStream& stream) {
     }
     record.text_offset = static_cast<std::uint32_t>(records.text.size());
     record.text_length = static_cast<std::uint32_t>(token.text.size());
-    records.text += token.text;
+    records.text.append(token.text.data(), token.text.size());
     records.tokens.push_back(record);
   }
   return records;
@@ -32,6 +33,12 @@ Records records_of(const TokenStream& stream) {
 Result expand_records(Derive derive, const Records& records, std::uint32_t options) {
   return Result(zorv_expand(static_cast<std::uint32_t>(derive), options, records.tokens.data(),
                             records.tokens.size(), records.text.data(), records.text.size()));
+}
+
+Result expand_records(Derive derive, const Records& records, std::uint32_t options, Allocator allocator) {
+  return Result(zorv::expand_records(static_cast<std::uint32_t>(derive), options, records.tokens.data(),
+                                     records.tokens.size(), Text(records.text.data(), records.text.size()),
+                                     allocator));
 }
 
 Records unspelled(const zorv_result& result) {
@@ -46,12 +53,14 @@ Records unspelled(const zorv_result& result) {
       out.tokens.push_back(copy);
       continue;
     }
-    const LexedSource lexed = lex(text);
+    Arena arena;
+    const LexedSource lexed = lex(arena, Text(text.data(), text.size()));
     if (lexed.failed()) {
       zorv_token failure{};
       failure.kind = ZORV_TEXT;
       failure.text_offset = static_cast<std::uint32_t>(out.text.size());
-      out.text += "does not lex: " + lexed.error.message;
+      out.text += "does not lex: ";
+      out.text.append(lexed.error.message.data(), lexed.error.message.size());
       failure.text_length = static_cast<std::uint32_t>(out.text.size() - failure.text_offset);
       out.tokens.push_back(failure);
       continue;

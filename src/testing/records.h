@@ -9,6 +9,7 @@
 
 #include "abi.h"
 #include "expand.h"
+#include "syntax/small_types.h"
 #include "syntax/token.h"
 
 namespace zorv::testing {
@@ -19,7 +20,7 @@ struct Records {
 };
 
 /// The records of `stream`, as the bridge makes them.
-Records records_of(const TokenStream& stream);
+Records records_of(TokenSlice stream);
 
 struct ResultDeleter {
   void operator()(const zorv_result* result) const { zorv_free(result); }
@@ -27,6 +28,9 @@ struct ResultDeleter {
 using Result = std::unique_ptr<const zorv_result, ResultDeleter>;
 
 Result expand_records(Derive derive, const Records& records, std::uint32_t options = 0);
+/// With every allocation of the call from `allocator`, which must outlive
+/// the result.
+Result expand_records(Derive derive, const Records& records, std::uint32_t options, Allocator allocator);
 
 /// The records of a result, with every TEXT record lexed back into the
 /// call-site tokens that it spells.
