@@ -27,11 +27,11 @@ constexpr std::string_view kMeters = "struct Meters(f64);";
 constexpr std::string_view kColor = "enum Color { Red, Blue, Green = 42 }";
 constexpr std::string_view kLongInner = "struct Wide(core::num::Wrapping<some::deep::Path<u64>>);";
 
-// Lexes `rust_text` as a derive's input: every token's span is its index.
-// The texts here are constants that lex; a failure ends the benchmark.
-TokenStream input_of(std::string_view rust_text) {
-  LexedSource lexed = lex(rust_text);
-  if (lexed.failed()) return {};
+// Lexes `rust_text` as a derive's input, in `arena`: every token's span is
+// its index. The texts here are constants that lex; a failure leaves no
+// tokens, and the benchmark then fails.
+TokenStream input_of(Arena& arena, std::string_view rust_text) {
+  LexedSource lexed = lex(arena, Text(rust_text.data(), rust_text.size()));
   mark_as_input(lexed.tokens);
   return std::move(lexed.tokens);
 }
@@ -59,7 +59,7 @@ std::string large_generic_struct() {
   return text + " }";
 }
 
-void expand_each_iteration(benchmark::State& state, Derive derive, const TokenStream& input) {
+void expand_each_iteration(benchmark::State& state, Derive derive, TokenSlice input) {
   const testing::Records records = testing::records_of(input);
   std::size_t output_records = 0;
   for (auto _ : state) {
@@ -77,19 +77,25 @@ void expand_each_iteration(benchmark::State& state, Derive derive, const TokenSt
 }
 
 void BM_Expand(benchmark::State& state, Derive derive, std::string_view rust_text) {
-  expand_each_iteration(state, derive, input_of(rust_text));
+  Arena arena;
+  expand_each_iteration(state, derive, input_of(arena, rust_text));
 }
 
 void BM_ExpandManyVariants(benchmark::State& state, Derive derive) {
-  expand_each_iteration(state, derive, input_of(enum_with_variants(state.range(0))));
+  const std::string text = enum_with_variants(state.range(0));
+  Arena arena;
+  expand_each_iteration(state, derive, input_of(arena, text));
   state.SetComplexityN(state.range(0));
 }
 
+// Each iteration parses in an arena of its own, as each derive call does.
 void BM_ParseLargeGenericStruct(benchmark::State& state) {
   const std::string text = large_generic_struct();
-  const TokenStream input = input_of(text);
+  Arena input_arena;
+  const TokenStream input = input_of(input_arena, text);
   for (auto _ : state) {
-    auto parsed = parse_type_definition(input);
+    Arena arena;
+    auto parsed = parse_type_definition(arena, input);
     if (parsed.failed()) {
       state.SkipWithError("the large struct does not parse");
       return;
@@ -105,7 +111,8 @@ void BM_ParseLargeGenericStruct(benchmark::State& state) {
 // struct it measures the way in and out of the core around the parser.
 void BM_UnsignedLargeGenericStruct(benchmark::State& state) {
   const std::string text = large_generic_struct();
-  expand_each_iteration(state, Derive::Unsigned, input_of(text));
+  Arena arena;
+  expand_each_iteration(state, Derive::Unsigned, input_of(arena, text));
 }
 
 BENCHMARK_CAPTURE(BM_Expand, FromPrimitive/Meters, Derive::FromPrimitive, kMeters);

@@ -12,6 +12,7 @@
 #include "syntax/lexer.h"
 #include "syntax/literal.h"
 #include "syntax/parser.h"
+#include "syntax/small_types.h"
 #include "testing/records.h"
 
 namespace zorv::fuzz {
@@ -92,10 +93,13 @@ bool is_utf8(std::string_view text) {
   return true;
 }
 
+Text text_of(std::string_view text) { return Text(text.data(), text.size()); }
+
 bool lexes_as_one_literal(std::string_view text) {
-  const LexedSource lexed = lex(text);
+  Arena arena;
+  const LexedSource lexed = lex(arena, text_of(text));
   return !lexed.failed() && lexed.tokens.size() == 1 && lexed.tokens[0].kind == TokenKind::Literal &&
-         lexed.tokens[0].text == text;
+         lexed.tokens[0].text == text_of(text);
 }
 
 std::string record_name(std::size_t index) { return "output record " + std::to_string(index); }
@@ -209,8 +213,9 @@ void check_compile_error(std::uint32_t derive, const zorv_result& result, const 
   for (std::size_t k = 0; k < 3; ++k) {
     if (braces[k].span != span_of(diagnostic.end)) broken(derive, "compile_error! braces are not at the end span");
   }
-  std::string message;
-  if (!decode_string_literal(braces[1].text, message) || message != diagnostic.message) {
+  Arena arena;
+  TextBuilder message(arena);
+  if (!decode_string_literal(text_of(braces[1].text), message) || message.text() != diagnostic.message) {
     broken(derive, "compile_error! does not carry the diagnostic's message");
   }
 }
@@ -257,10 +262,12 @@ void check_every_derive(const FuzzRecords& input, std::uint32_t seed) {
       utf8_input = utf8_input && is_utf8(text.substr(record.text_offset, record.text_length));
     }
   }
+  // The parse error's message lives in this arena.
+  Arena arena;
   std::optional<Diagnostic> parse_error;
   if (input.well_formed) {
-    Parsed parsed = parse_type_definition(input.stream);
-    if (parsed.failed()) parse_error = std::move(parsed.error);
+    const Parsed parsed = parse_type_definition(arena, input.stream);
+    if (parsed.failed()) parse_error = parsed.error;
   }
   const std::uint32_t derive_count = zorv_derive_count();
   std::vector<std::uint32_t> derives;

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const zorv::LexedSource lexed = zorv::lex(source);
+    zorv::Arena arena;
+    const zorv::LexedSource lexed = zorv::lex(arena, zorv::Text(source.data(), source.size()));
     if (lexed.failed()) continue;
     std::ofstream out(output / entry.path().filename(), std::ios::binary | std::ios::trunc);
     out << zorv::fuzz::encode_fuzz_bytes(lexed.tokens);

@@ -66,7 +66,7 @@ void decode_repaired(ByteReader& reader, FuzzRecords& out) {
   std::vector<Delimiter> open;
   auto push = [&out](Token token) {
     token.span = Span::of_input(static_cast<std::uint32_t>(out.stream.size()));
-    out.stream.push(std::move(token));
+    out.stream.push(token);
   };
   while (!reader.at_end()) {
     const std::uint8_t kind = reader.byte() % kKinds;
@@ -77,7 +77,8 @@ void decode_repaired(ByteReader& reader, FuzzRecords& out) {
       case ZORV_LITERAL: {
         if (text.empty()) text = kind == ZORV_IDENT ? "_" : "0";
         push_record(out, kind, 0, text);
-        push(kind == ZORV_IDENT ? Token::ident(text) : Token::literal(text));
+        const Text token_text(text.data(), text.size());
+        push(kind == ZORV_IDENT ? Token::ident(token_text) : Token::literal(token_text));
         break;
       }
       case ZORV_PUNCT: {
@@ -155,11 +156,12 @@ FuzzRecords decode_fuzz_bytes(const std::uint8_t* data, std::size_t size) {
   return out;
 }
 
-std::string encode_fuzz_bytes(const TokenStream& tokens) {
+std::string encode_fuzz_bytes(TokenSlice tokens) {
   std::string bytes(1, '\0');
-  for (const Token& token : tokens.tokens()) {
-    const std::string_view text =
-        token.kind == TokenKind::Open || token.kind == TokenKind::Close ? std::string_view() : token.text.substr(0, 255);
+  for (const Token& token : tokens) {
+    const std::string_view text = token.kind == TokenKind::Open || token.kind == TokenKind::Close
+                                      ? std::string_view()
+                                      : std::string_view(token.text.data(), token.text.size()).substr(0, 255);
     bytes += static_cast<char>(record_kind(token.kind));
     bytes += static_cast<char>(record_detail(token));
     bytes += static_cast<char>(text.size());
@@ -168,13 +170,14 @@ std::string encode_fuzz_bytes(const TokenStream& tokens) {
   return bytes;
 }
 
-FuzzRecords records_of(const TokenStream& tokens) {
+FuzzRecords records_of(TokenSlice tokens) {
   FuzzRecords out;
-  out.stream = tokens;
+  out.stream.append(tokens);
   mark_as_input(out.stream);
-  for (const Token& token : tokens.tokens()) {
+  for (const Token& token : tokens) {
     const bool delimiter = token.kind == TokenKind::Open || token.kind == TokenKind::Close;
-    push_record(out, record_kind(token.kind), record_detail(token), delimiter ? std::string_view() : token.text);
+    push_record(out, record_kind(token.kind), record_detail(token),
+                delimiter ? std::string_view() : std::string_view(token.text.data(), token.text.size()));
   }
   out.well_formed = true;
   return out;

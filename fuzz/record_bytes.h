@@ -16,10 +16,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "abi.h"
+#include "syntax/small_types.h"
 #include "syntax/token.h"
 
 namespace zorv::fuzz {
@@ -29,18 +31,19 @@ struct FuzzRecords {
   std::string text;
   /// Repaired mode: the records form a token stream, which `stream` holds
   /// with every token spanned at its own index. Its texts view the bytes it
-  /// was decoded from (or static strings), not `text`, so it stays valid
-  /// when the value moves.
+  /// was decoded from (or static strings), not `text`, and it lives in an
+  /// arena of its own, so it stays valid when the value moves.
   bool well_formed = false;
-  TokenStream stream;
+  std::unique_ptr<Arena> arena = std::make_unique<Arena>();
+  TokenStream stream{*arena};
 };
 
 FuzzRecords decode_fuzz_bytes(const std::uint8_t* data, std::size_t size);
 
 /// The repaired-mode bytes of `tokens`; texts longer than 255 bytes are cut.
-std::string encode_fuzz_bytes(const TokenStream& tokens);
+std::string encode_fuzz_bytes(TokenSlice tokens);
 
 /// The records of a well-formed stream, as the bridge makes them.
-FuzzRecords records_of(const TokenStream& tokens);
+FuzzRecords records_of(TokenSlice tokens);
 
 }  // namespace zorv::fuzz

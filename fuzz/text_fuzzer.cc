@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
 #include "check.h"
 #include "record_bytes.h"
@@ -36,8 +35,8 @@ void check_lexed(const zorv::TokenStream& tokens) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view source(reinterpret_cast<const char*>(data), size);
-  const zorv::LexedSource lexed = zorv::lex(source);
+  zorv::Arena arena;
+  const zorv::LexedSource lexed = zorv::lex(arena, zorv::Text(reinterpret_cast<const char*>(data), size));
   if (lexed.failed()) {
     if (lexed.error.offset > size) broken("a lex error past the end of the source");
     if (!lexed.tokens.empty() || !lexed.offsets.empty()) broken("a lex error with tokens");
