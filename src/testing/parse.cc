@@ -8,7 +8,11 @@ namespace zorv::testing {
 
 ParsedInput parse_input(std::string_view rust_text) {
   ParsedInput parsed(input_tokens(rust_text));
-  Parsed result = parse_type_definition(parsed.tokens);
+  Parsed result = parse_type_definition(test_arena(), parsed.tokens);
+  if (test_arena().out_of_memory()) {
+    ADD_FAILURE() << "the test arena ran out of memory parsing: " << rust_text;
+    return parsed;
+  }
   if (result.failed()) {
     ADD_FAILURE() << "does not parse: " << rust_text << "\n" << result.error.message;
     return parsed;

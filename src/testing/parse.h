@@ -10,12 +10,13 @@
 
 namespace zorv::testing {
 
-/// A derive input lexed and parsed; the definition views `tokens`.
+/// A derive input lexed and parsed, both in the test arena; the definition
+/// views `tokens`.
 struct ParsedInput {
   TokenStream tokens;
   TypeDefinition definition;
 
-  explicit ParsedInput(TokenStream input) : tokens(std::move(input)) {}
+  explicit ParsedInput(TokenStream input) : tokens(std::move(input)), definition(tokens.arena()) {}
   ParsedInput(const ParsedInput&) = delete;
   ParsedInput& operator=(const ParsedInput&) = delete;
   ParsedInput(ParsedInput&&) = default;
@@ -23,8 +24,8 @@ struct ParsedInput {
 };
 
 /// Lexes and parses `rust_text`, failing the test when it does not parse.
-/// `definition` views the storage of `tokens`, which moves with the value;
-/// do not copy it.
+/// `definition` views the tokens' storage in the arena, which stays where
+/// it is when the value moves.
 ParsedInput parse_input(std::string_view rust_text);
 
 }  // namespace zorv::testing
