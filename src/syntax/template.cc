@@ -1,318 +1,303 @@
+// Instantiating a template lexes its text into the output as it goes: one
+// pass over the characters, a table of character classes to tell what
+// starts where, and tokens written in place, with no stream of the
+// template's own in between. The tokens it spells view the template's text,
+// which is static; the tokens of a binding are copied with their spans.
+//
+// A template's text is the core's own and needs only identifiers,
+// lifetimes, decimal integers, punctuation and groups, between blanks. So
+// that every text this takes lexes as the host lexes it, it refuses whatever
+// else could stand there: a word right before a quote or a `#` (the prefix
+// of a literal or a raw identifier), an integer right before a `.` that is
+// no field access (a float), a comment and a shebang line. The tools' lexer
+// (`lexer.h`) reads all of Rust text.
+//
+// The faults of the text itself end the instantiation where they stand. A
+// placeholder without a binding only spells nothing, so that a fault of the
+// text further on still wins: which placeholders lack a binding, and which
+// bindings no placeholder took, is told at the end.
 #include "syntax/template.h"
 
-#include <string>
+#include <cstdint>
 
 #include "syntax/message.h"
 
 namespace zorv {
-
 namespace {
 
-// A placeholder's tokens: the ones it is bound to, or the ones its splice
-// writes. Inline: an optimising build then keeps it inside both writers'
-// loops, which a call per placeholder would slow.
-inline void append_binding(TokenStream& out, const Binding& binding) {
-  if (binding.splice) {
-    binding.splice(out);
-  } else {
-    out.append(binding.tokens);
+enum CharacterClass : std::uint8_t {
+  kOther,  // what no template holds: quotes, backslashes, control and non-ASCII bytes
+  kBlank,
+  kLetter,  // and `_`: what starts an identifier
+  kDigit,
+  kPunct,
+  kOpen,
+  kClose,
+  kLifetime,  // `'`
+  kDollar,
+};
+
+struct CharacterClasses {
+  CharacterClass of[256];
+};
+
+constexpr CharacterClasses character_classes() {
+  CharacterClasses classes{};
+  for (int c = 0; c < 256; ++c) {
+    const char character = static_cast<char>(c);
+    CharacterClass& of = classes.of[c];
+    if (is_blank(character)) {
+      of = kBlank;
+    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+      of = kLetter;
+    } else if (c >= '0' && c <= '9') {
+      of = kDigit;
+    } else if (c == '\'') {
+      of = kLifetime;
+    } else if (c == '$') {
+      of = kDollar;
+    } else if (c == '(' || c == '[' || c == '{') {
+      of = kOpen;
+    } else if (c == ')' || c == ']' || c == '}') {
+      of = kClose;
+    } else if (is_punct_character(character)) {
+      of = kPunct;
+    }
   }
+  return classes;
 }
 
-// Compared inline: the names are a few letters long, too short to be worth
-// a call of `memcmp`. Only after their keys, so the first and last letters
-// are the same already.
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 1; i + 1 < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
+constexpr CharacterClasses kClasses = character_classes();
+
+constexpr CharacterClass class_of(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
+constexpr bool is_word_character(char c) { return class_of(c) == kLetter || class_of(c) == kDigit; }
+
+// The start of a template's text on one line, for a message.
+Text excerpt(Arena& arena, Text text) {
+  constexpr std::size_t kLongest = 60;
+  TextBuilder out(arena);
+  for (const char c : text) {
+    const bool blank = is_blank(c);
+    if (blank && (out.size() == 0 || out.text().back() == ' ')) continue;
+    if (out.size() == kLongest) {
+      out.append("...");
+      return out.text();
+    }
+    out.append(blank ? ' ' : c);
   }
+  const Text excerpt = out.text();
+  return excerpt.ends_with(" ") ? excerpt.substr(0, excerpt.size() - 1) : excerpt;
+}
+
+// Records the fault of the template `text` that `parts` tell, with the
+// template's name before them.
+template <std::size_t N>
+void template_fault(Context& context, Text text, const Text (&parts)[N]) {
+  Text message[N + 3] = {"the template `", excerpt(context.arena(), text), "` "};
+  for (std::size_t i = 0; i < N; ++i) message[i + 3] = parts[i];
+  context.fault(build_message(context.arena(), message));
+}
+
+// One instantiation: the template's text lexed into `out` with the
+// placeholders replaced.
+class Instantiation {
+ public:
+  Instantiation(Context& context, Text text, TokenStream& out, const Binding* bindings, std::size_t count, Span span)
+      : context_(context), text_(text), out_(out), bindings_(bindings), count_(count), span_(span) {}
+
+  void run();
+
+ private:
+  // Each records a fault of the template and returns false.
+  template <std::size_t N>
+  bool fault(const Text (&parts)[N]) {
+    template_fault(context_, text_, parts);
+    return false;
+  }
+  bool does_not_lex(Text what) { return fault({"does not lex: ", what}); }
+
+  bool word(std::size_t& at);
+  bool close(std::size_t at);
+  bool lifetime(std::size_t at);
+  bool punctuation(std::size_t& at);
+  bool placeholder(std::size_t& at);
+  void push(TokenKind kind, Text text, Spacing spacing = Spacing::Alone) {
+    out_.push(Token{kind, spacing, Delimiter::None, span_, 0, text});
+  }
+  // What no placeholder or binding told while the text was lexed.
+  void check_bindings();
+
+  Context& context_;
+  const Text text_;
+  TokenStream& out_;
+  const Binding* const bindings_;
+  const std::size_t count_;
+  const Span span_;
+  std::size_t depth_ = 0;     // the groups of the text open in `out_`
+  std::uint32_t taken_ = 0;   // a bit for each binding that a placeholder took
+  // The names of the placeholders without a binding, the first ones only:
+  // one more than every binding could serve tells that the text names too
+  // many for an instantiation.
+  Text unbound_[Template::kMaxBindings + 1];
+  std::size_t unbound_count_ = 0;
+};
+
+void Instantiation::run() {
+  const std::size_t size = text_.size();
+  std::size_t at = 0;
+  while (at < size) {
+    const char c = text_[at];
+    bool lexed = true;
+    switch (class_of(c)) {
+      case kBlank: ++at; break;
+      case kLetter:
+      case kDigit: lexed = word(at); break;
+      case kPunct: lexed = punctuation(at); break;
+      case kOpen:
+        ++depth_;
+        out_.open(delimiter_opened_by(c), span_);
+        ++at;
+        break;
+      case kClose: lexed = close(at++); break;
+      case kLifetime: lexed = lifetime(at++); break;
+      case kDollar: lexed = placeholder(at); break;
+      case kOther: lexed = does_not_lex(build_message(context_.arena(), {"templates take no `", text_.substr(at, 1), "`"}));
+    }
+    if (!lexed) return;
+  }
+  if (depth_ != 0) {
+    does_not_lex(build_message(context_.arena(), {"unclosed delimiter `", opening_text(out_[out_.innermost_open()].delimiter), "`"}));
+    return;
+  }
+  check_bindings();
+}
+
+bool Instantiation::word(std::size_t& at) {
+  const std::size_t start = at;
+  while (at < text_.size() && is_word_character(text_[at])) ++at;
+  const Text word = text_.substr(start, at - start);
+  const char next = at < text_.size() ? text_[at] : '\0';
+  if (next == '"' || next == '\'' || next == '#') {
+    return does_not_lex(build_message(context_.arena(), {"`", word, text_.substr(at, 1),
+                                 "` may start a prefixed literal or a raw identifier, which templates do not take"}));
+  }
+  if (class_of(word[0]) == kLetter) {
+    push(TokenKind::Ident, word);
+    return true;
+  }
+  for (const char digit : word) {
+    if (class_of(digit) != kDigit) {
+      return does_not_lex(build_message(context_.arena(), {"`", word, "` is no decimal integer, the one literal templates take"}));
+    }
+  }
+  if (next == '.' && !(at + 1 < text_.size() && class_of(text_[at + 1]) == kLetter)) {
+    return does_not_lex(build_message(context_.arena(), {"`", word, ".` starts a float, which templates do not take"}));
+  }
+  push(TokenKind::Literal, word);
   return true;
 }
 
-// The start of a template's text on one line, for a message.
-std::string excerpt(std::string_view text) {
-  constexpr std::size_t kLongest = 60;
-  std::string out;
-  for (const char c : text) {
-    const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r';
-    if (space && (out.empty() || out.back() == ' ')) continue;
-    if (out.size() == kLongest) return out.append("...");
-    out += space ? ' ' : c;
+bool Instantiation::close(std::size_t at) {
+  const Text here = text_.substr(at, 1);
+  if (depth_ == 0) return does_not_lex(build_message(context_.arena(), {"unexpected closing delimiter `", here, "`"}));
+  const Delimiter expected = out_.balanced() ? Delimiter::None : out_[out_.innermost_open()].delimiter;
+  if (delimiter_closed_by(here[0]) != expected) {
+    return does_not_lex(build_message(
+        context_.arena(), {"mismatched closing delimiter: expected `", closing_text(expected), "`, found `", here, "`"}));
   }
-  if (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
+  --depth_;
+  out_.close(span_);
+  return true;
 }
 
-bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_word_character(char c) { return is_name_start(c) || is_decimal_digit(c); }
+// A lifetime: a joint `'` before its name, which the word after it pushes;
+// a character literal would have a closing `'`.
+bool Instantiation::lifetime(std::size_t at) {
+  std::size_t end = at + 1;
+  while (end < text_.size() && is_word_character(text_[end])) ++end;
+  if (end == at + 1 || class_of(text_[at + 1]) != kLetter || (end < text_.size() && text_[end] == '\'')) {
+    return does_not_lex("templates take no character literals");
+  }
+  push(TokenKind::Punct, text_.substr(at, 1), Spacing::Joint);
+  return true;
+}
 
-// Appends the tokens of `text` to `out` with the call-site span, as the
-// host's lexer makes them, and returns what is wrong with the text, or
-// nothing. A template's text is the core's own and needs only identifiers,
-// lifetimes, decimal integers, punctuation and groups, between ASCII
-// whitespace. So that every text this takes lexes as the host lexes it, it
-// refuses whatever else could stand there: a word right before a quote or
-// a `#` (the prefix of a literal or a raw identifier), an integer right
-// before a `.` that is no field access (a float), a comment and a shebang
-// line. The tools' lexer (`lexer.h`) reads all of Rust text.
-std::string lex_template_text(std::string_view text, TokenStream& out) {
-  const auto at_is = [&](std::size_t at, char c) { return at < text.size() && text[at] == c; };
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const char c = text[at];
-    const std::string_view here = text.substr(at, 1);
-    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-      ++at;
-      continue;
-    }
-    if (is_word_character(c)) {
-      const std::size_t start = at;
-      while (at < text.size() && is_word_character(text[at])) ++at;
-      const std::string_view word = text.substr(start, at - start);
-      if (at_is(at, '"') || at_is(at, '\'') || at_is(at, '#')) {
-        return build_message({"`", word, text.substr(at, 1),
-                              "` may start a prefixed literal or a raw identifier, which templates do not take"});
-      }
-      if (is_name_start(c)) {
-        out.push_ident(word);
-        continue;
-      }
-      for (const char digit : word) {
-        if (!is_decimal_digit(digit)) {
-          return build_message({"`", word, "` is no decimal integer, the one literal templates take"});
-        }
-      }
-      if (at_is(at, '.') && !(at + 1 < text.size() && is_name_start(text[at + 1]))) {
-        return build_message({"`", word, ".` starts a float, which templates do not take"});
-      }
-      out.push(Token::literal(word));
-      continue;
-    }
-    if (const Delimiter opened = delimiter_opened_by(c); opened != Delimiter::None) {
-      out.open(opened);
-      ++at;
-      continue;
-    }
-    if (const Delimiter closed = delimiter_closed_by(c); closed != Delimiter::None) {
-      if (out.balanced()) return build_message({"unexpected closing delimiter `", here, "`"});
-      const Delimiter expected = out[out.innermost_open()].delimiter;
-      if (closed != expected) {
-        return build_message(
-            {"mismatched closing delimiter: expected `", closing_text(expected), "`, found `", here, "`"});
-      }
-      out.close();
-      ++at;
-      continue;
-    }
-    if (c == '\'') {
-      // A lifetime: a joint `'` before its name, which the word after it
-      // pushes; a character literal would have a closing `'`.
-      std::size_t end = at + 1;
-      while (end < text.size() && is_word_character(text[end])) ++end;
-      if (end == at + 1 || !is_name_start(text[at + 1]) || at_is(end, '\'')) {
-        return "templates take no character literals";
-      }
-      out.push_punct('\'', Spacing::Joint);
-      ++at;
-      continue;
-    }
-    if (c == '/' && (at_is(at + 1, '/') || at_is(at + 1, '*'))) return "templates take no comments";
-    if (at == 0 && c == '#' && at_is(1, '!')) return "templates take no shebang line";
-    if (!is_punctuation_character(c)) return build_message({"templates take no `", here, "`"});
-    const std::size_t length = operator_length(text.substr(at));
-    for (std::size_t k = 0; k < length; ++k) {
-      out.push_punct(text[at + k], k + 1 < length ? Spacing::Joint : Spacing::Alone);
-    }
-    at += length;
+// One operator, as single-character puncts of which all but the last are
+// joint. Most puncts of a template stand by themselves, before a blank or
+// a word: only a punct before another needs the table of operators.
+bool Instantiation::punctuation(std::size_t& at) {
+  const char c = text_[at];
+  const char next = at + 1 < text_.size() ? text_[at + 1] : '\0';
+  if (c == '/' && (next == '/' || next == '*')) return does_not_lex("templates take no comments");
+  if (at == 0 && c == '#' && next == '!') return does_not_lex("templates take no shebang line");
+  const std::size_t length = class_of(next) == kPunct ? operator_length(text_.substr(at)) : 1;
+  for (std::size_t k = 0; k < length; ++k) {
+    push(TokenKind::Punct, text_.substr(at + k, 1), k + 1 < length ? Spacing::Joint : Spacing::Alone);
   }
-  if (!out.balanced()) {
-    return build_message({"unclosed delimiter `", opening_text(out[out.innermost_open()].delimiter), "`"});
+  at += length;
+  return true;
+}
+
+// `$`, blanks maybe, and the name of a placeholder, which its binding's
+// tokens replace.
+bool Instantiation::placeholder(std::size_t& at) {
+  ++at;
+  while (at < text_.size() && class_of(text_[at]) == kBlank) ++at;
+  if (at == text_.size() || class_of(text_[at]) != kLetter) return fault({"has a `$` that names no placeholder"});
+  const std::size_t start = at;
+  while (at < text_.size() && is_word_character(text_[at])) ++at;
+  const Text name = text_.substr(start, at - start);
+  const char next = at < text_.size() ? text_[at] : '\0';
+  if (next == '"' || next == '\'' || next == '#') {
+    return does_not_lex(build_message(context_.arena(), {"`", name, text_.substr(at, 1),
+                                 "` may start a prefixed literal or a raw identifier, which templates do not take"}));
   }
-  return {};
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (bindings_[i].name != name) continue;
+    taken_ |= std::uint32_t{1} << i;
+    const TokenSlice tokens = bindings_[i].tokens;
+    if (tokens.size() == 1 && !tokens[0].is_delimiter()) {
+      out_.push(tokens[0]);
+    } else {
+      out_.append(tokens);
+    }
+    return true;
+  }
+  bool named = false;
+  for (std::size_t i = 0; i < unbound_count_; ++i) named = named || unbound_[i] == name;
+  if (!named && unbound_count_ < Template::kMaxBindings + 1) unbound_[unbound_count_++] = name;
+  return true;
+}
+
+void Instantiation::check_bindings() {
+  std::size_t taken_count = 0;
+  for (std::size_t i = 0; i < count_; ++i) taken_count += (taken_ >> i) & 1;
+  if (taken_count + unbound_count_ > Template::kMaxBindings) {
+    fault({"names more placeholders than an instantiation holds"});
+  } else if (unbound_count_ != 0) {
+    fault({"has no binding for `$", unbound_[0], "`"});
+  }
+  // Of bindings with one name, the first serves the placeholders.
+  for (std::size_t i = 0; i < count_ && !context_.failed(); ++i) {
+    if ((taken_ >> i & 1) == 0) {
+      fault({"is given a binding of `$", bindings_[i].name, "`, which no placeholder of it takes"});
+    }
+  }
 }
 
 }  // namespace
 
-TokenStream spelled_tokens(std::string_view rust_text) { return Template(rust_text).instantiate({}); }
-
-Template::Template(std::string_view rust_text) : text_(rust_text) {
-  TokenStream tokens;
-  if (const std::string fault = lex_template_text(rust_text, tokens); !fault.empty()) {
-    fail(build_message({"does not lex: ", fault}));
+void Template::write(Context& context, TokenStream& out, const Binding* bindings, std::size_t count, Span span) const {
+  if (context.failed()) return;
+  if (count > kMaxBindings) {
+    template_fault(context, text_, {"is given more bindings than an instantiation holds"});
+    return;
   }
-  spelled_.reserve(tokens.size());
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const Token& token = tokens[i];
-    if (!token.is_punct('$')) {
-      spelled_.push_back(token);
-      continue;
-    }
-    if (i + 1 == tokens.size() || tokens[i + 1].kind != TokenKind::Ident) fail("has a `$` that names no placeholder");
-    const std::string_view name = tokens[++i].text;
-    std::uint32_t index = 0;
-    while (index < placeholder_count_ && placeholders_[index].name != name) ++index;
-    if (index == kMaxPlaceholders) fail("names more placeholders than an instantiation holds");
-    if (index == placeholder_count_) {
-      placeholders_[index] = Placeholder{name, Binding::key_of(name), 0};
-      ++placeholder_count_;
-    }
-    ++placeholders_[index].occurrences;
-    end_segment(index);
-  }
-  end_segment(kNoPlaceholder);
+  Instantiation(context, text_, out, bindings, count, span).run();
 }
 
-void Template::end_segment(std::uint32_t placeholder) {
-  Segment segment;
-  segment.first = segments_.empty() ? 0 : segments_.back().first + segments_.back().count;
-  segment.count = static_cast<std::uint32_t>(spelled_.size()) - segment.first;
-  segment.first_delimiter = static_cast<std::uint32_t>(delimiters_.size());
-  pair_run_delimiters(spelled_, segment.first, delimiters_);
-  segment.delimiter_count = static_cast<std::uint32_t>(delimiters_.size()) - segment.first_delimiter;
-  segment.placeholder = placeholder;
-  segments_.push_back(segment);
-}
-
-void Template::fail(std::string_view fault) const {
-  throw TemplateError(build_message({"the template `", excerpt(text_), "` ", fault}));
-}
-
-void Template::fail_unbound(std::size_t placeholder) const {
-  fail(build_message({"has no binding for `$", placeholders_[placeholder].name, "`"}));
-}
-
-void Template::fail_unused(const Binding* bindings, std::size_t count, const Resolved& resolved) const {
-  for (const Binding* binding = bindings; binding != bindings + count; ++binding) {
-    bool used = false;
-    for (std::size_t index = 0; index < placeholder_count_; ++index) used = used || resolved[index] == binding;
-    if (!used) fail(build_message({"is given a binding of `$", binding->name, "`, which no placeholder of it takes"}));
-  }
-  fail("is given more bindings than it takes");
-}
-
-const Binding* Template::find(const Placeholder& placeholder, const Binding* bindings, std::size_t count) {
-  for (const Binding* binding = bindings; binding != bindings + count; ++binding) {
-    if (binding->key == placeholder.key && same_name(binding->name, placeholder.name)) return binding;
-  }
-  return nullptr;
-}
-
-Template::Resolved Template::resolve(const Binding* bindings, std::size_t count) const {
-  Resolved resolved{};
-  for (std::size_t index = 0; index < placeholder_count_; ++index) {
-    resolved[index] = find(placeholders_[index], bindings, count);
-    if (resolved[index] == nullptr) fail_unbound(index);
-  }
-  // Each placeholder took a binding of its own name, and so another one
-  // than every other placeholder: as many of them use every binding.
-  if (count != placeholder_count_) fail_unused(bindings, count, resolved);
-  return resolved;
-}
-
-void Template::write(TokenStream& out, const Resolved& resolved) const {
-  for (const Segment& segment : segments_) {
-    out.append_run(TokenSlice(spelled_.data() + segment.first, segment.count),
-                   delimiters_.data() + segment.first_delimiter, segment.delimiter_count);
-    if (segment.placeholder != kNoPlaceholder) append_binding(out, *resolved[segment.placeholder]);
-  }
-}
-
-void Template::write_spanned(TokenStream& out, const Resolved& resolved, Span span) const {
-  for (const Segment& segment : segments_) {
-    for (Token token : TokenSlice(spelled_.data() + segment.first, segment.count)) {
-      token.span = span;
-      out.push(std::move(token));
-    }
-    if (segment.placeholder != kNoPlaceholder) append_binding(out, *resolved[segment.placeholder]);
-  }
-}
-
-TokenStream Template::instantiate(std::initializer_list<Binding> bindings) const {
-  const Resolved resolved = resolve(bindings.begin(), bindings.size());
-  TokenStream out;
-  out.reserve(size(resolved));
-  write(out, resolved);
-  return out;
-}
-
-std::size_t Template::size(const Resolved& resolved) const {
-  std::size_t size = spelled_.size();
-  for (std::size_t index = 0; index < placeholder_count_; ++index) {
-    size += placeholders_[index].occurrences * resolved[index]->size();
-  }
-  return size;
-}
-
-RowTemplates::RowTemplates(std::initializer_list<Binding> shared) : shared_count_(shared.size()) {
-  if (shared.size() > shared_.size()) throw TemplateError("rows share more bindings than they hold");
-  std::size_t at = 0;
-  for (const Binding& binding : shared) shared_[at++] = binding;
-}
-
-RowTemplates::Bound& RowTemplates::bound_apart(const Template& row_template) {
-  std::size_t index = 0;
-  while (index < bound_count_ && bound_[index].row_template != &row_template) ++index;
-  last_bound_ = index;
-  if (index < bound_count_) return bound_[index];
-  if (index == kMaxTemplates) row_template.fail("is one template more than rows choose among");
-  Bound& bound = bound_[index];
-  bound.row_template = &row_template;
-  bound.shared_size = row_template.spelled_.size();
-  for (std::size_t placeholder = 0; placeholder < row_template.placeholder_count_; ++placeholder) {
-    const Template::Placeholder& named = row_template.placeholders_[placeholder];
-    const Binding* binding = Template::find(named, shared_.data(), shared_count_);
-    if (binding == nullptr) {
-      bound.open[bound.open_count++].index = static_cast<std::uint8_t>(placeholder);
-    } else {
-      bound.resolved[placeholder] = binding;
-      bound.shared_size += named.occurrences * binding->size();
-      shared_used_ |= std::uint32_t{1} << (binding - shared_.data());
-    }
-  }
-  ++bound_count_;
-  return bound;
-}
-
-void RowTemplates::require_shared_used() const {
-  // Rows that wrote nothing chose no template to serve.
-  if (bound_count_ == 0) return;
-  for (std::size_t at = 0; at < shared_count_; ++at) {
-    if ((shared_used_ >> at & 1) == 0) {
-      throw TemplateError(
-          build_message({"rows share a binding of `$", shared_[at].name, "`, which no placeholder of their templates takes"}));
-    }
-  }
-}
-
-void RowWriter::operator()(const Template& row_template, std::initializer_list<Binding> row_bindings) {
-  RowTemplates::Bound& bound = templates_.bound(row_template);
-  const Binding* const row = row_bindings.begin();
-  const std::size_t count = row_bindings.size();
-  std::size_t size = bound.shared_size;
-  for (std::size_t at = 0; at < bound.open_count; ++at) {
-    RowTemplates::OpenPlaceholder& open = bound.open[at];
-    const Template::Placeholder& placeholder = row_template.placeholders_[open.index];
-    const Binding* binding = open.last_at < count ? row + open.last_at : nullptr;
-    if (binding == nullptr || binding->name.data() != open.last_name ||
-        binding->name.size() != placeholder.name.size()) {
-      binding = Template::find(placeholder, row, count);
-      if (binding == nullptr) row_template.fail_unbound(open.index);
-      open.last_at = static_cast<std::uint8_t>(binding - row);
-      open.last_name = binding->name.data();
-    }
-    bound.resolved[open.index] = binding;
-    size += placeholder.occurrences * binding->size();
-  }
-  // As in `Template::resolve`: each open placeholder took a binding of its
-  // own, so as many of them use every binding.
-  if (count != bound.open_count) row_template.fail_unused(row, count, bound.resolved);
-  if (out_ == nullptr) {
-    size_ += size;
-  } else {
-    row_template.write(*out_, bound.resolved);
-  }
+void append_spelled(Context& context, TokenStream& out, Text rust_text) {
+  Template(rust_text).instantiate_into(context, out);
 }
 
 }  // namespace zorv

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "syntax/context.h"
 #include "testing/token_dump.h"
 
 namespace zorv {
@@ -15,6 +17,9 @@ namespace {
 using testing::expected_tokens;
 using testing::input_tokens;
 using testing::same_tokens;
+using testing::str;
+using testing::test_arena;
+using testing::text_of;
 
 // Every delimiter's partner is the one a walk of the stream pairs it with.
 ::testing::AssertionResult partners_pair_up(const TokenStream& tokens) {
@@ -41,38 +46,28 @@ struct Parts {
   TokenSlice op;
 };
 
-// The template's instantiation into `out`, and the number of tokens it says
-// the instantiation has.
-std::size_t instantiate_into(TokenStream& out, const Template& tmpl, Names names, const Parts& parts) {
+// The template's instantiation into `out`.
+void instantiate_into(Context& context, TokenStream& out, const Template& tmpl, Names names, const Parts& parts) {
   switch (names) {
-    case Names::Name:
-      tmpl.instantiate_into(out, {{"Name", parts.name}});
-      return tmpl.size({{"Name", parts.name}});
-    case Names::Group:
-      tmpl.instantiate_into(out, {{"Group", parts.group}});
-      return tmpl.size({{"Group", parts.group}});
-    case Names::Op:
-      tmpl.instantiate_into(out, {{"Op", parts.op}});
-      return tmpl.size({{"Op", parts.op}});
+    case Names::Name: return tmpl.instantiate_into(context, out, {{"Name", parts.name}});
+    case Names::Group: return tmpl.instantiate_into(context, out, {{"Group", parts.group}});
+    case Names::Op: return tmpl.instantiate_into(context, out, {{"Op", parts.op}});
     case Names::NameAndGroup:
-      tmpl.instantiate_into(out, {{"Name", parts.name}, {"Group", parts.group}});
-      return tmpl.size({{"Name", parts.name}, {"Group", parts.group}});
+      return tmpl.instantiate_into(context, out, {{"Name", parts.name}, {"Group", parts.group}});
     case Names::All:
-      tmpl.instantiate_into(out, {{"Name", parts.name}, {"Group", parts.group}, {"Op", parts.op}});
-      return tmpl.size({{"Name", parts.name}, {"Group", parts.group}, {"Op", parts.op}});
+      return tmpl.instantiate_into(context, out, {{"Name", parts.name}, {"Group", parts.group}, {"Op", parts.op}});
   }
-  return 0;
 }
 
 struct InstantiationCase {
-  const char* text;      // the template
+  Text text;  // the template
   Names names;
   const char* expected;  // `«...»` marks the bound input tokens
 };
 
-// The spelled runs between placeholders are copied whole, so these cases
+// A template is lexed into the stream as it is instantiated, so these cases
 // put placeholders at the ends, side by side, between joint punctuation and
-// inside groups that open in one run and close in another.
+// inside groups that open before a placeholder and close after it.
 TEST(TemplateTest, InstantiationKeepsEveryTokenSpacingSpanAndGroup) {
   const TokenStream input = input_tokens("Meters ( z , w ) +=");
   const Parts parts{input.slice(0, 1), input.slice(1, 5), input.slice(6, 2)};
@@ -84,26 +79,27 @@ TEST(TemplateTest, InstantiationKeepsEveryTokenSpacingSpanAndGroup) {
       {"$Name$Group$Op", Names::All, "«Meters» «( z , w )» «+=»"},
       {"x $Op y", Names::Op, "x «+=» y"},
       {"( $Name ( $Group [ $Op ] ) ) 'a", Names::All, "( «Meters» ( «( z , w )» [ «+=» ] ) ) 'a"},
+      {"$ Name", Names::Name, "«Meters»"},
   };
   for (const InstantiationCase& row : cases) {
-    const Template tmpl(row.text);
-    TokenStream out;
-    const std::size_t size = instantiate_into(out, tmpl, row.names, parts);
+    Context context(test_arena());
+    TokenStream out(test_arena());
+    instantiate_into(context, out, Template(row.text), row.names, parts);
+    EXPECT_FALSE(context.failed()) << row.text << ": " << context.message();
     EXPECT_TRUE(same_tokens(out, expected_tokens(row.expected, input))) << row.text;
     EXPECT_TRUE(partners_pair_up(out)) << row.text;
-    EXPECT_EQ(size, out.size()) << row.text;
   }
 }
 
 struct PairingCase {
   const char* before;  // what the stream holds before the template: `x`s and groups left open
-  const char* text;    // the template
+  Text text;           // the template
   Names names;
 };
 
 // `before` pushed token by token: an identifier for each `x`, a group opened for each opening delimiter.
 TokenStream stream_before(std::string_view before) {
-  TokenStream out;
+  TokenStream out(test_arena());
   for (const char c : before) {
     if (c == '(') out.open(Delimiter::Parenthesis);
     if (c == '[') out.open(Delimiter::Bracket);
@@ -113,11 +109,11 @@ TokenStream stream_before(std::string_view before) {
   return out;
 }
 
-// A template's runs carry their delimiters' partners from when it was lexed.
-// These cases append them where the stream already holds tokens and open
-// groups, with groups that open and close in one run next to groups that
-// a placeholder splits, and several delimiters of a run paired outside it,
-// and compare every partner with the tokens pushed one by one.
+// A template's groups pair up in the stream it is instantiated into. These
+// cases instantiate where the stream already holds tokens and open groups,
+// with groups that open and close between placeholders next to groups that
+// a placeholder stands in, and compare every partner with the tokens pushed
+// one by one.
 TEST(TemplateTest, InstantiationPairsDelimitersAsPushingTheTokensOneByOne) {
   const TokenStream input = input_tokens("Meters [ z ]");
   const Parts parts{input.slice(0, 1), input.slice(1, 3), TokenSlice()};
@@ -134,13 +130,15 @@ TEST(TemplateTest, InstantiationPairsDelimitersAsPushingTheTokensOneByOne) {
       {"[", "( ( $Name ) ) { }", Names::Name},
   };
   for (const PairingCase& row : cases) {
+    Context context(test_arena());
     const Template tmpl(row.text);
     TokenStream out = stream_before(row.before);
     TokenStream one_by_one = stream_before(row.before);
-    instantiate_into(out, tmpl, row.names, parts);
-    TokenStream instantiated;
-    instantiate_into(instantiated, tmpl, row.names, parts);
-    for (const Token& token : instantiated.tokens()) one_by_one.push(token);
+    instantiate_into(context, out, tmpl, row.names, parts);
+    TokenStream instantiated(test_arena());
+    instantiate_into(context, instantiated, tmpl, row.names, parts);
+    ASSERT_FALSE(context.failed()) << row.text << ": " << context.message();
+    for (const Token& token : instantiated.slice()) one_by_one.push(token);
     ASSERT_EQ(out.size(), one_by_one.size()) << row.text;
     for (std::size_t i = 0; i < out.size(); ++i) {
       EXPECT_EQ(out[i].partner, one_by_one[i].partner) << row.before << " | " << row.text << " at token " << i;
@@ -150,41 +148,55 @@ TEST(TemplateTest, InstantiationPairsDelimitersAsPushingTheTokensOneByOne) {
   }
 }
 
-TEST(TemplateTest, ASpliceWritesItsTokensWhereverItsPlaceholderStands) {
+// What other templates make goes into a stream of its own, which a
+// placeholder then takes wherever it stands.
+TEST(TemplateTest, AStreamOfInstantiationsIsBoundAsAnyTokens) {
   const TokenStream input = input_tokens("Meters");
-  const Template inner("( $Name )");
-  const auto write_inner = [&](TokenStream& out) { inner.instantiate_into(out, {{"Name", input}}); };
-  const Splice splice(write_inner, inner.size({{"Name", input}}));
-  const Template outer("{ $Body , $Body }");
-  const TokenStream out = outer.instantiate({{"Body", splice}});
+  Context context(test_arena());
+  static constexpr Template kInner("( $Name )");
+  static constexpr Template kOuter("{ $Body , $Body }");
+  TokenStream body(test_arena());
+  kInner.instantiate_into(context, body, {{"Name", input}});
+  TokenStream out(test_arena());
+  kOuter.instantiate_into(context, out, {{"Body", body}});
+  EXPECT_FALSE(context.failed()) << context.message();
   EXPECT_TRUE(same_tokens(out, expected_tokens("{ ( «Meters» ) , ( «Meters» ) }", input)));
   EXPECT_TRUE(partners_pair_up(out));
-  EXPECT_EQ(outer.size({{"Body", splice}}), out.size());
 }
 
 TEST(TemplateTest, ASpannedInstantiationGivesTheSpelledTokensTheSpanAndKeepsTheBoundOnes) {
   const TokenStream input = input_tokens("Meters");
+  Context context(test_arena());
   const Template tmpl("a::b! { [ $Name ] }");
-  TokenStream out;
+  TokenStream out(test_arena());
   out.push_ident("before");
-  tmpl.instantiate_spanned_into(out, Span::of_input(7), {{"Name", input}});
-  TokenStream expected;
+  tmpl.instantiate_spanned_into(context, out, Span::of_input(7), {{"Name", input}});
+  Template("c").instantiate_spanned_into(context, out, Span::of_input(8));
+  EXPECT_FALSE(context.failed()) << context.message();
+  TokenStream expected(test_arena());
   expected.push_ident("before");
   const TokenStream unspanned = expected_tokens("a::b! { [ «Meters» ] }", input);
-  for (const Token& token : unspanned.tokens()) {
+  for (const Token& token : unspanned.slice()) {
     Token spanned = token;
     if (token.span.is_call_site()) spanned.span = Span::of_input(7);
     expected.push(spanned);
   }
+  expected.push_ident("c", Span::of_input(8));
   EXPECT_TRUE(same_tokens(out, expected));
   EXPECT_TRUE(partners_pair_up(out));
 }
 
 TEST(TemplateTest, SpelledTokensAreTheTextLexedWithTheCallSiteSpan) {
-  const TokenStream tokens = spelled_tokens("(u64, ::core::num::FpCategory)");
+  Context context(test_arena());
+  TokenStream tokens(test_arena());
+  append_spelled(context, tokens, "(u64, ::core::num::FpCategory)");
+  EXPECT_FALSE(context.failed()) << context.message();
   EXPECT_TRUE(same_tokens(tokens, expected_tokens("(u64, ::core::num::FpCategory)", TokenSlice())));
   EXPECT_TRUE(partners_pair_up(tokens));
-  EXPECT_THROW(spelled_tokens("Option<$T>"), TemplateError);
+  TokenStream placeholder(test_arena());
+  append_spelled(context, placeholder, "Option<$T>");
+  EXPECT_EQ(context.failure(), FailureKind::Fault);
+  EXPECT_EQ(context.message(), "the template `Option<$T>` has no binding for `$T`");
 }
 
 // Templates lex their own texts; whatever they take, they must lex as the
@@ -198,214 +210,293 @@ TEST(TemplateTest, ATemplateLexesItsTextAsTheToolsLexerDoes) {
       "#[allow(clippy::useless_attribute)] const _: () = { x };",
       "match *self { A => 0, B => 42 }\n\t\r [x; 3] |x| x as u64",
       "a/b a/ /b",
+      "x=>y;&&!-~",
   };
   for (const char* text : texts) {
-    EXPECT_TRUE(same_tokens(spelled_tokens(text), expected_tokens(text, TokenSlice()))) << text;
+    Context context(test_arena());
+    TokenStream spelled(test_arena());
+    append_spelled(context, spelled, Text::of_c_string(text));
+    EXPECT_FALSE(context.failed()) << text << ": " << context.message();
+    EXPECT_TRUE(same_tokens(spelled, expected_tokens(text, TokenSlice()))) << text;
   }
 }
 
-// The message of the `TemplateError` that `fault` throws, or nothing.
-template <typename Fault>
-std::string template_error(const Fault& fault) {
-  try {
-    fault();
-  } catch (const TemplateError& error) {
-    return error.what();
-  }
-  return {};
+// The fault that `instantiate` records on a context of its own: its message,
+// or nothing.
+template <typename Instantiate>
+std::string template_fault(const Instantiate& instantiate) {
+  Context context(test_arena());
+  TokenStream out(test_arena());
+  instantiate(context, out);
+  if (context.failure() != FailureKind::Fault && context.failed()) return "not a fault";
+  return str(context.message());
 }
 
-// Each fault of a template, or of an instantiation, throws with a message
-// that names the template and what is wrong with it.
-TEST(TemplateTest, AFaultyTemplateOrInstantiationThrows) {
+// `text` instantiated with the given bindings.
+template <std::size_t N>
+std::string fault_of(Text text, const Binding (&bindings)[N]) {
+  return template_fault([&](Context& context, TokenStream& out) { Template(text).instantiate_into(context, out, bindings); });
+}
+std::string fault_of(Text text) {
+  return template_fault([&](Context& context, TokenStream& out) { Template(text).instantiate_into(context, out); });
+}
+
+// Each fault of a template, or of an instantiation, is recorded with a
+// message that names the template and what is wrong with it.
+TEST(TemplateTest, AFaultyTemplateOrInstantiationIsRecordedOnTheContext) {
   const TokenStream input = input_tokens("Meters f64");
   const Token& name = input[0];
   const Token& inner = input[1];
   struct FaultCase {
     const char* what;
     std::string message;
-    std::string thrown;
+    std::string recorded;
   };
   const FaultCase cases[] = {
-      {"a text that does not lex", "the template `fn f( {` does not lex: unclosed delimiter `{`",
-       template_error([] { Template("fn f( {"); })},
+      {"a text that does not lex", "the template `fn f( {` does not lex: unclosed delimiter `{`", fault_of("fn f( {")},
       // What templates do not take, as the host's lexer would read it
       // otherwise than the template's.
-      {"a string", "the template `f(\"x\")` does not lex: templates take no `\"`",
-       template_error([] { Template("f(\"x\")"); })},
-      {"a character", "the template `'x'` does not lex: templates take no character literals",
-       template_error([] { Template("'x'"); })},
+      {"a string", "the template `f(\"x\")` does not lex: templates take no `\"`", fault_of("f(\"x\")")},
+      {"a character", "the template `'x'` does not lex: templates take no character literals", fault_of("'x'")},
       {"a raw identifier",
        "the template `r#type` does not lex: `r#` may start a prefixed literal or a raw identifier, which templates "
        "do not take",
-       template_error([] { Template("r#type"); })},
+       fault_of("r#type")},
       {"a byte", "the template `b'x'` does not lex: `b'` may start a prefixed literal or a raw identifier, which "
        "templates do not take",
-       template_error([] { Template("b'x'"); })},
+       fault_of("b'x'")},
+      {"a placeholder before a quote",
+       "the template `$Name\"x\"` does not lex: `Name\"` may start a prefixed literal or a raw identifier, which "
+       "templates do not take",
+       fault_of("$Name\"x\"", {{"Name", name}})},
       {"an integer with a suffix",
        "the template `0u8` does not lex: `0u8` is no decimal integer, the one literal templates take",
-       template_error([] { Template("0u8"); })},
+       fault_of("0u8")},
       {"a float", "the template `x = 1.5` does not lex: `1.` starts a float, which templates do not take",
-       template_error([] { Template("x = 1.5"); })},
-      {"a line comment", "the template `a // b` does not lex: templates take no comments",
-       template_error([] { Template("a // b"); })},
-      {"a block comment", "the template `a /* b */` does not lex: templates take no comments",
-       template_error([] { Template("a /* b */"); })},
-      {"a shebang line", "the template `#!x` does not lex: templates take no shebang line",
-       template_error([] { Template("#!x"); })},
-      {"a backslash", "the template `a \\ b` does not lex: templates take no `\\`",
-       template_error([] { Template("a \\ b"); })},
+       fault_of("x = 1.5")},
+      {"a line comment", "the template `a // b` does not lex: templates take no comments", fault_of("a // b")},
+      {"a block comment", "the template `a /* b */` does not lex: templates take no comments", fault_of("a /* b */")},
+      {"a shebang line", "the template `#!x` does not lex: templates take no shebang line", fault_of("#!x")},
+      {"a backslash", "the template `a \\ b` does not lex: templates take no `\\`", fault_of("a \\ b")},
       {"a closing delimiter without its opening one",
-       "the template `a ) b` does not lex: unexpected closing delimiter `)`", template_error([] { Template("a ) b"); })},
+       "the template `a ) b` does not lex: unexpected closing delimiter `)`", fault_of("a ) b")},
       {"mismatched delimiters",
-       "the template `( ]` does not lex: mismatched closing delimiter: expected `)`, found `]`",
-       template_error([] { Template("( ]"); })},
+       "the template `( ]` does not lex: mismatched closing delimiter: expected `)`, found `]`", fault_of("( ]")},
       {"a `$` before no name", "the template `[ $ ] ( $Name )` has a `$` that names no placeholder",
-       template_error([] { Template("[ $ ] ( $Name )"); })},
+       fault_of("[ $ ] ( $Name )", {{"Name", name}})},
       {"a `$` at the end", "the template `$Name $` has a `$` that names no placeholder",
-       template_error([] { Template("$Name $"); })},
+       fault_of("$Name $", {{"Name", name}})},
+      {"a fault of the text after a placeholder without a binding",
+       "the template `$Missing (` does not lex: unclosed delimiter `(`", fault_of("$Missing (")},
       {"more placeholders than an instantiation holds",
        "the template `$A $B $C $D $E $F $G $H $I` names more placeholders than an instantiation holds",
-       template_error([] { Template("$A $B $C $D $E $F $G $H $I"); })},
+       fault_of("$A $B $C $D $E $F $G $H $I")},
+      {"more placeholders than an instantiation holds, some bound",
+       "the template `$A $B $C $D $E $F $G $H $I $A` names more placeholders than an instantiation holds",
+       fault_of("$A $B $C $D $E $F $G $H $I $A", {{"A", name}, {"E", name}, {"I", name}})},
+      {"more bindings than an instantiation holds",
+       "the template `$A` is given more bindings than an instantiation holds",
+       fault_of("$A", {{"A", name}, {"B", name}, {"C", name}, {"D", name}, {"E", name}, {"F", name}, {"G", name},
+                       {"H", name}, {"I", name}})},
       {"a long text, cut short",
        "the template `impl $Path::Float for $Name { fn x() -> Self { $Name(<$Inner...` has no binding for "
        "`$Path`",
-       template_error([&] {
-         Template(R"(
+       fault_of(R"(
            impl $Path::Float for $Name {
                fn x() -> Self { $Name(<$Inner as $Path::Float>::x()) }
            }
-         )")
-             .instantiate({{"Name", name}, {"Inner", inner}});
-       })},
+         )",
+                {{"Name", name}, {"Inner", inner}})},
       {"a placeholder without a binding", "the template `[$Missing] :: $Name` has no binding for `$Missing`",
-       template_error([&] { Template("[$Missing] :: $Name").instantiate({{"Name", name}}); })},
+       fault_of("[$Missing] :: $Name", {{"Name", name}})},
       {"a misspelt binding", "the template `$Name: $Inner` has no binding for `$Inner`",
-       template_error([&] { Template("$Name: $Inner").instantiate({{"Name", name}, {"Iner", inner}}); })},
+       fault_of("$Name: $Inner", {{"Name", name}, {"Iner", inner}})},
       {"a binding that no placeholder takes",
        "the template `$Name` is given a binding of `$Inner`, which no placeholder of it takes",
-       template_error([&] { Template("$Name").instantiate({{"Name", name}, {"Inner", inner}}); })},
+       fault_of("$Name", {{"Name", name}, {"Inner", inner}})},
       {"a binding given twice",
        "the template `$Name` is given a binding of `$Name`, which no placeholder of it takes",
-       template_error([&] { Template("$Name").instantiate({{"Name", name}, {"Name", inner}}); })},
-      {"a binding that no placeholder takes, when counting",
-       "the template `$Name` is given a binding of `$Inner`, which no placeholder of it takes",
-       template_error([&] { Template("$Name").size({{"Name", name}, {"Inner", inner}}); })},
-      {"no binding at all", "the template `$Name` has no binding for `$Name`",
-       template_error([&] {
-         TokenStream out;
-         Template("$Name").instantiate_into(out, {});
-       })},
+       fault_of("$Name", {{"Name", name}, {"Name", inner}})},
+      {"no binding at all", "the template `$Name` has no binding for `$Name`", fault_of("$Name")},
   };
-  for (const FaultCase& row : cases) EXPECT_EQ(row.thrown, row.message) << row.what;
+  for (const FaultCase& row : cases) EXPECT_EQ(row.recorded, row.message) << row.what;
+}
+
+// Only the first failure of an expansion counts: once its context has
+// failed, an instantiation writes nothing and records nothing, not even a
+// fault of its own.
+TEST(TemplateTest, AnInstantiationAfterAFailureDoesNothing) {
+  Context context(test_arena());
+  context.refuse("the refusal");
+  TokenStream out(test_arena());
+  Template("a ( $Missing").instantiate_into(context, out);
+  Template("b").instantiate_into(context, out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(context.failure(), FailureKind::Refusal);
+  EXPECT_EQ(context.message(), "the refusal");
+}
+
+// Memory that runs out while a template is instantiated ends the expansion
+// as out of memory, whatever allocation it hits, and nothing breaks.
+TEST(TemplateTest, RunningOutOfMemoryFailsTheExpansion) {
+  const TokenStream input = input_tokens("Meters f64");
+  const TokenSlice name = input.slice(0, 1);
+  static constexpr Template kMethod("fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) }");
+  struct Budget {
+    std::size_t blocks_left;
+  };
+  const auto allocate = [](void* context, std::size_t size) -> void* {
+    auto* budget = static_cast<Budget*>(context);
+    if (budget->blocks_left == 0) return nullptr;
+    --budget->blocks_left;
+    return std::malloc(size);
+  };
+  const auto release = [](void*, void* block) { std::free(block); };
+  for (std::size_t blocks = 0; blocks < 4; ++blocks) {
+    Budget budget{blocks};
+    Arena arena(Allocator{allocate, release, &budget});
+    Context context(arena);
+    TokenStream methods(arena);
+    for (int i = 0; i < 200; ++i) {
+      kMethod.instantiate_into(context, methods, {{"Method", name}, {"Name", name}, {"Inner", input.slice(1, 1)}});
+    }
+    EXPECT_EQ(context.failure(), FailureKind::OutOfMemory) << blocks << " blocks";
+    EXPECT_TRUE(context.message().empty()) << blocks << " blocks";
+  }
 }
 
 struct Conversion {
-  std::string_view method;
-  std::string_view type;
+  Text method;
+  Text type;
 };
 
 constexpr Conversion kConversions[] = {{"from_i8", "i8"}, {"from_u8", "u8"}, {"from_i16", "i16"}};
 
-// Rows write, and count, what each row's own instantiation would.
-TEST(TemplateTest, RowsWriteTheTemplateOfEachRowWithWhatTheyShare) {
+// A table of rows is a loop that instantiates the template of each row into
+// a stream of its own, which the template around the rows then takes.
+TEST(TemplateTest, RowsAreInstantiatedInALoopAndBoundAsOneStream) {
   const TokenStream input = input_tokens("Meters f64");
   const TokenSlice name = input.slice(0, 1);
   const TokenSlice inner = input.slice(1, 1);
-  const Template method("fn $Method(n: $Prim) -> $Name { $Name(<$Inner>::$Method(n)) }");
-  const Template marker("const $Method: () = ();");
+  static constexpr Template kMethod("fn $Method(n: $Prim) -> $Name { $Name(<$Inner>::$Method(n)) }");
+  static constexpr Template kMarker("const $Method: () = ();");
+  Context context(test_arena());
+  TokenStream rows(test_arena());
   // The rows choose between two templates, and `$Name` and `$Inner` serve
-  // only one of them; the second row names its bindings in the other order.
-  const auto write_row = [&](const Conversion& conversion, RowWriter& write) {
+  // only one of them; the second row names its bindings in another order.
+  for (const Conversion& conversion : kConversions) {
     const Token method_name = Token::ident(conversion.method);
     const Token type = Token::ident(conversion.type);
     if (conversion.type == "u8") {
-      write(method, {{"Prim", type}, {"Method", method_name}});
-      write(marker, {{"Method", method_name}});
+      kMethod.instantiate_into(context, rows, {{"Prim", type}, {"Inner", inner}, {"Method", method_name}, {"Name", name}});
+      kMarker.instantiate_into(context, rows, {{"Method", method_name}});
     } else {
-      write(method, {{"Method", method_name}, {"Prim", type}});
+      kMethod.instantiate_into(context, rows, {{"Method", method_name}, {"Prim", type}, {"Name", name}, {"Inner", inner}});
     }
-  };
-  const Rows rows({{"Name", name}, {"Inner", inner}}, kConversions, write_row);
-  const TokenStream out = rows.instantiate();
+  }
+  EXPECT_FALSE(context.failed()) << context.message();
   const char* expected =
       "fn from_i8(n: i8) -> «Meters» { «Meters»(<«f64»>::from_i8(n)) } "
       "fn from_u8(n: u8) -> «Meters» { «Meters»(<«f64»>::from_u8(n)) } "
       "const from_u8: () = (); "
       "fn from_i16(n: i16) -> «Meters» { «Meters»(<«f64»>::from_i16(n)) }";
-  EXPECT_TRUE(same_tokens(out, expected_tokens(expected, input)));
-  EXPECT_TRUE(partners_pair_up(out));
-  EXPECT_EQ(rows.size(), out.size());
-  TokenStream spliced;
-  Template("{ $Rows }").instantiate_into(spliced, {{"Rows", rows.splice()}});
-  EXPECT_EQ(spliced.size(), out.size() + 2);
+  EXPECT_TRUE(same_tokens(rows, expected_tokens(expected, input)));
+  EXPECT_TRUE(partners_pair_up(rows));
+  TokenStream around(test_arena());
+  Template("{ $Rows }").instantiate_into(context, around, {{"Rows", rows}});
+  EXPECT_FALSE(context.failed()) << context.message();
+  EXPECT_EQ(around.size(), rows.size() + 2);
+  EXPECT_TRUE(partners_pair_up(around));
 }
 
-// Rows that name a binding with another text of the same name than the
-// last row did.
-TEST(TemplateTest, RowsFindABindingWhoseNameIsAnotherTextOfTheSameName) {
+// A binding is found by what its name spells, not by where the name is
+// kept: rows that name their bindings with other texts of the same names,
+// or with the same buffers rewritten, get the binding they name.
+TEST(TemplateTest, RowsFindEachBindingByTheTextOfItsName) {
   const TokenStream input = input_tokens("Meters");
-  const Template method("fn $Method() -> $Name {}");
-  const std::string one_text = "Method";
-  const std::string another_text = "Method";
-  const auto write_row = [&](const Conversion& conversion, RowWriter& write) {
+  static constexpr Template kMethod("fn $Method(n: $Prim) -> $Name {}");
+  std::string first = "Method";
+  std::string second = "Prim";
+  const std::string another_method = "Method";
+  Context context(test_arena());
+  TokenStream rows(test_arena());
+  for (const Conversion& conversion : kConversions) {
     const Token method_name = Token::ident(conversion.method);
-    write(method, {{conversion.type == "u8" ? another_text : one_text, method_name}});
-  };
-  const Rows rows({{"Name", input}}, kConversions, write_row);
-  EXPECT_TRUE(same_tokens(rows.instantiate(),
-                          expected_tokens("fn from_i8() -> «Meters» {} fn from_u8() -> «Meters» {} "
-                                          "fn from_i16() -> «Meters» {}",
-                                          input)));
+    const Token type = Token::ident(conversion.type);
+    if (conversion.type == "u8") {
+      // The buffers that named the method and the type now name them the other way round.
+      first = "Prim";
+      second = "Method";
+      kMethod.instantiate_into(context, rows, {{text_of(first), type}, {text_of(second), method_name}, {"Name", input}});
+      first.assign("Method");
+      second.assign("Prim");
+    } else if (conversion.type == "i16") {
+      kMethod.instantiate_into(context, rows,
+                               {{Text(another_method.data(), another_method.size()), method_name},
+                                {Text(second.data(), second.size()), type},
+                                {"Name", input}});
+    } else {
+      kMethod.instantiate_into(context, rows,
+                               {{Text(first.data(), first.size()), method_name},
+                                {Text(second.data(), second.size()), type},
+                                {"Name", input}});
+    }
+  }
+  EXPECT_FALSE(context.failed()) << context.message();
+  EXPECT_TRUE(same_tokens(rows, expected_tokens("fn from_i8(n: i8) -> «Meters» {} fn from_u8(n: u8) -> «Meters» {} "
+                                                "fn from_i16(n: i16) -> «Meters» {}",
+                                                input)));
 }
 
-TEST(TemplateTest, FaultyRowsThrow) {
+// The faults of rows are those of the row's template, whichever row has one.
+TEST(TemplateTest, AFaultyRowIsRecordedOnTheContext) {
   const TokenStream input = input_tokens("Meters f64");
   const Token& name = input[0];
   const Token& inner = input[1];
-  const Template method("fn $Method() -> $Name {}");
+  static constexpr Template kMethod("fn $Method() -> $Name {}");
   const Token method_name = Token::ident("zero");
+  // Each row of the table instantiated as `write_row` does, until one fails.
+  const auto rows_fault = [&](auto write_row) {
+    return template_fault([&](Context& context, TokenStream& out) {
+      for (const Conversion& conversion : kConversions) {
+        if (context.failed()) break;
+        write_row(context, out, conversion);
+      }
+    });
+  };
   struct FaultCase {
     const char* what;
     std::string message;
-    std::string thrown;
+    std::string recorded;
   };
   const FaultCase cases[] = {
-      {"a shared binding that no template takes",
-       "rows share a binding of `$Inner`, which no placeholder of their templates takes",
-       template_error([&] {
-         Rows({{"Name", name}, {"Inner", inner}}, kConversions,
-              [&](const Conversion&, RowWriter& write) { write(method, {{"Method", method_name}}); })
-             .size();
+      {"a binding that every row gives and no placeholder takes",
+       "the template `fn $Method() -> $Name {}` is given a binding of `$Inner`, which no placeholder of it takes",
+       rows_fault([&](Context& context, TokenStream& out, const Conversion&) {
+         kMethod.instantiate_into(context, out, {{"Name", name}, {"Inner", inner}, {"Method", method_name}});
        })},
       {"a row that leaves a placeholder unbound",
        "the template `fn $Method() -> $Name {}` has no binding for `$Method`",
-       template_error([&] {
-         Rows({{"Name", name}}, kConversions, [&](const Conversion&, RowWriter& write) { write(method, {}); })
-             .size();
+       rows_fault([&](Context& context, TokenStream& out, const Conversion&) {
+         kMethod.instantiate_into(context, out, {{"Name", name}});
        })},
       {"a row binding that no placeholder takes",
        "the template `fn $Method() -> $Name {}` is given a binding of `$Inner`, which no placeholder of it takes",
-       template_error([&] {
-         Rows({{"Name", name}}, kConversions, [&](const Conversion&, RowWriter& write) {
-           write(method, {{"Method", method_name}, {"Inner", inner}});
-         }).instantiate();
+       rows_fault([&](Context& context, TokenStream& out, const Conversion&) {
+         kMethod.instantiate_into(context, out, {{"Name", name}, {"Method", method_name}, {"Inner", inner}});
        })},
-      {"a row binding of a shared placeholder",
+      {"a row that binds a placeholder twice",
        "the template `fn $Method() -> $Name {}` is given a binding of `$Name`, which no placeholder of it takes",
-       template_error([&] {
-         Rows({{"Name", name}}, kConversions, [&](const Conversion&, RowWriter& write) {
-           write(method, {{"Method", method_name}, {"Name", inner}});
-         }).size();
+       rows_fault([&](Context& context, TokenStream& out, const Conversion&) {
+         kMethod.instantiate_into(context, out, {{"Name", name}, {"Method", method_name}, {"Name", inner}});
        })},
       {"a later row that misspells a binding", "the template `fn $Method() -> $Name {}` has no binding for `$Method`",
-       template_error([&] {
-         Rows({{"Name", name}}, kConversions, [&](const Conversion& conversion, RowWriter& write) {
-           write(method, {{conversion.type == "i16" ? "Mehtod" : "Method", method_name}});
-         }).size();
+       rows_fault([&](Context& context, TokenStream& out, const Conversion& conversion) {
+         kMethod.instantiate_into(context, out,
+                                  {{"Name", name}, {conversion.type == "i16" ? Text("Mehtod") : Text("Method"), method_name}});
        })},
   };
-  for (const FaultCase& row : cases) EXPECT_EQ(row.thrown, row.message) << row.what;
+  for (const FaultCase& row : cases) EXPECT_EQ(row.recorded, row.message) << row.what;
 }
 
 }  // namespace

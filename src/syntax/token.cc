@@ -3,17 +3,9 @@
 namespace zorv {
 namespace {
 
-// Every character that a punct token holds, and so the storage that every
-// punct's text views.
-constexpr char kPunctCharacters[] = "!#$%&'*+,-./:;<=>?@^|~";
-
-std::size_t punct_index(char c) { return Text(kPunctCharacters).find(c); }
-
 constexpr Delimiter kVisibleDelimiters[] = {Delimiter::Parenthesis, Delimiter::Brace, Delimiter::Bracket};
 
 }  // namespace
-
-bool is_punct_character(char c) { return c != '\0' && punct_index(c) != Text::npos; }
 
 std::size_t operator_length(Text text) {
   static constexpr Text kOperators[] = {
@@ -26,36 +18,12 @@ std::size_t operator_length(Text text) {
   return 1;
 }
 
-Token Token::ident(Text text, Span span) {
-  Token token;
-  token.kind = TokenKind::Ident;
-  token.text = text;
-  token.span = span;
-  return token;
-}
-
 Token Token::punct(char c, Spacing spacing, Span span) {
   Token token;
   token.kind = TokenKind::Punct;
   token.spacing = spacing;
-  const std::size_t at = punct_index(c);
+  const std::size_t at = Text(kPunctCharacters).find(c);
   token.text = at == Text::npos ? Text("?") : Text(kPunctCharacters + at, 1);
-  token.span = span;
-  return token;
-}
-
-Token Token::literal(Text text, Span span) {
-  Token token;
-  token.kind = TokenKind::Literal;
-  token.text = text;
-  token.span = span;
-  return token;
-}
-
-Token Token::delimiter_token(TokenKind kind, Delimiter delimiter, Span span) {
-  Token token;
-  token.kind = kind;
-  token.delimiter = delimiter;
   token.span = span;
   return token;
 }

@@ -52,10 +52,14 @@ constexpr Text pair_text(Delimiter d) {
 Delimiter delimiter_opened_by(char c);
 Delimiter delimiter_closed_by(char c);
 
-/// Whether `c` is a character that a punct token holds: one that is a punct
-/// by itself or in an operator, or the `'` of a lifetime, which Rust text
-/// writes before an identifier. Delimiters and double quotes are none.
-bool is_punct_character(char c);
+/// Every character that a punct token holds: one that is a punct by itself
+/// or in an operator, or the `'` of a lifetime, which Rust text writes
+/// before an identifier. Delimiters and double quotes are none. The texts
+/// of the puncts that `Token::punct` makes view this table.
+inline constexpr char kPunctCharacters[] = "!#$%&'*+,-./:;<=>?@^|~";
+
+/// Whether `c` is one of `kPunctCharacters`.
+constexpr bool is_punct_character(char c) { return c != '\0' && Text(kPunctCharacters).find(c) != Text::npos; }
 
 /// Whether `c` is a space, a tab, a line feed or a carriage return: the
 /// whitespace that the core's own texts put between tokens, and what a
@@ -99,12 +103,18 @@ struct Token {
   std::uint32_t partner = 0;              // Open and Close: index of the other delimiter
   Text text;                              // Ident, Literal: source text; Punct: one character
 
-  static Token ident(Text text, Span span = Span::call_site());
-  /// `c` must be a punct character (`is_punct_character`); the text views a
-  /// static table.
+  static constexpr Token ident(Text text, Span span = Span::call_site()) {
+    return Token{TokenKind::Ident, Spacing::Alone, Delimiter::None, span, 0, text};
+  }
+  /// `c` must be a punct character (`is_punct_character`); the text views
+  /// `kPunctCharacters`.
   static Token punct(char c, Spacing spacing, Span span = Span::call_site());
-  static Token literal(Text text, Span span = Span::call_site());
-  static Token delimiter_token(TokenKind kind, Delimiter delimiter, Span span = Span::call_site());
+  static constexpr Token literal(Text text, Span span = Span::call_site()) {
+    return Token{TokenKind::Literal, Spacing::Alone, Delimiter::None, span, 0, text};
+  }
+  static constexpr Token delimiter_token(TokenKind kind, Delimiter delimiter, Span span = Span::call_site()) {
+    return Token{kind, Spacing::Alone, delimiter, span, 0, Text()};
+  }
 
   bool is_ident(Text word) const { return kind == TokenKind::Ident && text == word; }
   bool is_punct(char c) const { return kind == TokenKind::Punct && text.size() == 1 && text[0] == c; }
