@@ -4,28 +4,35 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "syntax/lexer.h"
+#include "syntax/small_types.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
+#include "testing/token_dump.h"
 
 namespace zorv {
 namespace {
 
+using testing::str;
+using testing::test_arena;
+using testing::text_of;
+
 // Lexes `source` as a derive's input, turning every `$( ... )` into an
 // invisible group, as a declarative macro leaves its fragments.
 TokenStream input_with_invisible_groups(std::string_view source) {
-  const LexedSource lexed = lex(source);
-  TokenStream input;
+  const LexedSource lexed = lex(test_arena(), text_of(source));
+  TokenStream input(test_arena());
   if (lexed.failed()) {
     ADD_FAILURE() << "does not lex: " << lexed.error.message;
     return input;
   }
-  const std::vector<Token>& tokens = lexed.tokens.tokens();
+  const TokenStream& tokens = lexed.tokens;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const Token& token = tokens[i];
     if (token.is_punct('$') && i + 1 < tokens.size() && tokens[i + 1].is_open(Delimiter::Parenthesis)) {
@@ -53,13 +60,17 @@ std::string render(TokenSlice tokens) {
     } else if (token.is_close(Delimiter::None)) {
       out += "⟧";
     } else {
-      out += to_rust_text(token);
+      out += testing::rust_text(token);
     }
   }
   return out;
 }
 
-std::string render(TokenSlice input, TokenRange range) { return render(copy_balanced(input, range)); }
+std::string render(TokenSlice input, TokenRange range) {
+  TokenStream copy(test_arena());
+  EXPECT_TRUE(copy_balanced(input, range, copy));
+  return render(copy);
+}
 
 std::string without_spaces(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
@@ -71,7 +82,7 @@ std::string shown(std::string_view source) {
   return source.size() <= 120 ? std::string(source) : std::string(source.substr(0, 120)) + "...";
 }
 
-std::string summarize_attributes(TokenSlice input, const std::vector<Attribute>& attributes) {
+std::string summarize_attributes(TokenSlice input, const Array<Attribute>& attributes) {
   std::string out;
   for (const Attribute& attribute : attributes) out += render(input, attribute.range) + " ";
   return out;
@@ -96,7 +107,7 @@ std::string summarize(const TypeDefinition& definition, const Fields& fields) {
     const Field& field = definition.field(fields, i);
     if (i > 0) out += " | ";
     out += summarize_attributes(input, field.attributes) + summarize_visibility(input, field.visibility);
-    if (fields.kind == FieldsKind::Named) out += std::string(input[field.name].text) + ": ";
+    if (fields.kind == FieldsKind::Named) out += str(input[field.name].text) + ": ";
     out += render(input, field.type);
   }
   return out + (fields.kind == FieldsKind::Named ? "}" : ")");
@@ -111,7 +122,7 @@ std::string summarize(const TypeDefinition& definition) {
     case BodyKind::Enum: out += "enum "; break;
     case BodyKind::Union: out += "union "; break;
   }
-  out += definition.token(definition.name).text;
+  out += str(definition.token(definition.name).text);
   if (!definition.generics.empty()) out += render(input, definition.generics);
   if (definition.kind == BodyKind::Enum) {
     out += " {";
@@ -119,7 +130,7 @@ std::string summarize(const TypeDefinition& definition) {
       const Variant& variant = definition.variants[i];
       if (i > 0) out += " | ";
       out += summarize_attributes(input, variant.attributes);
-      out += std::string(definition.token(variant.ident).text) + summarize(definition, variant.fields);
+      out += str(definition.token(variant.ident).text) + summarize(definition, variant.fields);
       if (!variant.discriminant.empty()) out += " = " + render(input, variant.discriminant);
     }
     out += "}";
@@ -138,7 +149,7 @@ struct ShapeRow {
 void expect_shapes(const std::vector<ShapeRow>& rows) {
   for (const ShapeRow& row : rows) {
     const TokenStream input = input_with_invisible_groups(row.source);
-    const Parsed result = parse_type_definition(input);
+    const Parsed result = parse_type_definition(test_arena(), input);
     if (result.failed()) {
       ADD_FAILURE() << "does not parse: " << shown(row.source) << "\n  " << result.error.message;
       continue;
@@ -263,7 +274,7 @@ std::string summarize_attribute(TokenSlice input, const Attribute& attribute) {
   }
   // Only a bare identifier makes a path of one token.
   const TokenRange path = attribute.path;
-  out += path.end - path.begin == 1 ? " " + std::string(input[path.begin].text) : " -";
+  out += path.end - path.begin == 1 ? " " + str(input[path.begin].text) : " -";
   if (attribute.form == AttributeForm::NameValue) out += " = " + render(input, attribute.value);
   return out;
 }
@@ -293,7 +304,7 @@ TEST(ParseTypeDefinition, ReadsAttributeForms) {
   };
   for (const Row& row : rows) {
     const TokenStream input = input_with_invisible_groups(row.source);
-    const Parsed result = parse_type_definition(input);
+    const Parsed result = parse_type_definition(test_arena(), input);
     if (result.failed() || result.definition.attributes.size() != 1) {
       ADD_FAILURE() << "does not parse to one attribute: " << row.source;
       continue;
@@ -325,7 +336,8 @@ TEST(CopyBalanced, LeavesOutUnmatchedAndEmptyInvisibleGroups) {
   };
   for (const Row& row : rows) {
     const TokenStream input = input_with_invisible_groups(row.source);
-    const TokenStream copy = copy_balanced(input, row.range);
+    TokenStream copy(test_arena());
+    EXPECT_TRUE(copy_balanced(input, row.range, copy));
     EXPECT_EQ(without_spaces(render(copy)), without_spaces(std::string(row.copy)))
         << "input: " << row.source << " from " << row.range.begin << " up to " << row.range.end;
     EXPECT_TRUE(copy.balanced()) << "input: " << row.source;
@@ -347,23 +359,24 @@ struct ErrorRow {
   int end;
 };
 
+std::string index_of(Span span) {
+  return span.is_call_site() ? std::string("call site") : std::to_string(span.input_index());
+}
+
 void expect_errors(const std::vector<ErrorRow>& rows) {
   const auto matches = [](Span span, int expected) {
     return expected == kCallSite ? span.is_call_site()
                                  : !span.is_call_site() && span.input_index() == static_cast<std::uint32_t>(expected);
   };
-  const auto index_of = [](Span span) {
-    return span.is_call_site() ? std::string("call site") : std::to_string(span.input_index());
-  };
   for (const ErrorRow& row : rows) {
     const TokenStream input = input_with_invisible_groups(row.source);
-    const Parsed result = parse_type_definition(input);
+    const Parsed result = parse_type_definition(test_arena(), input);
     if (!result.failed()) {
       ADD_FAILURE() << "parses, but should not: " << shown(row.source);
       continue;
     }
     const Diagnostic& diagnostic = result.error;
-    EXPECT_NE(diagnostic.message.find(row.message), std::string::npos)
+    EXPECT_NE(str(diagnostic.message).find(row.message), std::string::npos)
         << "input: " << shown(row.source) << "\n  message: " << diagnostic.message;
     EXPECT_TRUE(matches(diagnostic.start, row.start) && matches(diagnostic.end, row.end))
         << "input: " << shown(row.source) << "\n  points at " << index_of(diagnostic.start) << " to "
@@ -451,7 +464,7 @@ TEST(ParseTypeDefinition, RejectsUnbalancedTokenStreams) {
       {"crossed partners",
        [] {
          TokenStream input = input_with_invisible_groups("struct S { a: () }");
-         std::vector<Token>& tokens = input.mutable_tokens();
+         Array<Token>& tokens = input.mutable_tokens();
          tokens[2].partner = 6;  // the `{` claims the `)`
          return input;
        },
@@ -467,13 +480,13 @@ TEST(ParseTypeDefinition, RejectsUnbalancedTokenStreams) {
   for (const Row& row : rows) {
     TokenStream input = row.build();
     mark_as_input(input);
-    const Parsed result = parse_type_definition(input);
+    const Parsed result = parse_type_definition(test_arena(), input);
     if (!result.failed()) {
       ADD_FAILURE() << "parses, but should not: " << row.label;
       continue;
     }
     const Diagnostic& diagnostic = result.error;
-    EXPECT_NE(diagnostic.message.find("unbalanced"), std::string::npos) << row.label << ": " << diagnostic.message;
+    EXPECT_NE(str(diagnostic.message).find("unbalanced"), std::string::npos) << row.label << ": " << diagnostic.message;
     EXPECT_TRUE(!diagnostic.start.is_call_site() && diagnostic.start.input_index() == static_cast<std::uint32_t>(row.at))
         << row.label;
   }
@@ -523,6 +536,102 @@ TEST(ParseTypeDefinition, HandlesDeepAndLongInputs) {
       {"struct S(" + repeated("#[a]", kDeep) + ");", "expected a type, found `)`", static_cast<int>(3 + 4 * kDeep),
        static_cast<int>(3 + 4 * kDeep)},
   });
+}
+
+// Gives an arena `blocks` blocks of memory, and none after them.
+struct RationedAllocator {
+  std::size_t blocks;
+
+  Allocator allocator() { return Allocator{allocate, release, this}; }
+  static void* allocate(void* context, std::size_t size) {
+    auto* self = static_cast<RationedAllocator*>(context);
+    if (self->blocks == 0) return nullptr;
+    --self->blocks;
+    return std::malloc(size);
+  }
+  static void release(void*, void* block) { std::free(block); }
+};
+
+// A parse's result as one text: the shape, or the error and where it points.
+std::string outcome(const Parsed& parsed) {
+  if (!parsed.failed()) return summarize(parsed.definition);
+  return "error: " + str(parsed.error.message) + " at " + index_of(parsed.error.start) + " to " +
+         index_of(parsed.error.end);
+}
+
+// Whether every list of fields lies within the definition's fields, as the
+// derives read them: a parse that memory stopped keeps its lists whole.
+bool fields_within_list(const TypeDefinition& definition) {
+  const auto within = [&](const Fields& fields) {
+    return fields.kind == FieldsKind::Unit || fields.first + fields.count <= definition.field_list.size();
+  };
+  if (!within(definition.fields)) return false;
+  return std::all_of(definition.variants.begin(), definition.variants.end(),
+                     [&](const Variant& variant) { return within(variant.fields); });
+}
+
+TEST(ParseTypeDefinition, StopsWhereMemoryRunsOut) {
+  std::string variants;
+  for (int i = 0; i < 2000; ++i) variants += " #[a] V" + std::to_string(i) + "(u8, #[b] pub u16) = " + std::to_string(i) + ",";
+  std::string fields;
+  for (int i = 0; i < 2000; ++i) fields += " #[a] pub f" + std::to_string(i) + ": Vec<u8>,";
+  const std::string deep = "struct S(" + repeated("(", 5000) + "u8" + repeated(")", 5000) + ");";
+  std::vector<TokenStream> inputs;
+  for (const std::string& source : {
+           "enum E {" + variants + " }",
+           repeated("#[doc = \"x\"] ", 2000) + "union U {" + fields + " }",
+           "struct S {" + fields + " }",
+           // the message of an error after many pushes
+           "enum E {" + variants + " W X }",
+           "struct S {" + fields + " g: Vec<u8 }",
+           deep,
+       }) {
+    inputs.push_back(input_with_invisible_groups(source));
+  }
+  // deep groups, the innermost of which does not close as it opens
+  inputs.push_back(input_with_invisible_groups(deep));
+  inputs.back().mutable_tokens()[5004].delimiter = Delimiter::Bracket;
+  constexpr std::size_t kMostBlocks = 100;
+  for (const TokenStream& input : inputs) {
+    const std::string source = testing::rust_text(input);
+    const std::string expected = outcome(parse_type_definition(test_arena(), input));
+    std::size_t blocks = 0;
+    for (; blocks < kMostBlocks; ++blocks) {
+      RationedAllocator rationed{blocks};
+      Arena arena(rationed.allocator());
+      const Parsed parsed = parse_type_definition(arena, input);
+      if (!arena.out_of_memory()) {
+        EXPECT_EQ(outcome(parsed), expected) << "input: " << shown(source) << ", " << blocks << " blocks";
+        break;
+      }
+      EXPECT_TRUE(fields_within_list(parsed.definition)) << "input: " << shown(source) << ", " << blocks << " blocks";
+    }
+    EXPECT_LT(blocks, kMostBlocks) << "input: " << shown(source) << " never got the memory it asked for";
+    // More than the first block, so that memory ran out in the middle.
+    EXPECT_GE(blocks, 2u) << "input: " << shown(source);
+  }
+}
+
+TEST(CopyBalanced, ReturnsFalseWhenMemoryRunsOut) {
+  const TokenStream input =
+      input_with_invisible_groups(repeated("$( a ( ", 3000) + repeated(") )", 3000) + repeated("b ", 3000));
+  const TokenRange range{1, static_cast<std::uint32_t>(input.size())};
+  TokenStream expected(test_arena());
+  ASSERT_TRUE(copy_balanced(input, range, expected));
+  std::size_t blocks = 0;
+  for (; blocks < 100; ++blocks) {
+    RationedAllocator rationed{blocks};
+    Arena arena(rationed.allocator());
+    TokenStream copy(arena);
+    const bool copied = copy_balanced(input, range, copy);
+    EXPECT_EQ(copied, !arena.out_of_memory()) << blocks << " blocks";
+    if (copied) {
+      EXPECT_TRUE(testing::same_tokens(copy, expected));
+      break;
+    }
+  }
+  EXPECT_GE(blocks, 2u);
+  EXPECT_LT(blocks, 100u);
 }
 
 }  // namespace
