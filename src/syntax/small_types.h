@@ -117,6 +117,18 @@ class Arena {
   /// A copy of `text` that lives as long as the arena; empty when there is
   /// no memory.
   Text copy(Text text);
+  /// Room for `count` values of `T`, left uninitialised: for a buffer that
+  /// is written before it is read. Null when there is no memory, as from
+  /// `allocate`.
+  template <typename T>
+  T* allocate_array(std::size_t count) {
+    static_assert(alignof(T) <= kAlignment, "the arena aligns to kAlignment");
+    if (count > static_cast<std::size_t>(-1) / sizeof(T)) {
+      out_of_memory_ = true;
+      return nullptr;
+    }
+    return static_cast<T*>(allocate(count * sizeof(T)));
+  }
 
   /// Whether an allocation has failed. It stays so.
   bool out_of_memory() const { return out_of_memory_; }
