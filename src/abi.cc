@@ -39,14 +39,6 @@ void release(Expansion* expansion) {
   allocator.release(allocator.context, expansion);
 }
 
-// Room for `count` values in the arena, left as it is: for buffers that are
-// written whole before they are read. Null when there is no memory.
-template <typename T>
-T* allocate_uninitialised(Arena& arena, std::size_t count) {
-  if (count > static_cast<std::size_t>(-1) / sizeof(T)) return nullptr;
-  return static_cast<T*>(arena.allocate(count * sizeof(T)));
-}
-
 Delimiter delimiter_of(std::uint8_t detail) { return static_cast<Delimiter>(detail); }
 
 // What is wrong with the record at `index`, as the message of a malformed
@@ -127,7 +119,7 @@ InputMatches input_matches(Arena& arena, TokenSlice output, TokenSlice input) {
   const std::size_t output_size = output.size();
   const std::size_t input_size = input.size();
   InputMatches result;
-  std::uint32_t* const lengths = allocate_uninitialised<std::uint32_t>(arena, output_size);
+  std::uint32_t* const lengths = arena.allocate_array<std::uint32_t>(output_size);
   if (lengths == nullptr) return result;
   for (std::size_t i = output_size; i-- > 0;) {
     const Token& token = output[i];
@@ -179,27 +171,25 @@ std::uint8_t record_detail(const Token& token) {
   return 0;
 }
 
-// The output as records, and the texts they point into.
+// The output as records, and the text they point into, in the arena.
 struct Records {
-  explicit Records(Arena& arena) : text(arena) {}
-
   zorv_token* tokens = nullptr;
   std::size_t count = 0;
-  Array<char> text;
+  Text text;
 };
 
 // The records of `output`. When there is no memory, or the texts would not
 // fit the records' offsets, the context says so.
 Records encode(Context& context, TokenSlice output, TokenSlice input) {
   Arena& arena = context.arena();
-  Records records(arena);
+  Records records;
   const std::size_t output_size = output.size();
   const InputMatches matches = input_matches(arena, output, input);
   // Every output token makes at most one record and copies at most its own
   // text, so both buffers are sized once for all of them.
-  zorv_token* const first = allocate_uninitialised<zorv_token>(arena, output_size);
-  if (matches.lengths == nullptr || first == nullptr || !records.text.resize(matches.text_size)) return records;
-  char* const text = records.text.data();
+  zorv_token* const first = arena.allocate_array<zorv_token>(output_size);
+  char* const text = arena.allocate_array<char>(matches.text_size);
+  if (matches.lengths == nullptr || first == nullptr || text == nullptr) return records;
   zorv_token* record = first;
   std::size_t text_size = 0;
   for (std::size_t i = 0; i < output_size; ++record) {
@@ -228,7 +218,7 @@ Records encode(Context& context, TokenSlice output, TokenSlice input) {
   }
   records.tokens = first;
   records.count = static_cast<std::size_t>(record - first);
-  records.text.resize(text_size);
+  records.text = Text(text, text_size);
   return records;
 }
 
@@ -257,14 +247,14 @@ bool expand_into(Expansion& expansion, std::uint32_t derive, std::uint32_t optio
   }
   Context context(arena);
   const TokenStream output = expand(context, static_cast<Derive>(derive), input);
-  Records records(arena);
+  Records records;
   if (!context.failed()) records = encode(context, output, input);
   if (!context.failed() && (options & ZORV_SPELL_RUNS) != 0) {
     records.count = spell_call_site_runs(context, records.tokens, records.count, records.text);
   }
   switch (context.failure()) {
     case FailureKind::None:
-      finish(expansion, ZORV_TOKENS, Text(records.text.data(), records.text.size()), records.tokens, records.count);
+      finish(expansion, ZORV_TOKENS, records.text, records.tokens, records.count);
       return true;
     case FailureKind::Refusal:
       finish(expansion, ZORV_REFUSED, context.message());

@@ -41,40 +41,42 @@ bool spellable_token(const zorv_token* records, std::size_t i, bool next_spellab
 
 // For every record that starts a tree that can be spelled whole, the index
 // after that tree; 0 for the others. Read from the last record back, so that
-// a joint punct knows about the token after it. Empty when there is no
+// a joint punct knows about the token after it. Null when there is no
 // memory.
-Array<std::uint32_t> spellable_tree_ends(Arena& arena, const zorv_token* records, std::size_t count, Text text) {
-  Array<std::uint32_t> ends(arena);
+const std::uint32_t* spellable_tree_ends(Arena& arena, const zorv_token* records, std::size_t count, Text text) {
+  std::uint32_t* const ends = arena.allocate_array<std::uint32_t>(count);
   // The groups whose close record has been read and whose open record has
   // not, innermost last: the index of the close record, and whether all of
   // the group after the record being read can be spelled (1) or not (0).
-  // No group nests deeper than there are records, so neither ever grows.
-  Array<std::uint32_t> closes(arena);
-  Array<std::uint8_t> whole_so_far(arena);
-  if (!ends.resize(count) || !closes.reserve(count) || !whole_so_far.reserve(count)) return Array<std::uint32_t>(arena);
+  // No group nests deeper than there are records.
+  std::uint32_t* const closes = arena.allocate_array<std::uint32_t>(count);
+  std::uint8_t* const whole_so_far = arena.allocate_array<std::uint8_t>(count);
+  if (ends == nullptr || closes == nullptr || whole_so_far == nullptr) return nullptr;
+  std::memset(ends, 0, count * sizeof(std::uint32_t));
+  std::size_t groups = 0;
   bool next_spellable = false;  // whether the next record is a token that can be spelled
   for (std::size_t i = count; i-- > 0;) {
     const zorv_token& record = records[i];
     bool whole = false;
     if (record.kind == ZORV_CLOSE) {
-      closes.push_back(static_cast<std::uint32_t>(i));
-      whole_so_far.push_back(at_call_site(record) && record.detail != ZORV_NO_DELIMITER);
+      closes[groups] = static_cast<std::uint32_t>(i);
+      whole_so_far[groups] = at_call_site(record) && record.detail != ZORV_NO_DELIMITER;
+      ++groups;
       next_spellable = false;
       continue;
     }
     if (record.kind == ZORV_OPEN) {
-      if (closes.empty()) continue;
-      whole = whole_so_far.back() != 0 && at_call_site(record) && record.detail != ZORV_NO_DELIMITER;
-      if (whole) ends[i] = closes.back() + 1;
-      closes.pop_back();
-      whole_so_far.pop_back();
+      if (groups == 0) continue;
+      --groups;
+      whole = whole_so_far[groups] != 0 && at_call_site(record) && record.detail != ZORV_NO_DELIMITER;
+      if (whole) ends[i] = closes[groups] + 1;
       next_spellable = false;
     } else {
       whole = spellable_token(records, i, next_spellable, text);
       if (whole) ends[i] = static_cast<std::uint32_t>(i + 1);
       next_spellable = whole;
     }
-    if (!whole && !whole_so_far.empty()) whole_so_far.back() = 0;
+    if (!whole && groups > 0) whole_so_far[groups - 1] = 0;
   }
   return ends;
 }
@@ -109,14 +111,17 @@ char* spell(const zorv_token* first, const zorv_token* last, Text text, char* ou
 
 }  // namespace
 
-std::size_t spell_call_site_runs(Context& context, zorv_token* records, std::size_t count, Array<char>& text) {
-  const std::size_t records_text = text.size();
-  const Array<std::uint32_t> ends = spellable_tree_ends(context.arena(), records, count, Text(text.data(), records_text));
+std::size_t spell_call_site_runs(Context& context, zorv_token* records, std::size_t count, Text& text) {
+  Arena& arena = context.arena();
+  const std::uint32_t* const ends = spellable_tree_ends(arena, records, count, text);
   // The spelled texts go after the records' texts, which stay where the
   // records read them; the buffer is sized once for the longest they can be.
-  if (context.failed() || !text.resize(2 * records_text + 2 * count)) return count;
-  const Text record_texts(text.data(), records_text);
-  char* const start = text.data() + records_text;
+  const std::size_t records_text = text.size();
+  char* const buffer = arena.allocate_array<char>(2 * records_text + 2 * count);
+  if (ends == nullptr || buffer == nullptr) return count;
+  std::memcpy(buffer, text.data(), records_text);
+  const Text record_texts(buffer, records_text);
+  char* const start = buffer + records_text;
   char* out = start;
   // A run of records becomes one record, so the records kept are written
   // at or before the place they are read from.
@@ -146,7 +151,7 @@ std::size_t spell_call_site_runs(Context& context, zorv_token* records, std::siz
     run.text_length = static_cast<std::uint32_t>(length);
     i = end;
   }
-  text.resize(records_text + static_cast<std::size_t>(out - start));
+  text = Text(buffer, records_text + static_cast<std::size_t>(out - start));
   return kept;
 }
 

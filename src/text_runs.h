@@ -22,11 +22,12 @@ inline constexpr std::size_t kShortestSpelledRun = 8;
 
 /// Replaces every run of at least `kShortestSpelledRun` sibling records of
 /// call-site trees among the `count` records at `records` with one ZORV_TEXT
-/// record, whose text, appended to `text`, spells them: each token followed by
-/// a space but a joint punct and an opening delimiter. The records that remain
-/// move up in place; returns how many there are. When there is no memory, or
-/// the texts would not fit the records' offsets, the context says so and the
-/// records are to be dropped.
-std::size_t spell_call_site_runs(Context& context, zorv_token* records, std::size_t count, Array<char>& text);
+/// record, whose text spells them: each token followed by a space but a
+/// joint punct and an opening delimiter. `text` holds the records' texts; it
+/// becomes a text in the context's arena that holds them and then the
+/// spelled ones. The records that remain move up in place; returns how many
+/// there are. When there is no memory, or the texts would not fit the
+/// records' offsets, the context says so and the records are to be dropped.
+std::size_t spell_call_site_runs(Context& context, zorv_token* records, std::size_t count, Text& text);
 
 }  // namespace zorv

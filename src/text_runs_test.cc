@@ -81,8 +81,7 @@ Records output_records(std::string_view rust_text, std::vector<std::string_view>
 std::string spelled_form(Records records) {
   Arena arena;
   Context context(arena);
-  Array<char> text(arena);
-  text.append(records.text.data(), records.text.size());
+  Text text(records.text.data(), records.text.size());
   records.tokens.resize(spell_call_site_runs(context, records.tokens.data(), records.tokens.size(), text));
   EXPECT_FALSE(context.failed()) << context.message();
   records.text.assign(text.data(), text.size());
