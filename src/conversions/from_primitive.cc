@@ -2,6 +2,7 @@
 
 #include "conversions/primitives.h"
 #include "frame/newtype.h"
+#include "frame/variants.h"
 #include "frame/zorv_traits.h"
 #include "syntax/template.h"
 
@@ -57,12 +58,7 @@ TokenStream enum_from_primitive(Context& context, const TypeDefinition& definiti
   const Token operand = Token::ident("n");
   const Token unused = Token::ident("_");
   const Token& name = definition.token(definition.name);
-  TokenStream clauses(context.arena());
-  for (const Variant& variant : definition.variants) {
-    if (context.failed()) break;
-    kClause.instantiate_into(context, clauses,
-                             {{"Operand", operand}, {"Name", name}, {"Variant", definition.token(variant.ident)}});
-  }
+  const TokenStream clauses = variant_rows(context, definition, kClause, {{"Operand", operand}, {"Name", name}});
   return traits.wrap(context, kImpl,
                      {{"Path", traits.path()},
                       {"Name", name},

@@ -2,6 +2,7 @@
 
 #include "conversions/primitives.h"
 #include "frame/newtype.h"
+#include "frame/variants.h"
 #include "frame/zorv_traits.h"
 #include "syntax/template.h"
 
@@ -50,14 +51,11 @@ TokenStream enum_to_primitive(Context& context, const TypeDefinition& definition
   // One arm of the `match`: the variant to its discriminant.
   static constexpr Template kArm("$Name::$Variant => $Name::$Variant as i64,");
   const Token& name = definition.token(definition.name);
-  TokenStream arms(context.arena());
-  for (const Variant& variant : definition.variants) {
-    if (context.failed()) break;
-    kArm.instantiate_into(context, arms, {{"Name", name}, {"Variant", definition.token(variant.ident)}});
-  }
+  const TokenStream arms = variant_rows(context, definition, kArm, {{"Name", name}});
   const Template& match = definition.variants.empty() ? kNoVariants : kMatch;
-  TokenStream body(context.arena());
-  match.instantiate_into(context, body, {{"Arms", arms}});
+  const Binding all_arms[] = {{"Arms", arms}};
+  TokenStream body = stream_for(context, all_arms);
+  match.instantiate_into(context, body, all_arms);
   return traits.wrap(context, kImpl, {{"Path", traits.path()}, {"Name", name}, {"Body", body}});
 }
 

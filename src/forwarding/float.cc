@@ -1,5 +1,7 @@
 #include "forwarding/float.h"
 
+#include <cstddef>
+
 #include "frame/newtype.h"
 #include "frame/zorv_traits.h"
 #include "syntax/template.h"
@@ -152,7 +154,12 @@ TokenStream float_(Context& context, const TypeDefinition& definition) {
   const ZorvTraits traits = ZorvTraits::read(context, definition);
   if (context.failed()) return TokenStream(context.arena());
   const Token& name = definition.token(definition.name);
+  // Room for every method as long as the longest shape, `sin_cos`, spells
+  // it with a one-token inner type (53 tokens), so that the stream does not
+  // copy itself as it grows method by method.
+  constexpr std::size_t kMethodTokens = 56;
   TokenStream methods(context.arena());
+  methods.reserve(kMethodTokens * (sizeof(kMethods) / sizeof(kMethods[0])));
   for (const FloatMethod& method : kMethods) {
     const Shape& shape = *method.shape;
     const Token method_name = Token::ident(method.name);

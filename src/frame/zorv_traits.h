@@ -24,6 +24,20 @@ inline constexpr Text kZorvTraitsAttribute = "zorv_traits";
 /// the trait crate as `_zorv_traits` and then holds `body`.
 void anon_const_trick(Context& context, TokenSlice body, TokenStream& out);
 
+/// A new stream with room for the tokens of `bindings`, each once, and for
+/// the few dozen that a template spells around them: a template that binds
+/// a large table of rows then copies it once, as the stream never grows
+/// past it. A template that spells more grows its stream once more.
+template <std::size_t N>
+TokenStream stream_for(Context& context, const Binding (&bindings)[N]) {
+  constexpr std::size_t kSpelledTokens = 128;
+  std::size_t size = kSpelledTokens;
+  for (const Binding& binding : bindings) size += binding.tokens.size();
+  TokenStream out(context.arena());
+  out.reserve(size);
+  return out;
+}
+
 class ZorvTraits {
  public:
   /// Reads the first `zorv_traits` attribute of the type, refusing one that
@@ -40,13 +54,10 @@ class ZorvTraits {
   /// named the path.
   template <std::size_t N>
   TokenStream wrap(Context& context, const Template& impl, const Binding (&bindings)[N]) const {
-    TokenStream out(context.arena());
-    if (explicit_) {
-      impl.instantiate_into(context, out, bindings);
-      return out;
-    }
-    TokenStream body(context.arena());
+    TokenStream body = stream_for(context, bindings);
     impl.instantiate_into(context, body, bindings);
+    if (explicit_) return body;
+    TokenStream out = stream_for(context, {{"Body", body}});
     anon_const_trick(context, body, out);
     return out;
   }
