@@ -210,6 +210,15 @@ class Array {
     size_ = size;
     return true;
   }
+  /// Appends `count` values left uninitialised, for the caller to write
+  /// at once: the first of them, or null, appending none, when there is no
+  /// memory.
+  T* extend(std::size_t count) {
+    if (count > capacity_ - size_ && !grow_to(size_ + count)) return nullptr;
+    T* const first = data_ + size_;
+    size_ += count;
+    return first;
+  }
   void pop_back() { --size_; }
   void clear() { size_ = 0; }
 

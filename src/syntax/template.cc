@@ -37,15 +37,20 @@ enum CharacterClass : std::uint8_t {
   kDollar,
 };
 
-struct CharacterClasses {
-  CharacterClass of[256];
+// Each character's class, whether it continues a word, and whether it may
+// not end one: a quote or a `#` after a word would make it the prefix of a
+// literal or a raw identifier.
+struct CharacterTable {
+  CharacterClass class_of[256];
+  bool in_word[256];
+  bool after_prefix[256];
 };
 
-constexpr CharacterClasses character_classes() {
-  CharacterClasses classes{};
+constexpr CharacterTable character_table() {
+  CharacterTable table{};
   for (int c = 0; c < 256; ++c) {
     const char character = static_cast<char>(c);
-    CharacterClass& of = classes.of[c];
+    CharacterClass& of = table.class_of[c];
     if (is_blank(character)) {
       of = kBlank;
     } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
@@ -56,28 +61,30 @@ constexpr CharacterClasses character_classes() {
       of = kLifetime;
     } else if (c == '$') {
       of = kDollar;
-    } else if (c == '(' || c == '[' || c == '{') {
+    } else if (delimiter_opened_by(character) != Delimiter::None) {
       of = kOpen;
-    } else if (c == ')' || c == ']' || c == '}') {
+    } else if (delimiter_closed_by(character) != Delimiter::None) {
       of = kClose;
     } else if (is_punct_character(character)) {
       of = kPunct;
     }
+    table.in_word[c] = of == kLetter || of == kDigit;
+    table.after_prefix[c] = c == '"' || c == '\'' || c == '#';
   }
-  return classes;
+  return table;
 }
 
-constexpr CharacterClasses kClasses = character_classes();
+constexpr CharacterTable kCharacters = character_table();
 
-constexpr CharacterClass class_of(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
-constexpr bool is_word_character(char c) { return class_of(c) == kLetter || class_of(c) == kDigit; }
+constexpr CharacterClass class_of(char c) { return kCharacters.class_of[static_cast<unsigned char>(c)]; }
+constexpr bool in_word(char c) { return kCharacters.in_word[static_cast<unsigned char>(c)]; }
 
 // The start of a template's text on one line, for a message.
 Text excerpt(Arena& arena, Text text) {
   constexpr std::size_t kLongest = 60;
   TextBuilder out(arena);
   for (const char c : text) {
-    const bool blank = is_blank(c);
+    const bool blank = class_of(c) == kBlank;
     if (blank && (out.size() == 0 || out.text().back() == ' ')) continue;
     if (out.size() == kLongest) {
       out.append("...");
@@ -99,161 +106,192 @@ void template_fault(Context& context, Text text, const Text (&parts)[N]) {
 }
 
 // One instantiation: the template's text lexed into `out` with the
-// placeholders replaced.
+// placeholders replaced. The lexing functions take the position of what
+// they lex, and return the position after it, or null when they recorded a
+// fault.
 class Instantiation {
  public:
   Instantiation(Context& context, Text text, TokenStream& out, const Binding* bindings, std::size_t count, Span span)
-      : context_(context), text_(text), out_(out), bindings_(bindings), count_(count), span_(span) {}
+      : context_(context), text_(text), end_(text.end()), out_(out), bindings_(bindings), count_(count), span_(span) {}
 
   void run();
 
  private:
-  // Each records a fault of the template and returns false.
+  // Each records a fault of the template and returns null.
   template <std::size_t N>
-  bool fault(const Text (&parts)[N]) {
+  const char* fault(const Text (&parts)[N]) {
     template_fault(context_, text_, parts);
-    return false;
+    return nullptr;
   }
-  bool does_not_lex(Text what) { return fault({"does not lex: ", what}); }
+  const char* does_not_lex(Text what) { return fault({"does not lex: ", what}); }
 
-  bool word(std::size_t& at);
-  bool close(std::size_t at);
-  bool lifetime(std::size_t at);
-  bool punctuation(std::size_t& at);
-  bool placeholder(std::size_t& at);
-  void push(TokenKind kind, Text text, Spacing spacing = Spacing::Alone) {
-    out_.push(Token{kind, spacing, Delimiter::None, span_, 0, text});
+  const char* word_end(const char* at) const {
+    while (at != end_ && in_word(*at)) ++at;
+    return at;
+  }
+  // Whether `at` is the end of a word that would be the prefix of a literal
+  // or a raw identifier.
+  bool before_prefixed(const char* at) const {
+    return at != end_ && kCharacters.after_prefix[static_cast<unsigned char>(*at)];
+  }
+  const char* prefixed(Text word, const char* at) {
+    return does_not_lex(build_message(context_.arena(), {"`", word, Text(at, 1),
+                                                         "` may start a prefixed literal or a raw identifier, which "
+                                                         "templates do not take"}));
+  }
+
+  const char* identifier(const char* at);
+  const char* integer(const char* at);
+  const char* close(const char* at);
+  const char* lifetime(const char* at);
+  const char* punctuation(const char* at);
+  const char* placeholder(const char* at);
+  void push(TokenKind kind, const char* at, std::size_t size, Spacing spacing = Spacing::Alone) {
+    out_.push(Token{kind, spacing, Delimiter::None, span_, 0, Text(at, size)});
   }
   // What no placeholder or binding told while the text was lexed.
   void check_bindings();
 
   Context& context_;
   const Text text_;
+  const char* const end_;
   TokenStream& out_;
   const Binding* const bindings_;
   const std::size_t count_;
   const Span span_;
-  std::size_t depth_ = 0;     // the groups of the text open in `out_`
-  std::uint32_t taken_ = 0;   // a bit for each binding that a placeholder took
+  std::size_t depth_ = 0;    // the groups of the text open in `out_`
+  std::uint32_t taken_ = 0;  // a bit for each binding that a placeholder took
   // The names of the placeholders without a binding, the first ones only:
   // one more than every binding could serve tells that the text names too
   // many for an instantiation.
-  Text unbound_[Template::kMaxBindings + 1];
+  struct Name {
+    const char* data;
+    std::size_t size;
+  };
+  Name unbound_[Template::kMaxBindings + 1];  // the first `unbound_count_` hold names
   std::size_t unbound_count_ = 0;
 };
 
 void Instantiation::run() {
-  const std::size_t size = text_.size();
-  std::size_t at = 0;
-  while (at < size) {
-    const char c = text_[at];
-    bool lexed = true;
-    switch (class_of(c)) {
-      case kBlank: ++at; break;
-      case kLetter:
-      case kDigit: lexed = word(at); break;
-      case kPunct: lexed = punctuation(at); break;
+  const char* at = text_.begin();
+  while (at != end_) {
+    // Blanks stand before most tokens: skipped here, they need no turn of
+    // the switch of their own.
+    while (class_of(*at) == kBlank) {
+      if (++at == end_) break;
+    }
+    if (at == end_) break;
+    // Identifiers are the most frequent tokens, and need no switch either.
+    const CharacterClass first = class_of(*at);
+    if (first == kLetter) {
+      at = identifier(at);
+      if (at == nullptr) return;
+      continue;
+    }
+    switch (first) {
+      case kBlank:
+      case kLetter: continue;
+      case kDigit: at = integer(at); break;
+      case kPunct: at = punctuation(at); break;
       case kOpen:
         ++depth_;
-        out_.open(delimiter_opened_by(c), span_);
+        out_.open(delimiter_opened_by(*at), span_);
         ++at;
+        continue;
+      case kClose: at = close(at); break;
+      case kLifetime: at = lifetime(at); break;
+      case kDollar: at = placeholder(at); break;
+      case kOther:
+        at = does_not_lex(build_message(context_.arena(), {"templates take no `", Text(at, 1), "`"}));
         break;
-      case kClose: lexed = close(at++); break;
-      case kLifetime: lexed = lifetime(at++); break;
-      case kDollar: lexed = placeholder(at); break;
-      case kOther: lexed = does_not_lex(build_message(context_.arena(), {"templates take no `", text_.substr(at, 1), "`"}));
     }
-    if (!lexed) return;
+    if (at == nullptr) return;
   }
   if (depth_ != 0) {
-    does_not_lex(build_message(context_.arena(), {"unclosed delimiter `", opening_text(out_[out_.innermost_open()].delimiter), "`"}));
+    const Text opening = opening_text(out_[out_.innermost_open()].delimiter);
+    does_not_lex(build_message(context_.arena(), {"unclosed delimiter `", opening, "`"}));
     return;
   }
   check_bindings();
 }
 
-bool Instantiation::word(std::size_t& at) {
-  const std::size_t start = at;
-  while (at < text_.size() && is_word_character(text_[at])) ++at;
-  const Text word = text_.substr(start, at - start);
-  const char next = at < text_.size() ? text_[at] : '\0';
-  if (next == '"' || next == '\'' || next == '#') {
-    return does_not_lex(build_message(context_.arena(), {"`", word, text_.substr(at, 1),
-                                 "` may start a prefixed literal or a raw identifier, which templates do not take"}));
-  }
-  if (class_of(word[0]) == kLetter) {
-    push(TokenKind::Ident, word);
-    return true;
-  }
-  for (const char digit : word) {
-    if (class_of(digit) != kDigit) {
-      return does_not_lex(build_message(context_.arena(), {"`", word, "` is no decimal integer, the one literal templates take"}));
-    }
-  }
-  if (next == '.' && !(at + 1 < text_.size() && class_of(text_[at + 1]) == kLetter)) {
-    return does_not_lex(build_message(context_.arena(), {"`", word, ".` starts a float, which templates do not take"}));
-  }
-  push(TokenKind::Literal, word);
-  return true;
+const char* Instantiation::identifier(const char* at) {
+  const char* const end = word_end(at + 1);
+  if (before_prefixed(end)) return prefixed(Text(at, end - at), end);
+  push(TokenKind::Ident, at, end - at);
+  return end;
 }
 
-bool Instantiation::close(std::size_t at) {
-  const Text here = text_.substr(at, 1);
+const char* Instantiation::integer(const char* at) {
+  const char* const end = word_end(at + 1);
+  const Text word(at, end - at);
+  if (before_prefixed(end)) return prefixed(word, end);
+  for (const char digit : word) {
+    if (class_of(digit) != kDigit) {
+      return does_not_lex(
+          build_message(context_.arena(), {"`", word, "` is no decimal integer, the one literal templates take"}));
+    }
+  }
+  if (end != end_ && *end == '.' && !(end + 1 != end_ && class_of(end[1]) == kLetter)) {
+    return does_not_lex(build_message(context_.arena(), {"`", word, ".` starts a float, which templates do not take"}));
+  }
+  push(TokenKind::Literal, at, end - at);
+  return end;
+}
+
+const char* Instantiation::close(const char* at) {
+  const Text here(at, 1);
   if (depth_ == 0) return does_not_lex(build_message(context_.arena(), {"unexpected closing delimiter `", here, "`"}));
   const Delimiter expected = out_.balanced() ? Delimiter::None : out_[out_.innermost_open()].delimiter;
-  if (delimiter_closed_by(here[0]) != expected) {
+  if (delimiter_closed_by(*at) != expected) {
     return does_not_lex(build_message(
         context_.arena(), {"mismatched closing delimiter: expected `", closing_text(expected), "`, found `", here, "`"}));
   }
   --depth_;
   out_.close(span_);
-  return true;
+  return at + 1;
 }
 
 // A lifetime: a joint `'` before its name, which the word after it pushes;
 // a character literal would have a closing `'`.
-bool Instantiation::lifetime(std::size_t at) {
-  std::size_t end = at + 1;
-  while (end < text_.size() && is_word_character(text_[end])) ++end;
-  if (end == at + 1 || class_of(text_[at + 1]) != kLetter || (end < text_.size() && text_[end] == '\'')) {
+const char* Instantiation::lifetime(const char* at) {
+  const char* const end = word_end(at + 1);
+  if (end == at + 1 || class_of(at[1]) != kLetter || (end != end_ && *end == '\'')) {
     return does_not_lex("templates take no character literals");
   }
-  push(TokenKind::Punct, text_.substr(at, 1), Spacing::Joint);
-  return true;
+  push(TokenKind::Punct, at, 1, Spacing::Joint);
+  return at + 1;
 }
 
 // One operator, as single-character puncts of which all but the last are
 // joint. Most puncts of a template stand by themselves, before a blank or
-// a word: only a punct before another needs the table of operators.
-bool Instantiation::punctuation(std::size_t& at) {
-  const char c = text_[at];
-  const char next = at + 1 < text_.size() ? text_[at + 1] : '\0';
-  if (c == '/' && (next == '/' || next == '*')) return does_not_lex("templates take no comments");
-  if (at == 0 && c == '#' && next == '!') return does_not_lex("templates take no shebang line");
-  const std::size_t length = class_of(next) == kPunct ? operator_length(text_.substr(at)) : 1;
-  for (std::size_t k = 0; k < length; ++k) {
-    push(TokenKind::Punct, text_.substr(at + k, 1), k + 1 < length ? Spacing::Joint : Spacing::Alone);
+// a word: only a punct before another needs the operators' lengths.
+const char* Instantiation::punctuation(const char* at) {
+  const char next = at + 1 != end_ ? at[1] : '\0';
+  if (*at == '/' && (next == '/' || next == '*')) return does_not_lex("templates take no comments");
+  if (at == text_.begin() && *at == '#' && next == '!') return does_not_lex("templates take no shebang line");
+  if (class_of(next) != kPunct) {
+    push(TokenKind::Punct, at, 1);
+    return at + 1;
   }
-  at += length;
-  return true;
+  const std::size_t length = operator_length(Text(at, end_ - at));
+  for (std::size_t k = 0; k + 1 < length; ++k) push(TokenKind::Punct, at + k, 1, Spacing::Joint);
+  push(TokenKind::Punct, at + length - 1, 1);
+  return at + length;
 }
 
 // `$`, blanks maybe, and the name of a placeholder, which its binding's
 // tokens replace.
-bool Instantiation::placeholder(std::size_t& at) {
+const char* Instantiation::placeholder(const char* at) {
   ++at;
-  while (at < text_.size() && class_of(text_[at]) == kBlank) ++at;
-  if (at == text_.size() || class_of(text_[at]) != kLetter) return fault({"has a `$` that names no placeholder"});
-  const std::size_t start = at;
-  while (at < text_.size() && is_word_character(text_[at])) ++at;
-  const Text name = text_.substr(start, at - start);
-  const char next = at < text_.size() ? text_[at] : '\0';
-  if (next == '"' || next == '\'' || next == '#') {
-    return does_not_lex(build_message(context_.arena(), {"`", name, text_.substr(at, 1),
-                                 "` may start a prefixed literal or a raw identifier, which templates do not take"}));
-  }
+  while (at != end_ && class_of(*at) == kBlank) ++at;
+  if (at == end_ || class_of(*at) != kLetter) return fault({"has a `$` that names no placeholder"});
+  const char* const end = word_end(at + 1);
+  const Text name(at, end - at);
+  if (before_prefixed(end)) return prefixed(name, end);
   for (std::size_t i = 0; i < count_; ++i) {
-    if (bindings_[i].name != name) continue;
+    const Text bound = bindings_[i].name;
+    if (bound.size() != name.size() || bound[0] != name[0] || bound != name) continue;
     taken_ |= std::uint32_t{1} << i;
     const TokenSlice tokens = bindings_[i].tokens;
     if (tokens.size() == 1 && !tokens[0].is_delimiter()) {
@@ -261,12 +299,12 @@ bool Instantiation::placeholder(std::size_t& at) {
     } else {
       out_.append(tokens);
     }
-    return true;
+    return end;
   }
   bool named = false;
-  for (std::size_t i = 0; i < unbound_count_; ++i) named = named || unbound_[i] == name;
-  if (!named && unbound_count_ < Template::kMaxBindings + 1) unbound_[unbound_count_++] = name;
-  return true;
+  for (std::size_t i = 0; i < unbound_count_; ++i) named = named || Text(unbound_[i].data, unbound_[i].size) == name;
+  if (!named && unbound_count_ < Template::kMaxBindings + 1) unbound_[unbound_count_++] = Name{name.data(), name.size()};
+  return end;
 }
 
 void Instantiation::check_bindings() {
@@ -275,7 +313,7 @@ void Instantiation::check_bindings() {
   if (taken_count + unbound_count_ > Template::kMaxBindings) {
     fault({"names more placeholders than an instantiation holds"});
   } else if (unbound_count_ != 0) {
-    fault({"has no binding for `$", unbound_[0], "`"});
+    fault({"has no binding for `$", Text(unbound_[0].data, unbound_[0].size), "`"});
   }
   // Of bindings with one name, the first serves the placeholders.
   for (std::size_t i = 0; i < count_ && !context_.failed(); ++i) {

@@ -1,21 +1,34 @@
 #include "syntax/token.h"
 
 namespace zorv {
-namespace {
-
-constexpr Delimiter kVisibleDelimiters[] = {Delimiter::Parenthesis, Delimiter::Brace, Delimiter::Bracket};
-
-}  // namespace
 
 std::size_t operator_length(Text text) {
-  static constexpr Text kOperators[] = {
-      "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&",
-      "||",  "+=",  "-=",  "*=",  "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..",
-  };
-  for (const Text op : kOperators) {
-    if (text.starts_with(op)) return op.size();
+  // By the first character, the operators that start with it, longest
+  // first: `<<=` `<<` `<=`, `>>=` `>>` `>=`, `...` `..=` `..`, `::`, `->`
+  // `-=`, `=>` `==`, `!=`, `&&` `&=`, `||` `|=`, `+=`, `*=`, `/=`, `%=`, `^=`.
+  const char second = text.size() > 1 ? text[1] : '\0';
+  const char third = text.size() > 2 ? text[2] : '\0';
+  switch (text.empty() ? '\0' : text[0]) {
+    case '<':
+    case '>':
+      if (second == text[0]) return third == '=' ? 3 : 2;
+      return second == '=' ? 2 : 1;
+    case '.':
+      if (second != '.') return 1;
+      return third == '.' || third == '=' ? 3 : 2;
+    case ':': return second == ':' ? 2 : 1;
+    case '-': return second == '>' || second == '=' ? 2 : 1;
+    case '=': return second == '>' || second == '=' ? 2 : 1;
+    case '&':
+    case '|': return second == text[0] || second == '=' ? 2 : 1;
+    case '!':
+    case '+':
+    case '*':
+    case '/':
+    case '%':
+    case '^': return second == '=' ? 2 : 1;
+    default: return 1;
   }
-  return 1;
 }
 
 Token Token::punct(char c, Spacing spacing, Span span) {
@@ -28,17 +41,17 @@ Token Token::punct(char c, Spacing spacing, Span span) {
   return token;
 }
 
-bool TokenStream::link_last() {
-  const std::size_t at = tokens_.size() - 1;
+// Inline, as the pairing of every delimiter that a stream is given.
+inline bool TokenStream::link(std::size_t at) {
   Token& token = tokens_[at];
   const auto index = static_cast<std::uint32_t>(at);
   token.partner = index;
   if (token.kind == TokenKind::Open) {
-    if (!open_groups_.push_back(index)) {
-      tokens_.pop_back();
-      return false;
-    }
-  } else if (!open_groups_.empty()) {
+    if (open_groups_.push_back(index)) return true;
+    tokens_.resize(at);
+    return false;
+  }
+  if (!open_groups_.empty()) {
     const std::uint32_t opener = open_groups_.back();
     open_groups_.pop_back();
     token.partner = opener;
@@ -47,22 +60,17 @@ bool TokenStream::link_last() {
   return true;
 }
 
-bool TokenStream::open(Delimiter delimiter, Span span) {
-  return push(Token::delimiter_token(TokenKind::Open, delimiter, span));
-}
-
-bool TokenStream::close(Span span) {
-  const Delimiter delimiter = open_groups_.empty() ? Delimiter::None : tokens_[open_groups_.back()].delimiter;
-  return push(Token::delimiter_token(TokenKind::Close, delimiter, span));
-}
+bool TokenStream::push_delimiter(const Token& token) { return tokens_.push_back(token) && link(tokens_.size() - 1); }
 
 bool TokenStream::append(TokenSlice tokens) {
-  // One reserve for all of them, grown geometrically as `push_back` does:
-  // an exact reserve per append would copy the whole stream every time.
-  const std::size_t needed = tokens_.size() + tokens.size();
-  if (!tokens_.reserve(needed > 2 * tokens_.size() ? needed : 2 * tokens_.size())) return false;
+  Token* to = tokens_.extend(tokens.size());
+  if (to == nullptr) return false;
+  // Copied one by one, which for the few tokens of most bindings costs less
+  // than a call of `memcpy`, and each delimiter paired as it comes.
   for (const Token& token : tokens) {
-    if (!push(token)) return false;
+    *to = token;
+    if (token.is_delimiter() && !link(static_cast<std::size_t>(to - tokens_.data()))) return false;
+    ++to;
   }
   return true;
 }
@@ -70,20 +78,6 @@ bool TokenStream::append(TokenSlice tokens) {
 void mark_as_input(TokenStream& tokens) {
   std::uint32_t index = 0;
   for (Token& token : tokens.tokens_) token.span = Span::of_input(index++);
-}
-
-Delimiter delimiter_opened_by(char c) {
-  for (const Delimiter d : kVisibleDelimiters) {
-    if (opening_character(d) == c) return d;
-  }
-  return Delimiter::None;
-}
-
-Delimiter delimiter_closed_by(char c) {
-  for (const Delimiter d : kVisibleDelimiters) {
-    if (closing_character(d) == c) return d;
-  }
-  return Delimiter::None;
 }
 
 Text kind_name(TokenKind kind) {

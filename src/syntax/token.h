@@ -49,8 +49,18 @@ constexpr Text pair_text(Delimiter d) {
 
 /// The delimiter that `c` opens, or that it closes; `None` when it opens or
 /// closes no group, as no character does an invisible one.
-Delimiter delimiter_opened_by(char c);
-Delimiter delimiter_closed_by(char c);
+constexpr Delimiter delimiter_opened_by(char c) {
+  for (std::size_t d = 0; d < static_cast<std::size_t>(Delimiter::None); ++d) {
+    if (kDelimiterCharacters[d][0] == c) return static_cast<Delimiter>(d);
+  }
+  return Delimiter::None;
+}
+constexpr Delimiter delimiter_closed_by(char c) {
+  for (std::size_t d = 0; d < static_cast<std::size_t>(Delimiter::None); ++d) {
+    if (kDelimiterCharacters[d][1] == c) return static_cast<Delimiter>(d);
+  }
+  return Delimiter::None;
+}
 
 /// Every character that a punct token holds: one that is a punct by itself
 /// or in an operator, or the `'` of a lifetime, which Rust text writes
@@ -72,7 +82,7 @@ constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c
 /// joint (`::` is `:` joint, `:` alone), and a character that does not
 /// belong to the same operator as the next one stays alone even when
 /// punctuation follows (`>::` is `>` alone, `:` joint, `:` alone). Every
-/// stage that reads Rust text splits it through this table.
+/// stage that reads Rust text splits it through this function.
 std::size_t operator_length(Text text);
 
 /// Where a token's span comes from: the derive's call site, or the input
@@ -164,17 +174,19 @@ class TokenStream {
   /// Appends one token. An `Open` starts a group and a `Close` ends the
   /// innermost open one; their `partner` fields are set here. False,
   /// appending nothing, when there is no memory.
-  bool push(const Token& token) {
-    if (!tokens_.push_back(token)) return false;
-    return !token.is_delimiter() || link_last();
-  }
+  bool push(const Token& token) { return token.is_delimiter() ? push_delimiter(token) : tokens_.push_back(token); }
   bool push_ident(Text text, Span span = Span::call_site()) { return push(Token::ident(text, span)); }
   bool push_punct(char c, Spacing spacing, Span span = Span::call_site()) {
     return push(Token::punct(c, spacing, span));
   }
-  bool open(Delimiter delimiter, Span span = Span::call_site());
+  bool open(Delimiter delimiter, Span span = Span::call_site()) {
+    return push_delimiter(Token::delimiter_token(TokenKind::Open, delimiter, span));
+  }
   /// Closes the innermost open group, with its delimiter.
-  bool close(Span span = Span::call_site());
+  bool close(Span span = Span::call_site()) {
+    const Delimiter delimiter = open_groups_.empty() ? Delimiter::None : tokens_[open_groups_.back()].delimiter;
+    return push_delimiter(Token::delimiter_token(TokenKind::Close, delimiter, span));
+  }
   /// Appends copies of `tokens`, as `push` would one by one: they need not
   /// be balanced.
   bool append(TokenSlice tokens);
@@ -198,9 +210,13 @@ class TokenStream {
   std::uint32_t innermost_open() const { return open_groups_.back(); }
 
  private:
-  // Sets the partner indices of the delimiter just appended; false, taking
-  // it back, when there is no memory to open its group.
-  bool link_last();
+  // `push` of an `Open` or a `Close`, which pairs it; out of line, so that
+  // pushing any other token stays a few instructions where it is called.
+  bool push_delimiter(const Token& token);
+  // Sets the partner indices of the delimiter at `at`, when the delimiters
+  // before it are paired; false, taking back the tokens from `at` on, when
+  // there is no memory to open its group.
+  bool link(std::size_t at);
 
   friend void mark_as_input(TokenStream& tokens);
 
