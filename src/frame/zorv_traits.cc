@@ -53,17 +53,24 @@ ZorvTraits ZorvTraits::read(Context& context, const TypeDefinition& definition) 
   return default_path;
 }
 
-void anon_const_trick(Context& context, TokenSlice body, TokenStream& out) {
-  static constexpr Template kWrapper(R"(
+void open_anon_const(Context& context, TokenStream& out) {
+  static constexpr Template kConstant(R"(
     #[allow(non_upper_case_globals, unused_qualifications)]
-    const _: () = {
+    const _: () =
+  )");
+  static constexpr Template kImport(R"(
         #[allow(clippy::useless_attribute)]
         #[allow(rust_2018_idioms)]
         extern crate zorv_traits as _zorv_traits;
-        $Body
-    };
   )");
-  kWrapper.instantiate_into(context, out, {{"Body", body}});
+  kConstant.instantiate_into(context, out);
+  out.open(Delimiter::Brace);
+  kImport.instantiate_into(context, out);
+}
+
+void close_anon_const(TokenStream& out) {
+  out.close();
+  out.push_punct(';', Spacing::Alone);
 }
 
 }  // namespace zorv

@@ -20,17 +20,31 @@ namespace zorv {
 /// The helper attribute that names the trait crate.
 inline constexpr Text kZorvTraitsAttribute = "zorv_traits";
 
-/// Appends the scoping wrapper: an anonymous constant whose block imports
-/// the trait crate as `_zorv_traits` and then holds `body`.
-void anon_const_trick(Context& context, TokenSlice body, TokenStream& out);
+/// The scoping wrapper is an anonymous constant whose block imports the
+/// trait crate as `_zorv_traits` and then holds the impl:
+///
+///     #[allow(non_upper_case_globals, unused_qualifications)]
+///     const _: () = {
+///         #[allow(clippy::useless_attribute)]
+///         #[allow(rust_2018_idioms)]
+///         extern crate zorv_traits as _zorv_traits;
+///         impl ...
+///     };
+///
+/// `open_anon_const` appends all that comes before the impl and leaves the
+/// block open, so that the impl is instantiated straight into it rather
+/// than built apart and copied; `close_anon_const` closes it.
+void open_anon_const(Context& context, TokenStream& out);
+void close_anon_const(TokenStream& out);
 
 /// A new stream with room for the tokens of `bindings`, each once, and for
-/// the few dozen that a template spells around them: a template that binds
-/// a large table of rows then copies it once, as the stream never grows
-/// past it. A template that spells more grows its stream once more.
+/// the few dozen that a template and the wrapper spell around them: a
+/// template that binds a large table of rows then copies it once, as the
+/// stream never grows past it. A template that spells more grows its
+/// stream once more.
 template <std::size_t N>
 TokenStream stream_for(Context& context, const Binding (&bindings)[N]) {
-  constexpr std::size_t kSpelledTokens = 128;
+  constexpr std::size_t kSpelledTokens = 256;
   std::size_t size = kSpelledTokens;
   for (const Binding& binding : bindings) size += binding.tokens.size();
   TokenStream out(context.arena());
@@ -51,14 +65,13 @@ class ZorvTraits {
   bool is_explicit() const { return explicit_; }
 
   /// The instantiation of `impl`, in the scoping wrapper unless the user
-  /// named the path.
+  /// named the path: one stream, reserved for all of it and written once.
   template <std::size_t N>
   TokenStream wrap(Context& context, const Template& impl, const Binding (&bindings)[N]) const {
-    TokenStream body = stream_for(context, bindings);
-    impl.instantiate_into(context, body, bindings);
-    if (explicit_) return body;
-    TokenStream out = stream_for(context, {{"Body", body}});
-    anon_const_trick(context, body, out);
+    TokenStream out = stream_for(context, bindings);
+    if (!explicit_) open_anon_const(context, out);
+    impl.instantiate_into(context, out, bindings);
+    if (!explicit_) close_anon_const(out);
     return out;
   }
 
