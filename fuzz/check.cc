@@ -286,8 +286,8 @@ void check_every_derive(const FuzzRecords& input, std::uint32_t seed) {
       broken(derive, "input that does not parse was refused: " + std::string(result_text(*result)));
     }
     // Repeating every call, and spelling its runs, would triple the cost of
-    // a run; one derive per input, chosen by the input, covers them all over
-    // a run.
+    // each input; one derive per input, chosen by the input, covers them all
+    // over a fuzzing session.
     if (derive == seed % derive_count) {
       const Result again = expand_with(derive, input);
       if (!same_bytes(*result, *again)) broken(derive, "a second expansion gave other bytes");

@@ -173,11 +173,11 @@ TEST(FloatTest, ListsTheMethodsInTheOrderOfTheTrait) {
   EXPECT_EQ(names, std::vector<std::string>(std::begin(expected), std::end(expected)));
 }
 
-// Occurrences of `run` in `tokens`, spans included.
-int occurrences(TokenSlice tokens, TokenSlice run) {
+// Occurrences of `sequence` in `tokens`, spans included.
+int occurrences(TokenSlice tokens, TokenSlice sequence) {
   int count = 0;
-  for (std::size_t at = 0; at + run.size() <= tokens.size(); ++at) {
-    count += std::equal(run.begin(), run.end(), tokens.begin() + at, [](const Token& a, const Token& b) {
+  for (std::size_t at = 0; at + sequence.size() <= tokens.size(); ++at) {
+    count += std::equal(sequence.begin(), sequence.end(), tokens.begin() + at, [](const Token& a, const Token& b) {
       return a.kind == b.kind && a.text == b.text && a.spacing == b.spacing && a.delimiter == b.delimiter &&
              a.span == b.span;
     });
