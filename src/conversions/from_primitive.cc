@@ -27,6 +27,8 @@ TokenStream newtype_from_primitive(Context& context, const TypeDefinition& defin
                               {"Inner", inner},
                               {"Path", traits.path()},
                               {"Name", name}});
+    // Every method is as long as the first: room for all of them at once.
+    if (&primitive == kPrimitives) methods.reserve(methods.size() * kPrimitiveCount);
   }
   return traits.wrap(context, kImpl, {{"Path", traits.path()}, {"Name", name}, {"Methods", methods}});
 }

@@ -2,6 +2,8 @@
 // convert, and the shapes of type they accept.
 #pragma once
 
+#include <cstddef>
+
 #include "syntax/context.h"
 #include "syntax/small_types.h"
 #include "syntax/type_definition.h"
@@ -25,6 +27,8 @@ inline constexpr Primitive kPrimitives[] = {
     {"u16", "from_u16", "to_u16"},       {"u32", "from_u32", "to_u32"},    {"u128", "from_u128", "to_u128"},
     {"f32", "from_f32", "to_f32"},       {"f64", "from_f64", "to_f64"},
 };
+
+inline constexpr std::size_t kPrimitiveCount = sizeof(kPrimitives) / sizeof(kPrimitives[0]);
 
 /// Refuses, with the messages of the derive `trait`, a type that is not an
 /// enum of unit variants; for the types that have no inner type.

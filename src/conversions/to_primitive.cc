@@ -25,6 +25,8 @@ TokenStream newtype_to_primitive(Context& context, const TypeDefinition& definit
                               {"Prim", Token::ident(primitive.type)},
                               {"Inner", inner},
                               {"Path", traits.path()}});
+    // Every method is as long as the first: room for all of them at once.
+    if (&primitive == kPrimitives) methods.reserve(methods.size() * kPrimitiveCount);
   }
   return traits.wrap(context, kImpl,
                      {{"Path", traits.path()}, {"Name", definition.token(definition.name)}, {"Methods", methods}});
