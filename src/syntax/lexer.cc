@@ -33,21 +33,12 @@ std::size_t line_end(Text text, std::size_t from) {
   return newline == kNone ? text.size() : newline;
 }
 
-// The byte length of the whitespace character at `at`, or 0. Besides ASCII
-// whitespace Rust counts U+0085, U+200E, U+200F, U+2028 and U+2029.
+// The byte length of the whitespace character at `at`, or 0. Besides the
+// blanks of the core's own texts Rust counts the vertical tab, the form
+// feed, U+0085, U+200E, U+200F, U+2028 and U+2029.
 std::size_t whitespace_length(Text text, std::size_t at) {
   if (at >= text.size()) return 0;
-  switch (text[at]) {
-    case ' ':
-    case '\t':
-    case '\n':
-    case '\r':
-    case '\v':
-    case '\f':
-      return 1;
-    default:
-      break;
-  }
+  if (is_blank(text[at]) || text[at] == '\v' || text[at] == '\f') return 1;
   const Text rest = text.substr(at);
   if (rest.starts_with("\xC2\x85")) return 2;
   if (rest.size() >= 3 && rest.starts_with("\xE2\x80")) {

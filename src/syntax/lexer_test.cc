@@ -271,5 +271,34 @@ TEST(Lexer, HandlesDeepNestingWithoutRecursion) {
   EXPECT_EQ(commented.tokens.size(), 1u);
 }
 
+// Memory that runs out ends the lexing with an error of its own and no
+// tokens, wherever it runs out; with memory enough the tokens are all there.
+TEST(Lexer, RunningOutOfMemoryIsAnErrorWithNoTokens) {
+  std::string source;
+  for (int i = 0; i < 300; ++i) source += "/// doc " + std::to_string(i) + "\n#[a(b = \"c\")] fn f(x: &'a [u8; 3]) {}\n";
+  const LexedSource whole = lexed_source(source);
+  ASSERT_FALSE(whole.failed());
+  bool stopped = false;
+  bool completed = false;
+  for (std::size_t blocks = 0; blocks < 12; ++blocks) {
+    SCOPED_TRACE(::testing::Message() << blocks << " blocks");
+    testing::RationedAllocator rationed{blocks};
+    Arena arena(rationed.allocator());
+    const LexedSource lexed = lex(arena, testing::text_of(source));
+    if (!arena.out_of_memory()) {
+      EXPECT_FALSE(lexed.failed()) << lexed.error.message;
+      EXPECT_EQ(testing::dump(lexed.tokens), testing::dump(whole.tokens));
+      completed = true;
+      continue;
+    }
+    stopped = true;
+    EXPECT_EQ(lexed.error.message, "the lexer ran out of memory");
+    EXPECT_TRUE(lexed.tokens.empty());
+    EXPECT_TRUE(lexed.offsets.empty());
+  }
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(completed);
+}
+
 }  // namespace
 }  // namespace zorv

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +20,9 @@ using testing::str;
 using testing::test_arena;
 using testing::text_of;
 
-// Every delimiter's partner is the one a walk of the stream pairs it with.
-::testing::AssertionResult partners_pair_up(const TokenStream& tokens) {
+// Every delimiter's partner is the one a walk of the stream pairs it with;
+// unless `all_closed`, groups may be left open.
+::testing::AssertionResult partners_pair_up(const TokenStream& tokens, bool all_closed = true) {
   std::vector<std::uint32_t> open;
   for (std::uint32_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i].kind == TokenKind::Open) open.push_back(i);
@@ -33,7 +33,7 @@ using testing::text_of;
     }
     open.pop_back();
   }
-  if (!open.empty()) return ::testing::AssertionFailure() << "token " << open.back() << " is not closed";
+  if (all_closed && !open.empty()) return ::testing::AssertionFailure() << "token " << open.back() << " is not closed";
   return ::testing::AssertionSuccess();
 }
 
@@ -342,19 +342,9 @@ TEST(TemplateTest, RunningOutOfMemoryFailsTheExpansion) {
   const TokenStream input = input_tokens("Meters f64");
   const TokenSlice name = input.slice(0, 1);
   static constexpr Template kMethod("fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) }");
-  struct Budget {
-    std::size_t blocks_left;
-  };
-  const auto allocate = [](void* context, std::size_t size) -> void* {
-    auto* budget = static_cast<Budget*>(context);
-    if (budget->blocks_left == 0) return nullptr;
-    --budget->blocks_left;
-    return std::malloc(size);
-  };
-  const auto release = [](void*, void* block) { std::free(block); };
   for (std::size_t blocks = 0; blocks < 4; ++blocks) {
-    Budget budget{blocks};
-    Arena arena(Allocator{allocate, release, &budget});
+    testing::RationedAllocator rationed{blocks};
+    Arena arena(rationed.allocator());
     Context context(arena);
     TokenStream methods(arena);
     for (int i = 0; i < 200; ++i) {
@@ -362,6 +352,7 @@ TEST(TemplateTest, RunningOutOfMemoryFailsTheExpansion) {
     }
     EXPECT_EQ(context.failure(), FailureKind::OutOfMemory) << blocks << " blocks";
     EXPECT_TRUE(context.message().empty()) << blocks << " blocks";
+    EXPECT_TRUE(partners_pair_up(methods, false)) << blocks << " blocks";
   }
 }
 

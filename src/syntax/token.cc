@@ -46,12 +46,14 @@ inline bool TokenStream::link(std::size_t at) {
   Token& token = tokens_[at];
   const auto index = static_cast<std::uint32_t>(at);
   token.partner = index;
-  if (token.kind == TokenKind::Open) {
-    if (open_groups_.push_back(index)) return true;
+  // Once memory has run out, an `Open` may have been refused, and a `Close`
+  // after it would pair with the wrong one.
+  const bool opens = token.kind == TokenKind::Open;
+  if (arena().out_of_memory() || (opens && !open_groups_.push_back(index))) {
     tokens_.resize(at);
     return false;
   }
-  if (!open_groups_.empty()) {
+  if (!opens && !open_groups_.empty()) {
     const std::uint32_t opener = open_groups_.back();
     open_groups_.pop_back();
     token.partner = opener;

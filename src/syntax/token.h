@@ -163,8 +163,9 @@ class TokenSlice {
 
 /// A growable token stream in an arena. Pushing tokens keeps the partner
 /// indices of groups right, provided every `Open` is eventually matched by
-/// a `Close`. When the arena runs out of memory a push appends nothing; the
-/// stream stays well formed as far as it goes, and the expansion fails.
+/// a `Close`. When the arena runs out of memory a push appends nothing, and
+/// from then on no delimiter is appended: the stream stays well formed as
+/// far as it goes, and the expansion fails.
 class TokenStream {
  public:
   explicit TokenStream(Arena& arena) : tokens_(arena), open_groups_(arena) {}
@@ -215,7 +216,7 @@ class TokenStream {
   bool push_delimiter(const Token& token);
   // Sets the partner indices of the delimiter at `at`, when the delimiters
   // before it are paired; false, taking back the tokens from `at` on, when
-  // there is no memory to open its group.
+  // memory has run out.
   bool link(std::size_t at);
 
   friend void mark_as_input(TokenStream& tokens);

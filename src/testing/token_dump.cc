@@ -1,6 +1,7 @@
 #include "testing/token_dump.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "syntax/lexer.h"
@@ -59,6 +60,15 @@ Arena& test_arena() {
   thread_local Arena arena;
   return arena;
 }
+
+void* RationedAllocator::allocate(void* context, std::size_t size) {
+  auto* self = static_cast<RationedAllocator*>(context);
+  if (self->blocks == 0) return nullptr;
+  --self->blocks;
+  return std::malloc(size);
+}
+
+void RationedAllocator::release(void*, void* block) { std::free(block); }
 
 std::string str(Text text) { return std::string(text.data(), text.size()); }
 

@@ -1,4 +1,5 @@
-// Test helpers: readable token dumps and expansions written as Rust text.
+// Test helpers: readable token dumps, expansions written as Rust text, and
+// memory that runs out.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,6 +47,16 @@ namespace testing {
 /// in, and that tests may give the streams and texts they make themselves:
 /// it lives as long as the thread, so they never dangle.
 Arena& test_arena();
+
+/// Gives an arena `blocks` blocks of memory from `malloc`, and none after
+/// them: each allocation that the code under test makes can fail in turn.
+struct RationedAllocator {
+  std::size_t blocks;
+
+  Allocator allocator() { return Allocator{allocate, release, this}; }
+  static void* allocate(void* context, std::size_t size);
+  static void release(void* context, void* block);
+};
 
 /// A text's copy in the standard library's string, to compare or print.
 std::string str(Text text);
