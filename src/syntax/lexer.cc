@@ -305,7 +305,9 @@ bool Lexer::open_group(Delimiter delimiter) {
 }
 
 bool Lexer::close_group(Delimiter closed) {
-  if (tokens_.balanced()) return fail(build_message(arena_, {"unexpected closing delimiter `", closing_text(closed), "`"}), pos_);
+  if (tokens_.balanced()) {
+    return fail(build_message(arena_, {"unexpected closing delimiter `", closing_text(closed), "`"}), pos_);
+  }
   const Delimiter expected = tokens_[tokens_.innermost_open()].delimiter;
   if (closed != expected) {
     return fail(build_message(arena_, {"mismatched closing delimiter: expected `", closing_text(expected), "`, found `",

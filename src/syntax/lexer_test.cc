@@ -275,7 +275,9 @@ TEST(Lexer, HandlesDeepNestingWithoutRecursion) {
 // tokens, wherever it runs out; with memory enough the tokens are all there.
 TEST(Lexer, RunningOutOfMemoryIsAnErrorWithNoTokens) {
   std::string source;
-  for (int i = 0; i < 300; ++i) source += "/// doc " + std::to_string(i) + "\n#[a(b = \"c\")] fn f(x: &'a [u8; 3]) {}\n";
+  for (int i = 0; i < 300; ++i) {
+    source += "/// doc " + std::to_string(i) + "\n#[a(b = \"c\")] fn f(x: &'a [u8; 3]) {}\n";
+  }
   const LexedSource whole = lexed_source(source);
   ASSERT_FALSE(whole.failed());
   bool stopped = false;

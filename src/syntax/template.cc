@@ -190,7 +190,7 @@ void Instantiation::run() {
     }
     switch (first) {
       case kBlank:
-      case kLetter: continue;
+      case kLetter: continue;  // taken above
       case kDigit: at = integer(at); break;
       case kPunct: at = punctuation(at); break;
       case kOpen:
@@ -244,8 +244,8 @@ const char* Instantiation::close(const char* at) {
   if (depth_ == 0) return does_not_lex(build_message(context_.arena(), {"unexpected closing delimiter `", here, "`"}));
   const Delimiter expected = out_.balanced() ? Delimiter::None : out_[out_.innermost_open()].delimiter;
   if (delimiter_closed_by(*at) != expected) {
-    return does_not_lex(build_message(
-        context_.arena(), {"mismatched closing delimiter: expected `", closing_text(expected), "`, found `", here, "`"}));
+    const Text message[] = {"mismatched closing delimiter: expected `", closing_text(expected), "`, found `", here, "`"};
+    return does_not_lex(build_message(context_.arena(), message));
   }
   --depth_;
   out_.close(span_);
@@ -303,7 +303,9 @@ const char* Instantiation::placeholder(const char* at) {
   }
   bool named = false;
   for (std::size_t i = 0; i < unbound_count_; ++i) named = named || Text(unbound_[i].data, unbound_[i].size) == name;
-  if (!named && unbound_count_ < Template::kMaxBindings + 1) unbound_[unbound_count_++] = Name{name.data(), name.size()};
+  if (!named && unbound_count_ < Template::kMaxBindings + 1) {
+    unbound_[unbound_count_++] = Name{name.data(), name.size()};
+  }
   return end;
 }
 

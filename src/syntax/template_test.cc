@@ -18,7 +18,6 @@ using testing::input_tokens;
 using testing::same_tokens;
 using testing::str;
 using testing::test_arena;
-using testing::text_of;
 
 // Every delimiter's partner is the one a walk of the stream pairs it with;
 // unless `all_closed`, groups may be left open.
@@ -235,7 +234,8 @@ std::string template_fault(const Instantiate& instantiate) {
 // `text` instantiated with the given bindings.
 template <std::size_t N>
 std::string fault_of(Text text, const Binding (&bindings)[N]) {
-  return template_fault([&](Context& context, TokenStream& out) { Template(text).instantiate_into(context, out, bindings); });
+  return template_fault(
+      [&](Context& context, TokenStream& out) { Template(text).instantiate_into(context, out, bindings); });
 }
 std::string fault_of(Text text) {
   return template_fault([&](Context& context, TokenStream& out) { Template(text).instantiate_into(context, out); });
@@ -379,10 +379,12 @@ TEST(TemplateTest, RowsAreInstantiatedInALoopAndBoundAsOneStream) {
     const Token method_name = Token::ident(conversion.method);
     const Token type = Token::ident(conversion.type);
     if (conversion.type == "u8") {
-      kMethod.instantiate_into(context, rows, {{"Prim", type}, {"Inner", inner}, {"Method", method_name}, {"Name", name}});
+      kMethod.instantiate_into(context, rows,
+                               {{"Prim", type}, {"Inner", inner}, {"Method", method_name}, {"Name", name}});
       kMarker.instantiate_into(context, rows, {{"Method", method_name}});
     } else {
-      kMethod.instantiate_into(context, rows, {{"Method", method_name}, {"Prim", type}, {"Name", name}, {"Inner", inner}});
+      kMethod.instantiate_into(context, rows,
+                               {{"Method", method_name}, {"Prim", type}, {"Name", name}, {"Inner", inner}});
     }
   }
   EXPECT_FALSE(context.failed()) << context.message();
@@ -418,7 +420,10 @@ TEST(TemplateTest, RowsFindEachBindingByTheTextOfItsName) {
       // The buffers that named the method and the type now name them the other way round.
       first = "Prim";
       second = "Method";
-      kMethod.instantiate_into(context, rows, {{text_of(first), type}, {text_of(second), method_name}, {"Name", input}});
+      kMethod.instantiate_into(context, rows,
+                               {{Text(first.data(), first.size()), type},
+                                {Text(second.data(), second.size()), method_name},
+                                {"Name", input}});
       first.assign("Method");
       second.assign("Prim");
     } else if (conversion.type == "i16") {
@@ -484,7 +489,8 @@ TEST(TemplateTest, AFaultyRowIsRecordedOnTheContext) {
       {"a later row that misspells a binding", "the template `fn $Method() -> $Name {}` has no binding for `$Method`",
        rows_fault([&](Context& context, TokenStream& out, const Conversion& conversion) {
          kMethod.instantiate_into(context, out,
-                                  {{"Name", name}, {conversion.type == "i16" ? Text("Mehtod") : Text("Method"), method_name}});
+                                  {{"Name", name},
+                                   {conversion.type == "i16" ? Text("Mehtod") : Text("Method"), method_name}});
        })},
   };
   for (const FaultCase& row : cases) EXPECT_EQ(row.recorded, row.message) << row.what;
