@@ -65,7 +65,8 @@ Text decode(Arena& arena, const zorv_token* records, std::size_t count, Text tex
       case ZORV_IDENT:
       case ZORV_LITERAL:
         if (token_text.empty()) return record_fault(arena, i, " has no text");
-        pushed = out.push(record.kind == ZORV_IDENT ? Token::ident(token_text, span) : Token::literal(token_text, span));
+        pushed = out.push(record.kind == ZORV_IDENT ? Token::ident(token_text, span)
+                                                    : Token::literal(token_text, span));
         break;
       case ZORV_PUNCT:
         if (token_text.size() != 1 || record.detail > ZORV_JOINT || !is_punct_character(token_text[0])) {
@@ -155,12 +156,13 @@ std::size_t copied_tree_length(const Token& token, std::uint32_t match, TokenSli
 }
 
 // The token model numbers its kinds, spacings and delimiters as the records do.
-static_assert(static_cast<int>(TokenKind::Ident) == ZORV_IDENT &&
-              static_cast<int>(TokenKind::Punct) == ZORV_PUNCT && static_cast<int>(TokenKind::Literal) == ZORV_LITERAL &&
-              static_cast<int>(TokenKind::Open) == ZORV_OPEN && static_cast<int>(TokenKind::Close) == ZORV_CLOSE);
+static_assert(static_cast<int>(TokenKind::Ident) == ZORV_IDENT && static_cast<int>(TokenKind::Punct) == ZORV_PUNCT &&
+              static_cast<int>(TokenKind::Literal) == ZORV_LITERAL && static_cast<int>(TokenKind::Open) == ZORV_OPEN &&
+              static_cast<int>(TokenKind::Close) == ZORV_CLOSE);
 static_assert(static_cast<int>(Spacing::Alone) == ZORV_ALONE && static_cast<int>(Spacing::Joint) == ZORV_JOINT);
 static_assert(static_cast<int>(Delimiter::Parenthesis) == ZORV_PARENTHESIS &&
-              static_cast<int>(Delimiter::Brace) == ZORV_BRACE && static_cast<int>(Delimiter::Bracket) == ZORV_BRACKET &&
+              static_cast<int>(Delimiter::Brace) == ZORV_BRACE &&
+              static_cast<int>(Delimiter::Bracket) == ZORV_BRACKET &&
               static_cast<int>(Delimiter::None) == ZORV_NO_DELIMITER);
 
 std::uint8_t record_detail(const Token& token) {
