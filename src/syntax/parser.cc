@@ -119,6 +119,14 @@ class Cursor {
   /// callers call it rather than each hold a copy.
   std::uint32_t advance();
 
+  /// Consumes every token before `index`, which lies at this level and is
+  /// not inside a group of it.
+  void skip_to(std::uint32_t index) {
+    position_ = index;
+    next_ = index;
+    skip_invisible_markers();
+  }
+
   /// A cursor over the contents of the group that `peek()` opens.
   Cursor contents() const { return Cursor(input_, next_ + 1, input_[next_].partner); }
 
@@ -178,131 +186,539 @@ bool AngleNesting::step(const Token& token, std::uint32_t index) {
   return true;
 }
 
-// The keywords after which an expression's operand begins, so that a `<`
-// after them opens a qualified path.
-constexpr Text kOperatorKeywords[] = {"if", "match", "return", "while", "in", "else", "break", "as"};
+// Keywords after which an operand begins, so that a `<` after them opens a
+// qualified path (`&mut <T>::K`, `match <T>::K { ... }`) and a `|` a
+// closure (`move |x| x`). They are reserved in every edition; `async`,
+// `await`, `dyn`, `gen` and `try` are not, as an older crate may use them as
+// names, before which `<` compares.
+constexpr Text kOperandKeywords[] = {
+    "box", "break", "become", "const", "else", "if",     "in",    "match",
+    "move", "mut",  "ref",    "return", "static", "while", "yield",
+};
 
-// Tracks generic argument levels in an expression, where `<` and `>` are
-// mostly comparison and shift operators. Only the commas outside every level
-// end the expression, so a level opens only where a `<` cannot be an
-// operator: inside another level, at the start of the expression or after
-// punctuation and operator keywords (a qualified path `<T as Tr>::X`, a
-// turbofish `f::<A, B>`), and after an identifier of the type that follows
-// `as` (`x as Foo<A, B>`, `x as *const Foo<A, B>`). A `<` right after a level
-// closes is a comparison: generic arguments never follow generic arguments.
-class ExpressionNesting {
- public:
-  void step(const Token& token, std::uint32_t index) {
-    const bool was_depth_zero = depth_ == 0;
-    bool half_shift = false;
-    bool closes_level = false;
-    if (token.is_punct('<')) {
-      if (depth_ > 0 || opens_generic_arguments()) {
-        if (depth_ == 0) outermost_open_ = index;
-        ++depth_;
-      } else {
-        // A joint `<` operator and the `<` after it form `<<`.
-        half_shift = !after_half_shift_ && token.spacing == Spacing::Joint;
-      }
-    } else if (token.is_punct('>') && depth_ > 0 && !after_joint_minus_) {
-      --depth_;
-      closes_level = depth_ == 0;
-    }
-    if (was_depth_zero && depth_ == 0) cast_type_ = next_cast_type_state(token);
-    after_joint_minus_ = token.is_punct('-') && token.spacing == Spacing::Joint;
-    after_half_shift_ = half_shift;
-    after_closed_level_ = closes_level;
-    previous_ = &token;
+// Words a type may begin with that leave a type to follow: `*const T`,
+// `&mut T`, `dyn Tr`, `impl Tr`, `unsafe extern "C" fn()`.
+constexpr Text kTypePrefixKeywords[] = {"const", "mut", "dyn", "impl", "unsafe", "extern"};
+
+template <std::size_t N>
+bool is_one_of(Text word, const Text (&words)[N]) {
+  for (Text candidate : words) {
+    if (candidate == word) return true;
   }
+  return false;
+}
 
-  std::uint32_t depth() const { return depth_; }
-  std::uint32_t outermost_open() const { return outermost_open_; }
+// Where the expression scanner stands, outside generic arguments.
+enum class Place : std::uint8_t {
+  // In an expression.
+  Operand,       // where an operand begins: `<` opens a qualified path, `|` a closure
+  Pattern,       // after `let` or `for`: as `Operand`, but `|` leads an or-pattern
+  AfterOperand,  // where an operator comes: `<` compares or shifts, `|` is an operator
+  PathSegment,   // after `::`: `<` opens generic arguments
+  Label,         // after the `'` of a label
+  Attribute,     // after the `#` of an attribute, before its `[...]`
+  ClosureBody,   // after a closure's parameters: `->` and a return type may come
+  // In a closure's parameters.
+  ParameterStart,        // where a pattern begins: `<` opens a qualified path
+  ParameterPattern,      // in a pattern
+  ParameterPathSegment,  // after `::` in a pattern: `<` opens generic arguments
+  ParameterAttribute,    // after the `#` of an attribute, before its `[...]`
+  ParameterEnd,          // after a parameter's type: `,` or `|` comes
+  // In a type: after `as`, after the `:` of a closure's parameter, after `->`.
+  TypeStart,        // where a type begins: after `as`, `&`, `*const`, `dyn`, ...
+  TypeLifetime,     // after the `'` of a lifetime
+  TypePath,         // after a segment of a path: `<`, `::`, `(` and `!` continue it
+  TypePathSegment,  // after `::`
+  TypePathEnd,      // after generic arguments: `::` continues the path
+  TypeDone,         // after a whole type: a tuple, an array, `!`, `_`, a fragment
+  TypeFor,          // after `for`, before its `<`
+  TypeFunction,     // after `fn`, before its parameters
+  TypeParameters,   // after the parameters of `fn(...)` or `Fn(...)`: `->` may come
+  TypeMacro,        // after the `!` of a type macro, before its group
+};
+
+constexpr bool in_type(Place place) { return place >= Place::TypeStart; }
+constexpr bool in_parameters(Place place) { return place >= Place::ParameterStart && place < Place::TypeStart; }
+
+// Why an expression does not scan; `at` is the token to point at.
+struct ScanFailure {
+  enum class Kind : std::uint8_t {
+    None,
+    UnclosedArguments,     // at the `<`
+    UnclosedParameters,    // at the closure's `|`
+    UnexpectedParameter,   // at a token that no closure parameter holds
+    CommaInFragment,       // at a `,` that would end the expression inside an invisible group
+  };
+  Kind kind = Kind::None;
+  std::uint32_t at = 0;
+};
+
+// Finds where an expression ends: at its first `,` outside generic arguments
+// and the parameters of closures. What takes care is telling which `<`
+// opens generic arguments, which the scanner decides as the compiler does,
+// by where the `<` stands:
+// - where an operand begins, a qualified path (`<T as Tr>::K`,
+//   `&mut <T>::K`, `&raw const <T>::K`);
+// - after `::`, generic arguments (`f::<A, B>()`);
+// - in a type, after a segment of a path written out in tokens: in the type
+//   after `as` (`x as Foo<A, B>`, `x as *const Foo<A, B>`) and in the types
+//   of a closure's parameters and its return type;
+// - inside generic arguments, which hold types, every `<` opens;
+// - anywhere else it is an operator: after an operand, and after a cast type
+//   that no written path ends (`1 as _ < 2`, `x as fn() -> _ << 2`,
+//   `1 as $t < 2`) or whose path is complete (`x as Foo<u8> < y`).
+// `<=` and `<<=` are operators wherever they stand (`x as isize <= 4`).
+//
+// An invisible group, which a macro fragment leaves, is one whole operand or
+// type: what follows never continues what is inside it, so `$t < 2`
+// compares and `$e << 2` shifts. The scanner looks at the fragment's own
+// tokens as an expression or a type of their own, and then takes the whole
+// group in as one item. A group whose tokens are no whole expression or
+// type (a `,` would end the expression inside it, or a `<` or a closure's
+// `|` is still open at its end) is no fragment, and the scanner reports it
+// rather than guess where the expression ends. So it reports a token that
+// no closure parameter holds: the `|` before it was no closure's.
+//
+// It walks one group level, taking in a token or a whole visible group at a
+// time; invisible groups nest on a stack of their own, so any depth scans
+// in linear time with bounded stack.
+class ExpressionScanner {
+ public:
+  ExpressionScanner(Arena& arena, TokenSlice input) : input_(input), fragments_(arena) {}
+
+  /// Scans from `first` up to `end`, the end of the group level, and
+  /// returns where the expression ends: the index of its `,`, or `end`.
+  /// When the arena runs out of memory it stops and the arena says so.
+  std::uint32_t scan(std::uint32_t first, std::uint32_t end);
+  ScanFailure failure() const { return failure_; }
 
  private:
-  // Where the tokens outside every level stand in the type after `as`.
-  enum class CastType {
-    None,      // not in a cast type
-    Start,     // where a type begins: after `as`, `&`, `*const`, `dyn`, `->`, ...
-    Lifetime,  // after the `'` of a reference's lifetime
-    Path,      // in a path: after one of its identifiers or `::`
-    Function,  // after `fn`, before its parameters
-    Params,    // after the parameters of `fn(...)` or `Fn(...)`, before `->`
-    Arrow,     // after the `-` of `->`
+  // Everything the scanner knows at a point, which an invisible group saves
+  // while its own tokens are scanned.
+  struct State {
+    Place place = Place::Operand;
+    Place after_type = Place::AfterOperand;  // where the current type ends
+    Place resume = Place::AfterOperand;      // where the outermost generic arguments end
+    bool type_takes_bounds = false;          // `+` continues the current type
+    bool in_parameters = false;
+    bool took_item = false;
+    std::uint32_t depth = 0;  // of generic arguments
+    std::uint32_t outermost_open = 0;
+    std::uint32_t parameters_open = 0;
+  };
+  struct Fragment {
+    std::uint32_t open;
+    State outer;
   };
 
-  // The state after `token`, which opens and closes no level. Only the
-  // shapes a type can take are followed; any other token ends the type.
-  CastType next_cast_type_state(const Token& token) const {
-    if (token.is_ident("as")) return CastType::Start;
-    switch (cast_type_) {
-      case CastType::None: break;
-      case CastType::Start:
-        if (token.is_punct('&') || token.is_punct('*')) return CastType::Start;
-        if (token.is_punct('\'')) return CastType::Lifetime;
-        if (token.is_punct(':')) return CastType::Path;
-        // The ABI string of `extern "C" fn`.
-        if (token.kind == TokenKind::Literal) return CastType::Start;
-        if (token.kind != TokenKind::Ident) break;
-        if (token.text == "fn") return CastType::Function;
-        if (token.text == "const" || token.text == "mut" || token.text == "dyn" || token.text == "impl" ||
-            token.text == "unsafe" || token.text == "extern") {
-          return CastType::Start;
-        }
-        return CastType::Path;
-      case CastType::Lifetime:
-        if (token.kind == TokenKind::Ident) return CastType::Start;
-        break;
-      case CastType::Path:
-        // More of the path, or the parameters of `Fn(...)`, and of `fn(...)`
-        // after `for<'a>`.
-        if (token.kind == TokenKind::Ident || token.is_punct(':')) return CastType::Path;
-        if (token.is_open(Delimiter::Parenthesis)) return CastType::Params;
-        break;
-      case CastType::Function:
-        if (token.is_open(Delimiter::Parenthesis)) return CastType::Params;
-        break;
-      case CastType::Params:
-        if (token.is_punct('-') && token.spacing == Spacing::Joint) return CastType::Arrow;
-        break;
-      case CastType::Arrow:
-        if (token.is_punct('>')) return CastType::Start;
-        break;
-    }
-    return CastType::None;
+  bool failed() const { return failure_.kind != ScanFailure::Kind::None; }
+  void fail(ScanFailure::Kind kind, std::uint32_t at) {
+    if (!failed()) failure_ = ScanFailure{kind, at};
+  }
+  // Whether the punct at `index` is joint with a `second` right after it.
+  bool joint_with(std::uint32_t index, char second) const {
+    return input_[index].spacing == Spacing::Joint && index + 1 < input_.size() && input_[index + 1].is_punct(second);
+  }
+  // Whether the token at `index` is a `<` that opens, not one of `<=` or `<<=`.
+  bool opening_angle(std::uint32_t index) const {
+    if (!input_[index].is_punct('<')) return false;
+    return !joint_with(index, '=') && !(joint_with(index, '<') && joint_with(index + 1, '='));
+  }
+  void open_arguments(std::uint32_t index, Place resume) {
+    state_.depth = 1;
+    state_.outermost_open = index;
+    state_.resume = resume;
+  }
+  void begin_type(Place after, bool takes_bounds) {
+    state_.place = Place::TypeStart;
+    state_.after_type = after;
+    state_.type_takes_bounds = takes_bounds;
   }
 
-  bool opens_generic_arguments() const {
-    if (previous_ == nullptr) return true;
-    switch (previous_->kind) {
-      case TokenKind::Punct:
-        // After the first half of `<<`, after the postfix `?`, and after a
-        // level closes, an operator comes next.
-        return !after_half_shift_ && !after_closed_level_ && !previous_->is_punct('?');
-      case TokenKind::Ident:
-        return cast_type_ == CastType::Path || cast_type_ == CastType::Start || follows_operator_keyword();
-      case TokenKind::Literal:
-      case TokenKind::Open:
-      case TokenKind::Close:
-        break;
-    }
-    return false;
-  }
+  bool open_fragment(std::uint32_t index);
+  void close_fragment();
+  std::uint32_t take_token(std::uint32_t index);
+  void take_group(std::uint32_t open);
+  void take_in_arguments(const Token& token, std::uint32_t index);
+  std::uint32_t continue_type(const Token& token, std::uint32_t index);
+  bool continue_type_with_group(const Token& open);
+  std::uint32_t take_in_parameters(const Token& token, std::uint32_t index);
+  std::uint32_t take_in_expression(const Token& token, std::uint32_t index);
+  std::uint32_t take_word(const Token& word, std::uint32_t index);
 
-  bool follows_operator_keyword() const {
-    for (Text keyword : kOperatorKeywords) {
-      if (previous_->text == keyword) return true;
-    }
-    return false;
-  }
-
-  const Token* previous_ = nullptr;
-  std::uint32_t depth_ = 0;
-  std::uint32_t outermost_open_ = 0;
-  bool after_joint_minus_ = false;
-  bool after_half_shift_ = false;
-  bool after_closed_level_ = false;
-  CastType cast_type_ = CastType::None;
+  TokenSlice input_;
+  State state_;
+  Array<Fragment> fragments_;  // the invisible groups open around the scanner, innermost last
+  ScanFailure failure_;
 };
+
+std::uint32_t ExpressionScanner::scan(std::uint32_t first, std::uint32_t end) {
+  std::uint32_t index = first;
+  while (index < end && !failed()) {
+    const Token& token = input_[index];
+    if (token.is_open(Delimiter::None)) {
+      // Inside generic arguments, which hold types and nothing else, the
+      // markers only nest.
+      if (state_.depth == 0 && !open_fragment(index)) return index;
+      ++index;
+    } else if (token.kind == TokenKind::Close) {
+      // Only invisible groups close here, visible ones are taken whole. One
+      // that opened before the expression, or in generic arguments, is a
+      // marker to step over.
+      if (!fragments_.empty() && fragments_.back().open == token.partner) close_fragment();
+      ++index;
+    } else if (token.kind == TokenKind::Open) {
+      take_group(index);
+      index = token.partner + 1;
+    } else if (token.is_punct(',') && state_.depth == 0 && !state_.in_parameters) {
+      if (fragments_.empty()) return index;
+      fail(ScanFailure::Kind::CommaInFragment, index);
+    } else {
+      index += take_token(index);
+    }
+  }
+  if (state_.depth > 0) fail(ScanFailure::Kind::UnclosedArguments, state_.outermost_open);
+  if (state_.in_parameters) fail(ScanFailure::Kind::UnclosedParameters, state_.parameters_open);
+  return index;
+}
+
+// Starts on the tokens of the invisible group at `index`: a type where a
+// type begins, an expression anywhere else.
+bool ExpressionScanner::open_fragment(std::uint32_t index) {
+  if (!fragments_.push_back(Fragment{index, state_})) return false;
+  const bool type = state_.place == Place::TypeStart || state_.place == Place::TypePathSegment;
+  state_ = State();
+  if (type) begin_type(Place::AfterOperand, true);
+  return true;
+}
+
+// Ends the innermost invisible group, which it takes in as one item where
+// it opened; one with no tokens in it is nothing.
+void ExpressionScanner::close_fragment() {
+  if (state_.depth > 0) return fail(ScanFailure::Kind::UnclosedArguments, state_.outermost_open);
+  if (state_.in_parameters) return fail(ScanFailure::Kind::UnclosedParameters, state_.parameters_open);
+  const bool took_item = state_.took_item;
+  const Fragment fragment = fragments_.back();
+  fragments_.pop_back();
+  state_ = fragment.outer;
+  if (took_item) take_group(fragment.open);
+}
+
+// Takes in the token at `index`; returns how many tokens it took in: 1, or
+// those of an operator whose first punct decides (`::`, `<<`, `||`, `->`,
+// `..=`).
+std::uint32_t ExpressionScanner::take_token(std::uint32_t index) {
+  const Token& token = input_[index];
+  state_.took_item = true;
+  if (state_.depth > 0) {
+    take_in_arguments(token, index);
+    return 1;
+  }
+  // A type ends before the first item that does not continue it, which then
+  // stands where the type ends.
+  if (in_type(state_.place)) {
+    const std::uint32_t taken = continue_type(token, index);
+    if (taken > 0) return taken;
+    state_.place = state_.after_type;
+  }
+  if (in_parameters(state_.place)) return take_in_parameters(token, index);
+  return take_in_expression(token, index);
+}
+
+// Takes in the group that opens at `index`: a visible one, or an invisible
+// one whose tokens were scanned.
+void ExpressionScanner::take_group(std::uint32_t index) {
+  const Token& open = input_[index];
+  state_.took_item = true;
+  if (state_.depth > 0) return;
+  Place& place = state_.place;
+  if (in_type(place)) {
+    if (continue_type_with_group(open)) return;
+    place = state_.after_type;
+  }
+  if (in_parameters(place)) {
+    if (place == Place::ParameterAttribute && open.is_open(Delimiter::Bracket)) {
+      place = Place::ParameterStart;
+    } else if (place == Place::ParameterEnd || place == Place::ParameterAttribute) {
+      fail(ScanFailure::Kind::UnexpectedParameter, index);
+    } else {
+      place = Place::ParameterPattern;
+    }
+    return;
+  }
+  // An attribute's `[...]` leaves an operand to follow; any other group is
+  // an operand, or a call, an index, a block or the fields of a struct that
+  // end one.
+  place = place == Place::Attribute && open.is_open(Delimiter::Bracket) ? Place::Operand : Place::AfterOperand;
+}
+
+// Inside generic arguments every `<` opens and every `>` closes, but the
+// `>` of `->`.
+void ExpressionScanner::take_in_arguments(const Token& token, std::uint32_t index) {
+  if (token.is_punct('<')) {
+    ++state_.depth;
+  } else if (token.is_punct('>') && !(input_[index - 1].is_punct('-') && joint_with(index - 1, '>'))) {
+    if (--state_.depth == 0) state_.place = state_.resume;
+  }
+}
+
+// Takes in a token that continues the type and returns how many tokens it
+// took in; 0 when the type ends before it.
+std::uint32_t ExpressionScanner::continue_type(const Token& token, std::uint32_t index) {
+  Place& place = state_.place;
+  const bool path_separator = token.is_punct(':') && joint_with(index, ':');
+  const bool bound = token.is_punct('+') && state_.type_takes_bounds;
+  switch (place) {
+    case Place::TypeStart:
+      if (path_separator) {
+        place = Place::TypePathSegment;
+        return 2;
+      }
+      if (opening_angle(index)) {
+        open_arguments(index, Place::TypePathEnd);  // a qualified path
+      } else if (token.is_punct('\'')) {
+        place = Place::TypeLifetime;
+      } else if (token.is_punct('!')) {
+        place = Place::TypeDone;  // the never type
+      } else if (token.kind == TokenKind::Ident) {
+        if (token.text == "fn") {
+          place = Place::TypeFunction;
+        } else if (token.text == "for") {
+          place = Place::TypeFor;
+        } else if (token.text == "_") {
+          place = Place::TypeDone;
+        } else if (!is_one_of(token.text, kTypePrefixKeywords)) {
+          place = Place::TypePath;
+        }
+      } else if (!token.is_punct('&') && !token.is_punct('*') && !token.is_punct('?') && !bound &&
+                 token.kind != TokenKind::Literal) {
+        // A type begins after `&`, `*`, the prefixes, the `?` of `?Sized`,
+        // a bound's `+` and the ABI string of `extern "C" fn`.
+        return 0;
+      }
+      return 1;
+    case Place::TypeLifetime:
+      if (token.kind != TokenKind::Ident) return 0;
+      place = Place::TypeStart;
+      return 1;
+    case Place::TypePath:
+      if (path_separator) {
+        place = Place::TypePathSegment;
+        return 2;
+      }
+      if (opening_angle(index)) {
+        open_arguments(index, Place::TypePathEnd);
+      } else if (token.is_punct('!') && !joint_with(index, '=')) {
+        place = Place::TypeMacro;
+      } else if (bound) {
+        place = Place::TypeStart;
+      } else {
+        return 0;
+      }
+      return 1;
+    case Place::TypePathSegment:
+      if (opening_angle(index)) {
+        open_arguments(index, Place::TypePathEnd);
+      } else if (token.kind == TokenKind::Ident) {
+        place = Place::TypePath;
+      } else {
+        return 0;
+      }
+      return 1;
+    case Place::TypePathEnd:
+      if (path_separator) {
+        place = Place::TypePathSegment;
+        return 2;
+      }
+      break;
+    case Place::TypeParameters:
+      if (token.is_punct('-') && joint_with(index, '>')) {
+        place = Place::TypeStart;
+        return 2;
+      }
+      break;
+    case Place::TypeFor:
+      if (!opening_angle(index)) return 0;
+      open_arguments(index, Place::TypeStart);
+      return 1;
+    default:
+      break;
+  }
+  // `TypePathEnd`, `TypeParameters` and `TypeDone` end the type but where a
+  // bound follows; `TypeFunction` and `TypeMacro` wait for a group.
+  if (!bound || place == Place::TypeFunction || place == Place::TypeMacro) return 0;
+  place = Place::TypeStart;
+  return 1;
+}
+
+// Whether the group continues the type; it takes it in when it does.
+bool ExpressionScanner::continue_type_with_group(const Token& open) {
+  Place& place = state_.place;
+  const bool parenthesis = open.is_open(Delimiter::Parenthesis);
+  switch (place) {
+    case Place::TypeStart:
+      // A tuple, an array or a slice, or a fragment, is a whole type.
+      if (open.is_open(Delimiter::Brace)) return false;
+      place = Place::TypeDone;
+      return true;
+    case Place::TypePathSegment:
+      if (!open.is_invisible()) return false;
+      place = Place::TypeDone;
+      return true;
+    case Place::TypePath:
+    case Place::TypeFunction:
+      if (!parenthesis) return false;
+      place = Place::TypeParameters;  // `Fn(A) -> B`, `fn(A) -> B`
+      return true;
+    case Place::TypeMacro:
+      if (open.is_invisible()) return false;
+      place = Place::TypeDone;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// In a closure's parameters: patterns, each with an optional `: Type`,
+// separated by `,` and closed by `|`. Only what patterns hold is taken in.
+std::uint32_t ExpressionScanner::take_in_parameters(const Token& token, std::uint32_t index) {
+  Place& place = state_.place;
+  const auto unexpected = [&] {
+    fail(ScanFailure::Kind::UnexpectedParameter, index);
+    return 1u;
+  };
+  if (token.is_punct('|')) {
+    if (place == Place::ParameterAttribute) return unexpected();
+    state_.in_parameters = false;
+    place = Place::ClosureBody;
+    return 1;
+  }
+  if (token.is_punct(',')) {
+    if (place == Place::ParameterAttribute) return unexpected();
+    place = Place::ParameterStart;
+    return 1;
+  }
+  if (place == Place::ParameterEnd || place == Place::ParameterAttribute) return unexpected();
+  if (token.kind == TokenKind::Ident || token.kind == TokenKind::Literal) {
+    place = Place::ParameterPattern;
+    return 1;
+  }
+  if (token.is_punct(':')) {
+    if (joint_with(index, ':')) {
+      place = Place::ParameterPathSegment;
+      return 2;
+    }
+    begin_type(Place::ParameterEnd, true);
+    return 1;
+  }
+  if (opening_angle(index) && place != Place::ParameterPattern) {
+    open_arguments(index, Place::ParameterPattern);  // a qualified path, or a path's generic arguments
+    return 1;
+  }
+  if (token.is_punct('#')) {
+    place = Place::ParameterAttribute;
+    return 1;
+  }
+  if (token.is_punct('&') || token.is_punct('-') || token.is_punct('@')) {
+    place = Place::ParameterStart;
+    return 1;
+  }
+  if (token.is_punct('.') && joint_with(index, '.')) {
+    // `..`, and the `..=` and `...` of range patterns.
+    place = Place::ParameterStart;
+    return joint_with(index + 1, '=') || joint_with(index + 1, '.') ? 3 : 2;
+  }
+  if (token.is_punct('!') && place == Place::ParameterPattern) return 1;  // a macro's, before its group
+  return unexpected();
+}
+
+std::uint32_t ExpressionScanner::take_in_expression(const Token& token, std::uint32_t index) {
+  Place& place = state_.place;
+  if (token.kind == TokenKind::Literal) {
+    place = Place::AfterOperand;
+    return 1;
+  }
+  if (token.kind == TokenKind::Ident) return take_word(token, index);
+  if (token.is_punct(':') && joint_with(index, ':')) {
+    place = Place::PathSegment;
+    return 2;
+  }
+  if (token.is_punct('\'')) {
+    place = Place::Label;
+    return 1;
+  }
+  switch (place) {
+    case Place::AfterOperand:
+      if (token.is_punct('?')) return 1;
+      place = Place::Operand;
+      // The second `<` of `<<` and the second `|` of `||` belong to the
+      // operator.
+      return (token.is_punct('<') && joint_with(index, '<')) || (token.is_punct('|') && joint_with(index, '|')) ? 2
+                                                                                                               : 1;
+    case Place::PathSegment:
+      if (opening_angle(index)) {
+        open_arguments(index, Place::AfterOperand);
+        return 1;
+      }
+      break;
+    case Place::ClosureBody:
+      if (token.is_punct('-') && joint_with(index, '>')) {
+        begin_type(Place::Operand, true);
+        return 2;
+      }
+      break;
+    case Place::Pattern:
+      if (token.is_punct('|')) return 1;  // a leading `|` of an or-pattern
+      break;
+    default:
+      break;
+  }
+  // Where an operand begins.
+  if (opening_angle(index)) {
+    open_arguments(index, Place::AfterOperand);
+    return 1;
+  }
+  if (token.is_punct('|')) {
+    if (joint_with(index, '|')) {
+      place = Place::ClosureBody;  // `||`, a closure with no parameters
+      return 2;
+    }
+    state_.in_parameters = true;
+    state_.parameters_open = index;
+    place = Place::ParameterStart;
+    return 1;
+  }
+  place = token.is_punct('#') ? Place::Attribute : Place::Operand;
+  return 1;
+}
+
+std::uint32_t ExpressionScanner::take_word(const Token& word, std::uint32_t index) {
+  Place& place = state_.place;
+  const Text text = word.text;
+  const auto next_is_ident = [&](Text next) { return index + 1 < input_.size() && input_[index + 1].is_ident(next); };
+  const auto next_is_punct = [&](char next) { return index + 1 < input_.size() && input_[index + 1].is_punct(next); };
+  if (place == Place::Label) {
+    // The label's name: a `break`'s value may follow it, and an operator
+    // the label of a `continue`; a label's definition goes on with `:`.
+    place = index >= 2 && input_[index - 2].is_ident("break") ? Place::Operand : Place::AfterOperand;
+  } else if (text == "as") {
+    begin_type(Place::AfterOperand, false);
+  } else if (text == "for" && next_is_punct('<')) {
+    open_arguments(index + 1, Place::Operand);  // the binder of a closure, `for<'a> |x: &'a u8| ...`
+    return 2;
+  } else if (text == "let" || text == "for") {
+    place = Place::Pattern;
+  } else if (is_one_of(text, kOperandKeywords)) {
+    place = Place::Operand;
+  } else if (place == Place::Operand && text == "raw" && (next_is_ident("const") || next_is_ident("mut"))) {
+    place = Place::Operand;  // `&raw const x`
+  } else if (text == "async" && (next_is_punct('|') || next_is_ident("move"))) {
+    place = Place::Operand;  // an async closure
+  } else {
+    place = Place::AfterOperand;
+  }
+  return 1;
+}
 
 // The first and the last of the tokens that a message names.
 struct NamedTokens {
@@ -348,6 +764,7 @@ class Parser {
   void fail_unclosed_arguments(std::uint32_t open);
   void fail_expected(Text expected, const Cursor& cursor);
   NamedTokens found_tokens(const Cursor& cursor) const;
+  NamedTokens tokens_named_at(std::uint32_t index) const;
   void fail(Text message, std::uint32_t first, std::uint32_t last);
   void fail_at_end_of_input(Text message);
 
@@ -696,22 +1113,39 @@ TokenRange Parser::parse_type(Cursor& cursor) {
 }
 
 // The tokens of one expression, up to a `,` outside its generic arguments
-// or the end of the group, taking in surrounding invisible markers as
-// `parse_type` does.
+// and the parameters of its closures, or the end of the group, taking in
+// surrounding invisible markers as `parse_type` does.
 TokenRange Parser::parse_expression(Cursor& cursor) {
   const std::uint32_t first = cursor.position();
   if (cursor.at_end() || cursor.peek_punct(',')) {
     fail_expected("an expression after `=`", cursor);
     return {};
   }
-  ExpressionNesting nesting;
-  while (!cursor.at_end()) {
-    if (nesting.depth() == 0 && cursor.peek_punct(',')) break;
-    const std::uint32_t index = cursor.advance();
-    nesting.step(input_[index], index);
+  ExpressionScanner scanner(arena_, input_);
+  const std::uint32_t end = scanner.scan(first, cursor.end());
+  if (stopped()) return {};
+  const ScanFailure failure = scanner.failure();
+  switch (failure.kind) {
+    case ScanFailure::Kind::None:
+      break;
+    case ScanFailure::Kind::UnclosedArguments:
+      fail_unclosed_arguments(failure.at);
+      return {};
+    case ScanFailure::Kind::UnclosedParameters:
+      fail("expected `|` to close the parameters of the closure", failure.at, failure.at);
+      return {};
+    case ScanFailure::Kind::UnexpectedParameter: {
+      const NamedTokens found = tokens_named_at(failure.at);
+      fail(build_message(arena_, {"unexpected ", describe(arena_, input_, found.first), " in the parameters of a closure"}),
+           found.first, found.last);
+      return {};
+    }
+    case ScanFailure::Kind::CommaInFragment:
+      fail("expected the end of the invisible group, found `,`", failure.at, failure.at);
+      return {};
   }
-  if (nesting.depth() > 0) fail_unclosed_arguments(nesting.outermost_open());
-  return TokenRange{first, cursor.next_index()};
+  cursor.skip_to(end);
+  return TokenRange{first, end};
 }
 
 // The name of a type, field or variant: any identifier but a reserved word.
@@ -742,6 +1176,10 @@ void Parser::fail_expected(Text expected, const Cursor& cursor) {
 NamedTokens Parser::found_tokens(const Cursor& cursor) const {
   const std::uint32_t index = cursor.next_index();
   if (cursor.at_end()) return {index, index};
+  return tokens_named_at(index);
+}
+
+NamedTokens Parser::tokens_named_at(std::uint32_t index) const {
   const Token& token = input_[index];
   if (token.kind == TokenKind::Open) return {index, token.partner};
   if (is_lifetime_at(input_, index) || is_path_separator_at(input_, index)) return {index, index + 1};

@@ -2,9 +2,13 @@
 //
 // It accepts every struct, enum and union that the host accepts, looking
 // through the invisible groups that declarative macros wrap their fragments
-// in. It never recurses: a group is skipped through its partner index, and
-// generic argument lists are tracked with a depth counter, so any nesting
-// depth parses in linear time with bounded stack.
+// in, but in a discriminant: there a fragment is one whole operand or type,
+// as the compiler reads it, and where the parser cannot be sure where the
+// expression ends it fails rather than guess, since a wrong end would lose
+// variants. It never recurses: a group is skipped through its partner
+// index, generic argument lists are tracked with a depth counter and the
+// fragments of a discriminant on a stack in the arena, so any nesting depth
+// parses in linear time with bounded stack.
 #pragma once
 
 #include "syntax/small_types.h"

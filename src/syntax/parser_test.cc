@@ -492,6 +492,207 @@ TEST(ParseTypeDefinition, RejectsUnbalancedTokenStreams) {
   }
 }
 
+// Where a discriminant ends decides which variants there are, so each row
+// has a later `,` or `>` that a `<` read the wrong way would take in or
+// stop at: `B` and `C` are lost, or the parse fails, when it does.
+TEST(ParseTypeDefinition, EndsEachDiscriminantWhereTheCompilerDoes) {
+  expect_shapes({
+      // A fragment is one whole type or operand: `<` after it compares,
+      // `<<` shifts.
+      {"enum E { A = if 1 as $(u8) < 2 { 10 } else { 0 }, B, C = if 3 > 2 { 20 } else { 0 } }",
+       "enum E {A = if 1 as ⟦u8⟧ < 2 {10} else {0} | B | C = if 3 > 2 {20} else {0}}"},
+      {"enum E { A = if $(1 as u8) < 2 { 10 } else { 0 }, B, C = 3 > 2 }",
+       "enum E {A = if ⟦1 as u8⟧ < 2 {10} else {0} | B | C = 3 > 2}"},
+      {"enum E { A = 1 as $(u8) << 2, B, C = 3 >> 2 }", "enum E {A = 1 as ⟦u8⟧ << 2 | B | C = 3 >> 2}"},
+      {"enum E { A = $(1 as u8) << 2, B, C = 3 > 2 }", "enum E {A = ⟦1 as u8⟧ << 2 | B | C = 3 > 2}"},
+      {"enum E { A = x as $(Pair<u8, u16>) < y, B, C = 3 > 2 }",
+       "enum E {A = x as ⟦Pair<u8, u16>⟧ < y | B | C = 3 > 2}"},
+      {"enum E { A = $($(x) as u8) < $($(y)), B, C = 3 > 2 }",
+       "enum E {A = ⟦⟦x⟧ as u8⟧ < ⟦⟦y⟧⟧ | B | C = 3 > 2}"},
+      // A fragment's own tokens follow the rules: its generic arguments stay
+      // together.
+      {"enum E { A = $(x as Pair<u8, u16>) < y, B = $(<Pair<u8, u16>>::K) < 2, C = 3 > 2 }",
+       "enum E {A = ⟦x as Pair<u8, u16>⟧ < y | B = ⟦<Pair<u8, u16>>::K⟧ < 2 | C = 3 > 2}"},
+      // What comes after a fragment: a turbofish, an empty fragment that is
+      // nothing at all.
+      {"enum E { A = $(f)::<u8, u16>(), B = $() <Pair<u8, u16>>::K, C }",
+       "enum E {A = ⟦f⟧::<u8, u16>() | B = <Pair<u8, u16>>::K | C}"},
+      // `<=` and `<<=` are operators where a `<` alone opens.
+      {"enum E { Small = if LIMIT as isize <= 4 { 1 } else { 2 }, Large, Huge = if LIMIT as i64 >= 9 { 7 } else { 8 } }",
+       "enum E {Small = if LIMIT as isize <= 4 {1} else {2} | Large | Huge = if LIMIT as i64 >= 9 {7} else {8}}"},
+      {"enum E { A = x as u8 <<= 2, B, C = 3 > 2 }", "enum E {A = x as u8 <<= 2 | B | C = 3 > 2}"},
+      // Qualified paths where an operand begins.
+      {"enum E { A = *&mut <Pair<u8, u16>>::K, B = &raw const <Pair<u8, u16>>::K, C = &raw mut <Pair<u8, u16>>::K }",
+       "enum E {A = *&mut <Pair<u8, u16>>::K | B = &raw const <Pair<u8, u16>>::K | C = &raw mut <Pair<u8, u16>>::K}"},
+      {"enum E { A = x as *const <Pair<u8, u16> as Tr>::K, B = x as *mut <Pair<u8, u16> as Tr>::K, C }",
+       "enum E {A = x as *const <Pair<u8, u16> as Tr>::K | B = x as *mut <Pair<u8, u16> as Tr>::K | C}"},
+      {"enum E { A = break 'a <Pair<u8, u16>>::K, B = #[allow(x)] <Pair<u8, u16>>::K, C }",
+       "enum E {A = break 'a <Pair<u8, u16>>::K | B = #[allow(x)] <Pair<u8, u16>>::K | C}"},
+      // Where an operand ended, `<` compares: after a variable named `raw`,
+      // a `continue`'s label, the pattern of an `if let`.
+      {"enum E { A = &raw < b, B = continue 'a < 2, C = if let Some(x) = y < z { 1 } else { 2 }, D = 3 > 2 }",
+       "enum E {A = &raw < b | B = continue 'a < 2 | C = if let Some(x) = y < z {1} else {2} | D = 3 > 2}"},
+      // Forms the compiler parses and only its type checker refuses: the
+      // parse leaves them to it.
+      {"enum E { A = 1 as _ < 2, B = x as fn() -> _ << 2, C = 1 as ! < 2, D = 3 > 2 }",
+       "enum E {A = 1 as _ < 2 | B = x as fn() -> _ << 2 | C = 1 as ! < 2 | D = 3 > 2}"},
+      {"enum E { A = |x: Pair<u8, u16>| 3, B = |a, b| a, C = || 1 < 2, D = 3 > 2 }",
+       "enum E {A = |x: Pair<u8, u16>| 3 | B = |a, b| a | C = || 1 < 2 | D = 3 > 2}"},
+      {"enum E { A = move |x: &'a Pair<u8, u16>, y| -> Pair<u8, u16> { x }, B = for<'a> |x: &'a Pair<u8, u16>| 3, C }",
+       "enum E {A = move |x: &'a Pair<u8, u16>, y| -> Pair<u8, u16> {x} | B = for<'a> |x: &'a Pair<u8, u16>| 3 | C}"},
+      {"enum E { A = |(a, b): (u8, u8), Pair::<u8, u16>(c, d): Pair<u8, u16>, e @ 1..=5, #[a] ref mut f, ..| 3, B }",
+       "enum E {A = |(a, b): (u8, u8), Pair::<u8, u16>(c, d): Pair<u8, u16>, e @ 1..=5, #[a] ref mut f, ..| 3 | B}"},
+      {"enum E { A = || -> impl Tr<u8, u16> + Other<u8, u16> { 3 }, B = |x: $(Pair<u8, u16>), y: dyn Fn(u8) -> u8 + Send| 3, C }",
+       "enum E {A = || -> impl Tr<u8, u16> + Other<u8, u16> {3} | B = |x: ⟦Pair<u8, u16>⟧, y: dyn Fn(u8) -> u8 + Send| 3 | C}"},
+      // Closures' bodies and operators that are no closure.
+      {"enum E { A = |x| x < y, B = a | b < c, C = a || b < c, D = 3 > 2 }",
+       "enum E {A = |x| x < y | B = a | b < c | C = a || b < c | D = 3 > 2}"},
+  });
+}
+
+// Where the parser cannot be sure of the end, or the compiler reads
+// generic arguments that never close, the parse fails.
+TEST(ParseTypeDefinition, RejectsDiscriminantsItCannotBeSureOf) {
+  expect_errors({
+      // A written type's `<` and `<<` open generic arguments.
+      {"enum E { A = x as u8 << 2, B }", "expected `>` to close the generic arguments", 8, 8},
+      // An invisible group that is no whole expression.
+      {"enum E { A = $(1, B) }", "expected the end of the invisible group, found `,`", 7, 7},
+      {"enum E { A = $(f::<u8) > 2, B }", "expected `>` to close the generic arguments", 9, 9},
+      {"enum E { A = $(|x) | 1, B }", "expected `|` to close the parameters of the closure", 6, 6},
+      // A `|` that begins no closure's parameters.
+      {"enum E { A = |x, B }", "expected `|` to close the parameters of the closure", 5, 5},
+      {"enum E { A = |x < y| x, B }", "unexpected `<` in the parameters of a closure", 7, 7},
+      {"enum E { A = |x: u8 y| x, B }", "unexpected identifier `y` in the parameters of a closure", 9, 9},
+      {"enum E { A = async | b, B = c | d }", "unexpected `=` in the parameters of a closure", 10, 10},
+      {"enum E { A = |x: u8 [y]| x }", "unexpected `[` in the parameters of a closure", 9, 11},
+  });
+}
+
+// A generator of discriminants from a small grammar of expressions, each
+// written so that the compiler's parser ends it at the `,` after it: casts
+// to written and fragment types with comparisons and shifts after them,
+// qualified paths, turbofish, closures with generic parameter types,
+// blocks and nested fragments. Every generated enum must keep all its
+// variants, each with its own discriminant.
+class DiscriminantGenerator {
+ public:
+  explicit DiscriminantGenerator(std::uint32_t seed) : state_(seed) {}
+
+  // One enum as source and as the shape that `summarize` gives of it.
+  ShapeRow next_enum() {
+    ShapeRow row{"enum E {", "enum E {"};
+    const std::uint32_t variants = 2 + pick(4);
+    for (std::uint32_t i = 0; i < variants; ++i) {
+      const std::string name = "V" + std::to_string(i);
+      row.source += " " + name;
+      row.shape += (i > 0 ? " | " : "") + name;
+      if (pick(4) != 0) {
+        const Text expression = this->expression(3);
+        row.source += " = " + expression.source;
+        row.shape += " = " + expression.shown;
+      }
+      row.source += ",";
+    }
+    row.source += " }";
+    row.shape += "}";
+    return row;
+  }
+
+ private:
+  // The same text as source, where `$( ... )` is a fragment, and as
+  // `summarize` shows it, with `⟦ ... ⟧`.
+  struct Text {
+    std::string source;
+    std::string shown;
+    bool open_type = false;  // a cast whose type ends in a path segment, which a `<` would continue
+
+    Text operator+(const Text& other) const { return {source + other.source, shown + other.shown, other.open_type}; }
+  };
+  static Text text(const std::string& both) { return {both, both}; }
+  static Text fragment(const Text& inside) { return {"$(" + inside.source + ")", "⟦" + inside.shown + "⟧"}; }
+
+  std::uint32_t pick(std::uint32_t count) {
+    state_ = state_ * 1103515245u + 12345u;
+    return (state_ >> 16) % count;
+  }
+  template <std::size_t N>
+  Text pick_text(const char* const (&choices)[N]) {
+    return text(choices[pick(N)]);
+  }
+
+  Text type() {
+    static constexpr const char* kClosedTypes[] = {
+        "Pair<u8, u16>", "*const Pair<u8, u16>", "&'static Pair<u8, u16>", "_", "!", "fn() -> _",
+        "fn(u8) -> Pair<u8, u16>", "(u8, u16)", "[u8; 2]"};
+    static constexpr const char* kOpenTypes[] = {"u8", "isize", "*mut u8", "&mut u8", "fn(u8) -> u8",
+                                                 "<Pair<u8, u16> as Tr>::Out", "dyn Tr"};
+    switch (pick(3)) {
+      case 0: return fragment(pick(2) == 0 ? text("u8") : text("Pair<u8, u16>"));
+      case 1: return pick_text(kClosedTypes);
+      default: {
+        Text open = pick_text(kOpenTypes);
+        open.open_type = true;
+        return open;
+      }
+    }
+  }
+
+  Text term(std::uint32_t depth) {
+    static constexpr const char* kAtoms[] = {
+        "1", "x", "THREE", "<Pair<u8, u16> as Tr>::K", "<Pair<u8, u16>>::K", "Pair::<u8, u16>::K",
+        "&mut <Pair<u8, u16>>::K", "*&raw const <Pair<u8, u16>>::K", "&raw mut <Pair<u8, u16>>::K",
+        "|a: Pair<u8, u16>, b| a", "|a: &Pair<u8, u16>| -> Pair<u8, u16> { *a }", "|| 3 < 2"};
+    if (depth == 0) return pick_text(kAtoms);
+    switch (pick(8)) {
+      case 0: return text("(") + expression(depth - 1) + text(")");
+      case 1: return fragment(expression(depth - 1));
+      case 2: return text("pick::<u8, u16>(") + expression(depth - 1) + text(")");
+      case 3:
+        return text("if ") + comparison(depth - 1) + text(" { ") + expression(depth - 1) + text(" } else { ") +
+               expression(depth - 1) + text(" }");
+      case 4: return text("{ ") + expression(depth - 1) + text(" }");
+      case 5: return term(depth - 1) + text(" as ") + type();
+      case 6: return text("<") + fragment(text("Pair<u8, u16>")) + text(">::K");
+      default: return pick_text(kAtoms);
+    }
+  }
+
+  // Two terms with an operator, which is `<` or `<<` only where the left
+  // term is no cast to an open type (`<=` and `<<=` may follow one).
+  Text operation(std::uint32_t depth, const char* const* operators, std::uint32_t count) {
+    const Text left = term(depth);
+    std::string op;
+    do {
+      op = operators[pick(count)];
+    } while (left.open_type && (op == "<" || op == "<<"));
+    return left + text(" " + op + " ") + term(depth);
+  }
+
+  Text comparison(std::uint32_t depth) {
+    static constexpr const char* kComparisons[] = {"<", ">", "<=", ">=", "==", "!="};
+    return operation(depth, kComparisons, std::size(kComparisons));
+  }
+
+  Text expression(std::uint32_t depth) {
+    static constexpr const char* kOperators[] = {"+", "*", "<<", ">>", "<<=", "|", "||", "&&", "&"};
+    switch (pick(3)) {
+      case 0: return term(depth);
+      case 1: return comparison(depth);
+      default: return operation(depth, kOperators, std::size(kOperators));
+    }
+  }
+
+  std::uint32_t state_;
+};
+
+TEST(ParseTypeDefinition, KeepsEveryVariantOfGeneratedDiscriminants) {
+  DiscriminantGenerator generator(19);
+  std::vector<ShapeRow> rows;
+  for (int i = 0; i < 3000; ++i) rows.push_back(generator.next_enum());
+  expect_shapes(rows);
+}
+
 std::string repeated(std::string_view text, std::size_t times) {
   std::string out;
   out.reserve(text.size() * times);
@@ -525,6 +726,7 @@ TEST(ParseTypeDefinition, HandlesDeepAndLongInputs) {
       {"struct S(" + fragments + ");", "struct S(" + shown_fragments + ")"},
       {"struct S(" + empty_fragments + " u8);", "struct S(u8)"},
       {"enum E { A = " + parens + " }", "enum E {A = " + parens + "}"},
+      {"enum E { A = " + fragments + " < 2, B }", "enum E {A = " + shown_fragments + " < 2 | B}"},
       {"struct S<T: " + angles + ">;", "struct S<T: " + angles + ">;"},
       {many_variants(), many_variants_shape()},
   });
