@@ -1136,8 +1136,9 @@ TokenRange Parser::parse_expression(Cursor& cursor) {
       return {};
     case ScanFailure::Kind::UnexpectedParameter: {
       const NamedTokens found = tokens_named_at(failure.at);
-      fail(build_message(arena_, {"unexpected ", describe(arena_, input_, found.first), " in the parameters of a closure"}),
-           found.first, found.last);
+      const Text found_text = describe(arena_, input_, found.first);
+      fail(build_message(arena_, {"unexpected ", found_text, " in the parameters of a closure"}), found.first,
+           found.last);
       return {};
     }
     case ScanFailure::Kind::CommaInFragment:

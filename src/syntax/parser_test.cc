@@ -518,7 +518,8 @@ TEST(ParseTypeDefinition, EndsEachDiscriminantWhereTheCompilerDoes) {
       {"enum E { A = $(f)::<u8, u16>(), B = $() <Pair<u8, u16>>::K, C }",
        "enum E {A = ⟦f⟧::<u8, u16>() | B = <Pair<u8, u16>>::K | C}"},
       // `<=` and `<<=` are operators where a `<` alone opens.
-      {"enum E { Small = if LIMIT as isize <= 4 { 1 } else { 2 }, Large, Huge = if LIMIT as i64 >= 9 { 7 } else { 8 } }",
+      {"enum E { Small = if LIMIT as isize <= 4 { 1 } else { 2 }, Large,"
+       " Huge = if LIMIT as i64 >= 9 { 7 } else { 8 } }",
        "enum E {Small = if LIMIT as isize <= 4 {1} else {2} | Large | Huge = if LIMIT as i64 >= 9 {7} else {8}}"},
       {"enum E { A = x as u8 <<= 2, B, C = 3 > 2 }", "enum E {A = x as u8 <<= 2 | B | C = 3 > 2}"},
       // Qualified paths where an operand begins.
@@ -542,8 +543,10 @@ TEST(ParseTypeDefinition, EndsEachDiscriminantWhereTheCompilerDoes) {
        "enum E {A = move |x: &'a Pair<u8, u16>, y| -> Pair<u8, u16> {x} | B = for<'a> |x: &'a Pair<u8, u16>| 3 | C}"},
       {"enum E { A = |(a, b): (u8, u8), Pair::<u8, u16>(c, d): Pair<u8, u16>, e @ 1..=5, #[a] ref mut f, ..| 3, B }",
        "enum E {A = |(a, b): (u8, u8), Pair::<u8, u16>(c, d): Pair<u8, u16>, e @ 1..=5, #[a] ref mut f, ..| 3 | B}"},
-      {"enum E { A = || -> impl Tr<u8, u16> + Other<u8, u16> { 3 }, B = |x: $(Pair<u8, u16>), y: dyn Fn(u8) -> u8 + Send| 3, C }",
-       "enum E {A = || -> impl Tr<u8, u16> + Other<u8, u16> {3} | B = |x: ⟦Pair<u8, u16>⟧, y: dyn Fn(u8) -> u8 + Send| 3 | C}"},
+      {"enum E { A = || -> impl Tr<u8, u16> + Other<u8, u16> { 3 },"
+       " B = |x: $(Pair<u8, u16>), y: dyn Fn(u8) -> u8 + Send| 3, C }",
+       "enum E {A = || -> impl Tr<u8, u16> + Other<u8, u16> {3} |"
+       " B = |x: ⟦Pair<u8, u16>⟧, y: dyn Fn(u8) -> u8 + Send| 3 | C}"},
       // Closures' bodies and operators that are no closure.
       {"enum E { A = |x| x < y, B = a | b < c, C = a || b < c, D = 3 > 2 }",
        "enum E {A = |x| x < y | B = a | b < c | C = a || b < c | D = 3 > 2}"},
@@ -774,7 +777,9 @@ bool fields_within_list(const TypeDefinition& definition) {
 
 TEST(ParseTypeDefinition, StopsWhereMemoryRunsOut) {
   std::string variants;
-  for (int i = 0; i < 2000; ++i) variants += " #[a] V" + std::to_string(i) + "(u8, #[b] pub u16) = " + std::to_string(i) + ",";
+  for (int i = 0; i < 2000; ++i) {
+    variants += " #[a] V" + std::to_string(i) + "(u8, #[b] pub u16) = " + std::to_string(i) + ",";
+  }
   std::string fields;
   for (int i = 0; i < 2000; ++i) fields += " #[a] pub f" + std::to_string(i) + ": Vec<u8>,";
   const std::string deep = "struct S(" + repeated("(", 5000) + "u8" + repeated(")", 5000) + ");";
