@@ -154,10 +154,10 @@ TokenStream float_(Context& context, const TypeDefinition& definition) {
   const ZorvTraits traits = ZorvTraits::read(context, definition);
   if (context.failed()) return TokenStream(context.arena());
   const Token& name = definition.token(definition.name);
-  // Room for every method as long as the longest shape, `sin_cos`, spells
-  // it with a one-token inner type (53 tokens), so that the stream does not
-  // copy itself as it grows method by method.
-  constexpr std::size_t kMethodTokens = 56;
+  // Room for the methods as they are with a one-token inner type, 34
+  // tokens each on average, so that the stream does not copy itself as it
+  // grows method by method; a longer inner type grows it once more.
+  constexpr std::size_t kMethodTokens = 36;
   TokenStream methods(context.arena());
   methods.reserve(kMethodTokens * (sizeof(kMethods) / sizeof(kMethods[0])));
   for (const FloatMethod& method : kMethods) {
