@@ -6,10 +6,6 @@
 namespace zorv::viewer {
 namespace {
 
-bool is_outer_attribute_at(const TokenStream& tokens, std::size_t at) {
-  return at + 1 < tokens.size() && tokens[at].is_punct('#') && tokens[at + 1].is_open(Delimiter::Bracket);
-}
-
 // The end of the element of a comma-separated list that starts at `from`:
 // its comma, or `end`. Commas inside groups belong to the groups.
 std::size_t element_end(const TokenStream& tokens, std::size_t from, std::size_t end) {

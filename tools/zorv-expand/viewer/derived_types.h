@@ -6,20 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "attributes.h"
 #include "expand.h"
 #include "syntax/token.h"
 
 namespace zorv::viewer {
-
-/// The condition of a `cfg_attr` that derives stand under.
-struct Condition {
-  /// Its tokens in the file, `first` to `last`.
-  std::size_t first = 0;
-  std::size_t last = 0;
-  /// The condition of the `cfg_attr` around this one, as an index into
-  /// `DerivedType::conditions`.
-  std::optional<std::size_t> outer;
-};
 
 /// One derive of ours that a derive list names.
 struct DeriveRequest {
