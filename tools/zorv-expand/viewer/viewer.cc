@@ -704,12 +704,11 @@ class Session {
           outcome_.status = std::max(outcome_.status, kRefused);
           continue;
         }
+        if (!outcome_.out.empty()) outcome_.out += '\n';
         if (!headed) {
-          if (!outcome_.out.empty()) outcome_.out += '\n';
           outcome_.out += heading;
           headed = true;
         }
-        if (!outcome_.out.empty()) outcome_.out += '\n';
         outcome_.out += view.header(request);
         outcome_.out += options_.tokens ? view.dump(*tokens) : print_rust(*tokens);
       }
