@@ -130,7 +130,7 @@ fn main() {
     println!("  Meters(2.5).is_one()        = {}", Meters(2.5).is_one());
     let wrapped = Counter(Wrapping(255)) + Counter::one();
     println!(
-        "  Counter(255) + one()        = {wrapped:?}, is_zero() = {}",
+        "  Counter(Wrapping(255)) + Counter::one() = {wrapped:?}, is_zero() = {}",
         wrapped.is_zero()
     );
     println!("ZorvOps, ZorvCast, Zorv, Float, Signed and Unsigned");
@@ -143,7 +143,7 @@ fn main() {
         Volts(7.0) % Volts(2.5)
     );
     println!(
-        "  Volts::from(3_u8)           = {:?}",
+        "  <Volts as ZorvCast>::from(3_u8) = {:?}",
         <Volts as ZorvCast>::from(3_u8)
     );
     println!(

@@ -207,7 +207,12 @@ fn bad_inputs_give_their_exit_status_and_error_lines() {
         },
         BadInput {
             name: "refused types",
-            arguments: vec!["--no-rustfmt".into(), refused.into()],
+            arguments: vec![
+                "--no-rustfmt".into(),
+                "--features".into(),
+                "units".into(),
+                refused.into(),
+            ],
             input: b"",
             status: 1,
             err: [

@@ -13,6 +13,12 @@
 namespace zorv::viewer {
 namespace {
 
+static_assert(static_cast<std::uint32_t>(ProgramStatus::Succeeded) == ZORV_RUN_SUCCEEDED);
+static_assert(static_cast<std::uint32_t>(ProgramStatus::Failed) == ZORV_RUN_FAILED);
+static_assert(static_cast<std::uint32_t>(ProgramStatus::Missing) == ZORV_RUN_MISSING);
+static_assert(static_cast<std::uint32_t>(Stream::Input) == ZORV_STREAM_INPUT);
+static_assert(static_cast<std::uint32_t>(Stream::Error) == ZORV_STREAM_ERROR);
+
 std::string_view view_of(zorv_text text) { return std::string_view(text.data, text.length); }
 
 zorv_text text_of(std::string_view text) { return zorv_text{text.data(), text.size()}; }
@@ -38,6 +44,24 @@ class CallbackHost final : public Host {
     result.text = std::string(view_of(text));
     return result;
   }
+
+  ProgramResult run_program(const std::vector<std::string>& command) override {
+    std::vector<zorv_text> texts;
+    texts.reserve(command.size());
+    for (const std::string& part : command) texts.push_back(text_of(part));
+    zorv_text text{nullptr, 0};
+    const std::uint32_t status = host_.run(host_.context, texts.data(), texts.size(), &text);
+    ProgramResult result;
+    result.status = status <= ZORV_RUN_MISSING ? static_cast<ProgramStatus>(status) : ProgramStatus::Failed;
+    result.text = std::string(view_of(text));
+    return result;
+  }
+
+  bool is_terminal(Stream stream) override {
+    return host_.is_terminal(host_.context, static_cast<std::uint32_t>(stream)) != 0;
+  }
+
+  void tell(std::string_view text) override { host_.tell(host_.context, text_of(text)); }
 
  private:
   const zorv_viewer_host& host_;
@@ -84,14 +108,15 @@ const zorv_viewer_outcome* internal_failure(std::string_view what) noexcept {
 }  // namespace zorv::viewer
 
 extern "C" const zorv_viewer_outcome* zorv_viewer_run(const zorv_text* arguments, size_t argument_count,
-                                                      const zorv_viewer_host* host) {
+                                                      const zorv_viewer_host* host, uint32_t program) {
   using namespace zorv::viewer;
   try {
     std::vector<std::string_view> views;
     views.reserve(argument_count);
     for (std::size_t i = 0; i < argument_count; ++i) views.push_back(view_of(arguments[i]));
     CallbackHost callbacks(*host);
-    return finish(run(views, callbacks));
+    return finish(
+        run(views, callbacks, program == ZORV_PROGRAM_CARGO_SUBCOMMAND ? Program::CargoSubcommand : Program::Viewer));
   } catch (const std::bad_alloc&) {
     return &kOutOfMemoryOutcome;
   } catch (const std::exception& fault) {

@@ -1,6 +1,6 @@
-/* The C interface of the zorv-expand tool, for the Rust program that cargo
- * builds: it runs the tool and provides, through callbacks, the reading of
- * files and the running of rustfmt.
+/* The C interface of the zorv-expand tool, for the Rust programs that cargo
+ * builds: they run the tool and provide, through callbacks, the reading of
+ * files, the running of rustfmt and other programs, and the terminal.
  *
  * Nothing unwinds across this interface. */
 #ifndef ZORV_VIEWER_C_API_H
@@ -34,6 +34,25 @@ enum {
   ZORV_RUSTFMT_FAILED = 2,  /* `*text` is its message */
 };
 
+/* Values of `run`. */
+enum {
+  ZORV_RUN_SUCCEEDED = 0,
+  ZORV_RUN_FAILED = 1,  /* it exited with another status than 0; `*text` is its standard error */
+  ZORV_RUN_MISSING = 2, /* the program is not installed */
+};
+
+/* The streams of `is_terminal`. */
+enum {
+  ZORV_STREAM_INPUT = 0,
+  ZORV_STREAM_ERROR = 1,
+};
+
+/* The programs of zorv_viewer_run. */
+enum {
+  ZORV_PROGRAM_VIEWER = 0,
+  ZORV_PROGRAM_CARGO_SUBCOMMAND = 1, /* `cargo zorv-expand`, which views a crate */
+};
+
 /* The callbacks store into `*text` bytes that stay valid until the next
  * callback or the end of zorv_viewer_run, whichever comes first. */
 typedef struct zorv_viewer_host {
@@ -42,6 +61,13 @@ typedef struct zorv_viewer_host {
   uint32_t (*read)(void* context, zorv_text path, zorv_text* text);
   /* `code` run through `rustfmt --edition 2021 --emit stdout`. */
   uint32_t (*rustfmt)(void* context, zorv_text code, zorv_text* text);
+  /* The program `command[0]` run with the arguments after it and an empty
+   * standard input; `*text` is its standard output. */
+  uint32_t (*run)(void* context, const zorv_text* command, size_t count, zorv_text* text);
+  /* 1 when the stream is a terminal, else 0. */
+  uint32_t (*is_terminal)(void* context, uint32_t stream);
+  /* Writes `text` to standard error at once. */
+  void (*tell)(void* context, zorv_text text);
 } zorv_viewer_host;
 
 typedef struct zorv_viewer_outcome {
@@ -51,10 +77,11 @@ typedef struct zorv_viewer_outcome {
   void* owner;    /* private to the tool */
 } zorv_viewer_outcome;
 
-/* Runs the tool on `arguments`, the program's name left out. Never returns
+/* Runs the tool as `program` on `arguments`, the program's name left out
+ * (for the cargo subcommand, the subcommand's name too). Never returns
  * null; release the outcome with zorv_viewer_free. */
 const zorv_viewer_outcome* zorv_viewer_run(const zorv_text* arguments, size_t argument_count,
-                                           const zorv_viewer_host* host);
+                                           const zorv_viewer_host* host, uint32_t program);
 
 void zorv_viewer_free(const zorv_viewer_outcome* outcome);
 

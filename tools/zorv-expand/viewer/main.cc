@@ -1,9 +1,17 @@
 // The zorv-expand program of the CMake build.
 //
-// It reads files with the standard library. Running rustfmt takes starting
-// a process and talking to it through pipes, which standard C++ cannot do,
-// so this build always lays the code out itself; the program that cargo
-// builds runs rustfmt when it is installed.
+// It reads files with the standard library, and runs the programs that
+// print what it needs (`rustc --print cfg`, `cargo metadata`) through the
+// POSIX shell, which is as far as this build goes beyond the standard
+// library. Running rustfmt takes writing to a process and reading from it
+// at once, which that cannot do, so this build always lays the code out
+// itself; the programs that cargo builds run rustfmt when it is installed.
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -18,10 +26,23 @@
 
 namespace {
 
+using zorv::viewer::ProgramResult;
+using zorv::viewer::ProgramStatus;
 using zorv::viewer::ReadResult;
 using zorv::viewer::ReadStatus;
 using zorv::viewer::RustfmtResult;
 using zorv::viewer::RustfmtStatus;
+using zorv::viewer::Stream;
+
+// The shell's exit status for a command it does not find.
+constexpr int kCommandNotFound = 127;
+
+// `text` as one word of the shell.
+std::string shell_word(std::string_view text) {
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
 
 class StandardHost final : public zorv::viewer::Host {
  public:
@@ -38,6 +59,40 @@ class StandardHost final : public zorv::viewer::Host {
   }
 
   RustfmtResult rustfmt(std::string_view) override { return RustfmtResult{RustfmtStatus::Missing, {}}; }
+
+  ProgramResult run_program(const std::vector<std::string>& command) override {
+    char errors[] = "/tmp/zorv-expand-XXXXXX";
+    const int errors_file = mkstemp(errors);
+    if (errors_file < 0) return ProgramResult{ProgramStatus::Failed, "no temporary file for its errors"};
+    close(errors_file);
+    std::string line;
+    for (const std::string& part : command) line += shell_word(part) + " ";
+    line += "</dev/null 2>" + shell_word(errors);
+    ProgramResult result{ProgramStatus::Failed, {}};
+    if (FILE* output = popen(line.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t read = 0; (read = fread(buffer, 1, sizeof buffer, output)) > 0;)
+        result.text.append(buffer, read);
+      const int status = pclose(output);
+      const int exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      if (exit_status == 0) {
+        result.status = ProgramStatus::Succeeded;
+      } else if (exit_status == kCommandNotFound) {
+        result.status = ProgramStatus::Missing;
+      } else {
+        std::ifstream stream(errors, std::ios::binary);
+        result.text = contents(stream).text;
+      }
+    } else {
+      result.text = "the shell cannot be started";
+    }
+    std::remove(errors);
+    return result;
+  }
+
+  bool is_terminal(Stream stream) override { return isatty(stream == Stream::Input ? 0 : 2) != 0; }
+
+  void tell(std::string_view text) override { std::cerr << text << std::flush; }
 
  private:
   static ReadResult contents(std::istream& stream) {

@@ -3,14 +3,21 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 
-#include "derived_types.h"
+#include "cargo_metadata.h"
+#include "cfg.h"
+#include "derive_input.h"
 #include "expand.h"
+#include "file_scan.h"
+#include "modules.h"
+#include "names.h"
 #include "printer.h"
 #include "source_position.h"
 #include "syntax/lexer.h"
@@ -22,18 +29,48 @@ namespace {
 // The lines of the help hold at most this many characters.
 constexpr std::size_t kHelpWidth = 78;
 
-constexpr std::string_view kUsageLine = "usage: zorv-expand [OPTIONS] [FILE]\n";
+// A crate of this many files is large enough for a count of them on a
+// terminal while they are read.
+constexpr std::size_t kProgressFrom = 100;
 
 constexpr std::string_view kOptionsHelp = R"(
 Options:
+  --cfg SPEC      take the cfg option SPEC to hold: `name` or `key="value"`
+  --features F    take the features F to hold, separated by commas or spaces
+  --all-cfgs      show every configuration at once: every item, variant and
+                  field whatever its cfg, with every cfg_attr applied
   --derive NAME   show only the expansions of the derive NAME
   --tokens        print the tokens of each expansion instead of Rust code
   --no-rustfmt    lay the code out without rustfmt, even when it is installed
   -h, --help      print this help
-
-Exit status: 0 when every expansion succeeded, 1 when a derive refused a type
-or a type did not parse, 2 for a usage error or input that cannot be read.
 )";
+
+constexpr std::string_view kCrateOptionLine =
+    "  --crate         view the crate at PATH rather than one file (see below)\n";
+
+constexpr std::string_view kCrateHelp = R"(
+A crate is viewed from its roots, the library's and the programs' that cargo
+metadata lists, through the files of its modules in module order, each under
+a line with its path. PATH is the crate's directory or its Cargo.toml (by
+default the package cargo finds from here), or a root file.
+  --manifest-path PATH    the crate's Cargo.toml
+  -p, --package NAME      the package to view, in a workspace
+  --all-features          take every feature of the package to hold
+  --no-default-features   leave out the package's default features
+  --all-targets           view the examples, tests and benchmarks too
+)";
+
+constexpr std::string_view kStatusHelp = R"(
+Exit status: 0 when every expansion succeeded, 1 when a derive refused a type
+or a type did not parse, a cfg predicate is malformed or a module file is
+missing, 2 for a usage error or input that cannot be read.
+)";
+
+constexpr std::string_view kCfgHelp =
+    "A cfg holds as for `cargo build` on this machine: the options that `rustc --print cfg` prints, "
+    "debug_assertions, and those of --cfg and --features, with a crate's default features. Each expansion's "
+    "header names the predicates that decided it: the type's, its derive's cfg_attr's, and those of the "
+    "variants, fields and zorv_traits attributes that cfg keeps or leaves out.";
 
 // The names of the derives in the order of the core's table, `, ` between
 // two but `last_separator` before the last.
@@ -69,20 +106,39 @@ std::string wrapped(std::string_view paragraph) {
 }
 
 // The help, which names the derives of the core's table.
-std::string usage() {
+std::string usage(Program program) {
+  if (program == Program::CargoSubcommand) {
+    const std::string description =
+        "Shows the code that zorv-derive's derives generate for the types of a crate: every struct, enum and "
+        "union whose #[derive(...)] names one of " +
+        derive_names(" and ") + ".";
+    return "usage: cargo zorv-expand [OPTIONS] [PATH]\n\n" + wrapped(description) + std::string(kOptionsHelp) +
+           std::string(kCrateHelp) + "\n" + wrapped(kCfgHelp) + std::string(kStatusHelp);
+  }
   const std::string description =
       "Shows the code that zorv-derive's derives generate for the types of a Rust source file: every struct, enum "
       "and union whose #[derive(...)] names one of " +
       derive_names(" and ") + ". FILE is read from standard input when it is `-` or left out.";
-  return std::string(kUsageLine) + "\n" + wrapped(description) + std::string(kOptionsHelp);
+  std::string options(kOptionsHelp);
+  options.insert(options.find("  --derive"), kCrateOptionLine);
+  return "usage: zorv-expand [OPTIONS] [FILE]\n       zorv-expand --crate [OPTIONS] [PATH]\n\n" + wrapped(description) +
+         options + std::string(kCrateHelp) + "\n" + wrapped(kCfgHelp) + std::string(kStatusHelp);
 }
 
 struct Options {
-  std::string_view path = "-";
+  /// FILE, or the crate's PATH.
+  std::optional<std::string_view> path;
   std::optional<Derive> derive;
   bool tokens = false;
   bool rustfmt = true;
   bool help = false;
+  bool crate = false;
+  bool all_cfgs = false;
+  bool all_targets = false;
+  std::vector<CfgOption> cfgs;
+  FeatureSelection features;
+  std::optional<std::string_view> package;
+  std::optional<std::string_view> manifest_path;
 };
 
 struct UsageError {
@@ -91,19 +147,63 @@ struct UsageError {
 
 std::string quoted(std::string_view text) { return "`" + std::string(text) + "`"; }
 
-std::variant<Options, UsageError> parse_command_line(const std::vector<std::string_view>& arguments) {
+// Reads the command line's options one at a time.
+class CommandLine {
+ public:
+  explicit CommandLine(const std::vector<std::string_view>& arguments) : arguments_(arguments) {}
+
+  bool done() const { return next_ >= arguments_.size(); }
+  std::string_view take() { return arguments_[next_++]; }
+
+  // Whether `argument` is the option `name` (or `short_name`) that takes a
+  // value, as `name VALUE` or `name=VALUE`; sets `value`, or `missing` when
+  // no value follows.
+  bool value_of(std::string_view argument, std::string_view name, std::string_view short_name, std::string_view& value,
+                bool& missing) {
+    missing = false;
+    if (argument.size() > name.size() && argument.substr(0, name.size()) == name && argument[name.size()] == '=') {
+      value = argument.substr(name.size() + 1);
+      return true;
+    }
+    if (argument != name && (short_name.empty() || argument != short_name)) return false;
+    if (done()) {
+      missing = true;
+    } else {
+      value = take();
+    }
+    return true;
+  }
+
+ private:
+  const std::vector<std::string_view>& arguments_;
+  std::size_t next_ = 0;
+};
+
+void add_features(std::string_view list, FeatureSelection& features) {
+  while (!list.empty()) {
+    const std::size_t end = list.find_first_of(", ");
+    const std::string_view name = list.substr(0, end);
+    list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
+    if (!name.empty()) features.requested.emplace_back(name);
+  }
+}
+
+std::variant<Options, UsageError> parse_command_line(const std::vector<std::string_view>& arguments, Program program) {
   Options options;
-  bool have_path = false;
+  options.crate = program == Program::CargoSubcommand;
   bool only_paths = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
+  CommandLine line(arguments);
+  while (!line.done()) {
+    const std::string_view argument = line.take();
     const bool is_option = !only_paths && argument.size() > 1 && argument[0] == '-';
+    std::string_view value;
+    bool missing = false;
     if (!is_option) {
-      if (have_path) {
-        return UsageError{"more than one input file: " + quoted(options.path) + " and " + quoted(argument)};
+      if (options.path) {
+        return UsageError{"more than one input " + std::string(options.crate ? "crate: " : "file: ") +
+                          quoted(*options.path) + " and " + quoted(argument)};
       }
       options.path = argument;
-      have_path = true;
     } else if (argument == "--") {
       only_paths = true;
     } else if (argument == "-h" || argument == "--help") {
@@ -112,23 +212,59 @@ std::variant<Options, UsageError> parse_command_line(const std::vector<std::stri
       options.tokens = true;
     } else if (argument == "--no-rustfmt") {
       options.rustfmt = false;
-    } else if (argument == "--derive" || argument.substr(0, 9) == "--derive=") {
-      std::string_view name;
-      if (argument.size() > 8) {
-        name = argument.substr(9);
-      } else if (i + 1 < arguments.size()) {
-        name = arguments[++i];
-      } else {
-        return UsageError{"--derive needs the name of a derive"};
-      }
+    } else if (argument == "--all-cfgs") {
+      options.all_cfgs = true;
+    } else if (argument == "--crate" && program == Program::Viewer) {
+      options.crate = true;
+    } else if (argument == "--all-features") {
+      options.features.all = true;
+    } else if (argument == "--no-default-features") {
+      options.features.no_default = true;
+    } else if (argument == "--all-targets") {
+      options.all_targets = true;
+    } else if (line.value_of(argument, "--derive", "", value, missing)) {
+      if (missing) return UsageError{"--derive needs the name of a derive"};
       if (options.derive) return UsageError{"--derive given twice"};
-      options.derive = derive_named(name);
+      options.derive = derive_named(value);
       if (!options.derive) {
-        return UsageError{quoted(name) + " is not one of the derives: " + derive_names(", ")};
+        return UsageError{quoted(value) + " is not one of the derives: " + derive_names(", ")};
       }
+    } else if (line.value_of(argument, "--cfg", "", value, missing)) {
+      if (missing) return UsageError{"--cfg needs an option: `name` or `key=\"value\"`"};
+      std::optional<CfgOption> option = parse_cfg_option(value);
+      if (!option) return UsageError{"--cfg takes `name` or `key=\"value\"`, not " + quoted(value)};
+      options.cfgs.push_back(std::move(*option));
+    } else if (line.value_of(argument, "--features", "-F", value, missing)) {
+      if (missing) return UsageError{"--features needs the names of features"};
+      add_features(value, options.features);
+    } else if (line.value_of(argument, "--package", "-p", value, missing)) {
+      if (missing) return UsageError{"--package needs the name of a package"};
+      options.package = value;
+    } else if (line.value_of(argument, "--manifest-path", "", value, missing)) {
+      if (missing) return UsageError{"--manifest-path needs the path of a Cargo.toml"};
+      options.manifest_path = value;
     } else {
       return UsageError{"unknown option " + quoted(argument)};
     }
+  }
+  if (!options.crate) {
+    const std::pair<bool, std::string_view> crate_only[] = {
+        {options.features.all, "--all-features"},
+        {options.features.no_default, "--no-default-features"},
+        {options.all_targets, "--all-targets"},
+        {options.package.has_value(), "--package"},
+        {options.manifest_path.has_value(), "--manifest-path"},
+    };
+    for (const auto& [given, name] : crate_only) {
+      if (given) return UsageError{std::string(name) + " views a crate, so it needs --crate"};
+    }
+  }
+  if (options.all_cfgs && (!options.cfgs.empty() || !options.features.requested.empty() || options.features.all)) {
+    return UsageError{"--all-cfgs shows every configuration, so it takes no --cfg or --features"};
+  }
+  if (options.manifest_path && options.path) {
+    return UsageError{"the crate is named twice: " + quoted(*options.path) + " and --manifest-path " +
+                      quoted(*options.manifest_path)};
   }
   return options;
 }
@@ -179,12 +315,18 @@ bool is_utf8(std::string_view text) {
   return true;
 }
 
-// What is wrong with the input as Rust source text, if anything.
-std::optional<std::string_view> content_problem(std::string_view text) {
-  if (text.empty()) return "is empty";
+// What keeps a file from being Rust source text, if anything.
+std::optional<std::string_view> text_problem(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return "is not a text file: it holds a NUL byte";
   if (!is_utf8(text)) return "is not a text file: it is not UTF-8";
   return std::nullopt;
+}
+
+// What is wrong with the input as Rust source text, if anything: the file
+// the user names must hold some, where a module's file may be empty.
+std::optional<std::string_view> content_problem(std::string_view text) {
+  if (text.empty()) return "is empty";
+  return text_problem(text);
 }
 
 // One file being viewed: its name as messages give it, its tokens and the
@@ -194,6 +336,7 @@ class File {
   File(std::string_view name, std::string_view source, LexedSource lexed)
       : name_(name), source_(source), lines_(source), lexed_(std::move(lexed)) {}
 
+  const std::string& name() const { return name_; }
   const TokenStream& tokens() const { return lexed_.tokens; }
 
   std::string position_of(std::size_t token) const { return to_string(lines_.position(lexed_.offsets[token])); }
@@ -233,35 +376,27 @@ class File {
   LexedSource lexed_;
 };
 
-// The `cfg` that guards a derive inside `cfg_attr`s: ` when cfg(test)`, or
-// ` when cfg(all(outer, inner))` for nested ones; nothing for a plain one.
-std::string guard_of(const File& file, const DerivedType& type, const DeriveRequest& request) {
-  std::vector<std::string> conditions;
-  for (std::optional<std::size_t> at = request.condition; at; at = type.conditions[*at].outer) {
-    conditions.push_back(file.text_of(type.conditions[*at].first, type.conditions[*at].last));
-  }
-  if (conditions.empty()) return "";
-  if (conditions.size() == 1) return " when cfg(" + conditions[0] + ")";
+// `cfg(p)` for one predicate, `cfg(all(p, q))` for several.
+std::string cfg_text(const File& file, const std::vector<PredicateTokens>& predicates) {
+  if (predicates.size() == 1) return "cfg(" + file.text_of(predicates[0].first, predicates[0].second) + ")";
   std::string all;
-  for (auto condition = conditions.rbegin(); condition != conditions.rend(); ++condition) {
-    all += (all.empty() ? "" : ", ") + *condition;
+  for (const PredicateTokens& predicate : predicates) {
+    all += (all.empty() ? "" : ", ") + file.text_of(predicate.first, predicate.second);
   }
-  return " when cfg(all(" + all + "))";
+  return "cfg(all(" + all + "))";
 }
 
-// One derived type: its tokens as a derive receives them, and what the
-// derives make of them.
+// One derived type: its tokens as the compiler hands them to a derive, and
+// what the derives make of them.
 class TypeView {
  public:
-  TypeView(const File& file, const DerivedType& type) : file_(file), type_(type) {
-    for (std::size_t at = type.first; at <= type.last; ++at) input_.push(file.tokens()[at]);
-    mark_as_input(input_);
-  }
+  TypeView(const File& file, const DerivedType& type, DeriveInput input)
+      : file_(file), type_(type), input_(std::move(input)) {}
 
   /// The position in the file of an input span, or of the type's name for
   /// the call site.
   std::string position_of(Span span) const {
-    return file_.position_of(span.is_call_site() ? type_.name : type_.first + span.input_index());
+    return file_.position_of(span.is_call_site() ? type_.name : input_.origin[span.input_index()]);
   }
 
   /// Reports the parser's messages, when the type does not parse. A type
@@ -269,7 +404,7 @@ class TypeView {
   /// it without them, and the compiler's errors about that never mention
   /// the derives.
   bool parses(std::string& err) const {
-    const Parsed parsed = parse_type_definition(input_);
+    const Parsed parsed = parse_type_definition(input_.tokens);
     if (parsed.failed()) {
       err += file_.error(position_of(parsed.error.start), parsed.error.message);
       return false;
@@ -285,16 +420,34 @@ class TypeView {
     return true;
   }
 
+  /// A warning for each name that the compiler may spell otherwise, as it
+  /// normalises names to NFC and the viewer shows them as written.
+  void warn_of_names(std::string& err) const {
+    std::set<std::string_view> warned;
+    for (std::size_t at = 0; at < input_.tokens.size(); ++at) {
+      const Token& token = input_.tokens[at];
+      if (token.kind != TokenKind::Ident || !warned.insert(token.text).second) continue;
+      const std::optional<char32_t> code = code_point_nfc_may_change(token.text);
+      if (!code) continue;
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(*code));
+      err += file_.message_line("warning", file_.position_of(input_.origin[at]),
+                                "`" + std::string(token.text) + "` holds " + hex +
+                                    ", which the compiler's NFC normalisation of names may compose or replace, "
+                                    "so that its code and messages spell the name otherwise");
+    }
+  }
+
   /// A note when the type is written with a macro's `$` fragments: it is
   /// then part of a macro's body, and only the macro's uses make types.
   std::optional<std::string> macro_note() const {
-    for (std::size_t at = 0; at < input_.size(); ++at) {
-      if (!input_[at].is_punct('$')) continue;
-      const bool named = at + 1 < input_.size() && input_[at + 1].kind == TokenKind::Ident;
-      const std::string fragment = named ? "$" + std::string(input_[at + 1].text) : "$";
-      return file_.message_line("note", file_.position_of(type_.first + at),
-                                "this type is part of a macro, whose uses fill in `" + fragment +
-                                    "`; it is not expanded here");
+    for (std::size_t at = 0; at < input_.tokens.size(); ++at) {
+      if (!input_.tokens[at].is_punct('$')) continue;
+      const bool named = at + 1 < input_.tokens.size() && input_.tokens[at + 1].kind == TokenKind::Ident;
+      const std::string fragment = named ? "$" + std::string(input_.tokens[at + 1].text) : "$";
+      return file_.message_line(
+          "note", file_.position_of(input_.origin[at]),
+          "this type is part of a macro, whose uses fill in `" + fragment + "`; it is not expanded here");
     }
     return std::nullopt;
   }
@@ -302,12 +455,31 @@ class TypeView {
   /// The tokens that `derive` generates, or nothing after reporting why the
   /// host would get none.
   std::optional<TokenStream> expansion(Derive derive, std::string& err) const {
-    Expansion expansion = expand(derive, input_);
+    Expansion expansion = expand(derive, input_.tokens);
     if (expansion.refused()) {
       err += file_.error(file_.position_of(type_.name), expansion.refusal);
       return std::nullopt;
     }
     return std::move(expansion.tokens);
+  }
+
+  /// The line over an expansion: the type, the derive, and the predicates
+  /// that decided what it shows.
+  std::string header(const DeriveRequest& request) const {
+    std::string line = "// " + std::string(name()) + ": derive(" + std::string(derive_name(request.derive)) + ")";
+    std::vector<PredicateTokens> conditions = input_.conditions;
+    std::vector<PredicateTokens> chain;
+    const OuterAttributes& attributes = type_.attributes;
+    for (std::optional<std::size_t> at = request.condition; at; at = attributes.conditions[*at].outer) {
+      chain.emplace_back(attributes.conditions[*at].first, attributes.conditions[*at].last);
+    }
+    conditions.insert(conditions.end(), chain.rbegin(), chain.rend());
+    if (!conditions.empty()) line += " when " + cfg_text(file_, conditions);
+    for (const CfgDecision& decision : input_.decisions) {
+      line += "; " + decision.subject + (decision.holds ? " when " : " left out by ") +
+              cfg_text(file_, decision.predicates);
+    }
+    return line + "\n";
   }
 
   std::string dump(TokenSlice tokens) const {
@@ -332,92 +504,452 @@ class TypeView {
  private:
   const File& file_;
   const DerivedType& type_;
-  TokenStream input_;
+  DeriveInput input_;
+};
+
+// A crate root to view from: a target's root file.
+struct CrateRoot {
+  FilePath file;
+  /// What its file's heading names it by: `lib demo`, `bin demo`.
+  std::string label;
+  /// The name its module paths start with.
+  std::string crate_name;
+  std::vector<std::string> features;
+  CrateNames crates;
+};
+
+// A module file still to view.
+struct PendingModule {
+  FilePath file;
+  std::string text;
+  ModuleDirectory directory;
+  std::string module_path;
+  /// The files of the modules around it, the root's first, so that a module
+  /// that declares itself is caught.
+  std::vector<std::string> ancestors;
+};
+
+// What `cargo metadata` and `rustc --print cfg` need: their first line of
+// complaint.
+std::string first_line(std::string_view text) {
+  const std::string_view line = text.substr(0, text.find('\n'));
+  return line.empty() ? "it failed without a word" : std::string(line);
+}
+
+std::string trimmed_line(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+bool ends_with(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+class Session {
+ public:
+  Session(const Options& options, Host& host) : options_(options), host_(host) {}
+
+  void view_source_file() {
+    const std::string_view path = options_.path.value_or("-");
+    const std::string name = path == "-" ? "<stdin>" : std::string(path);
+    if (path == "-" && host_.is_terminal(Stream::Input)) {
+      host_.tell(
+          "zorv-expand: reading Rust source from standard input until Ctrl-D; "
+          "to view a file, pass its path: zorv-expand FILE\n");
+    }
+    const ReadResult read = host_.read(path);
+    if (read.status != ReadStatus::Read) {
+      fail(kUnusable, "error: cannot read " + name + ": " + std::string(read_failure(read)) + "\n");
+      return;
+    }
+    if (const auto problem = content_problem(read.text)) {
+      fail(kUnusable, "error: " + name + " " + std::string(*problem) + "\n");
+      return;
+    }
+    LexedSource lexed = lex(read.text);
+    if (lexed.failed()) {
+      fail(kUnusable, "error: " + name + ":" + to_string(LineIndex(read.text).position(lexed.error.offset)) + ": " +
+                          lexed.error.message + "\n");
+      return;
+    }
+    const File file(name, read.text, std::move(lexed));
+    Configuration configuration = configuration_for(options_.features.requested);
+    view_file(file, configuration, CrateNames{}, "");
+    note_if_nothing_shown(name);
+  }
+
+  void view_crate() {
+    std::vector<CrateRoot> roots;
+    if (!crate_roots(roots)) return;
+    for (const CrateRoot& root : roots) view_crate_root(root);
+    if (progress_shown_) host_.tell("\r" + std::string(40, ' ') + "\r");
+    note_if_nothing_shown(roots.empty() ? std::string("the crate") : "the crate of " + roots[0].file.shown);
+  }
+
+  Outcome finish() {
+    if (options_.rustfmt && !options_.tokens && !outcome_.out.empty()) {
+      RustfmtResult formatted = host_.rustfmt(outcome_.out);
+      if (formatted.status == RustfmtStatus::Formatted) {
+        outcome_.out = std::move(formatted.text);
+      } else if (formatted.status == RustfmtStatus::Failed) {
+        const std::string_view message = formatted.text;
+        outcome_.err += "note: rustfmt failed, so the code is laid out without it: " +
+                        std::string(message.substr(0, message.find('\n'))) + "\n";
+      }
+    }
+    return std::move(outcome_);
+  }
+
+ private:
+  void fail(int status, std::string message) {
+    outcome_.status = std::max(outcome_.status, status);
+    outcome_.err += message;
+  }
+
+  // The options of `rustc --print cfg`, looked up once for the whole run.
+  const CfgOptions& host_options() {
+    if (host_options_) return *host_options_;
+    host_options_.emplace();
+    const ProgramResult printed = host_.run_program({"rustc", "--print", "cfg"});
+    std::string problem;
+    if (printed.status == ProgramStatus::Missing) {
+      problem = "rustc is not installed";
+    } else if (printed.status == ProgramStatus::Failed) {
+      problem = first_line(printed.text);
+    } else if (!host_options_->set_printed(printed.text)) {
+      problem = "it printed what is no cfg option";
+    }
+    if (!problem.empty()) {
+      outcome_.err += "warning: `rustc --print cfg` failed (" + problem +
+                      "), so no option of this machine's holds, only debug_assertions and those given\n";
+    }
+    return *host_options_;
+  }
+
+  Configuration configuration_for(std::vector<std::string> features) {
+    return Configuration(
+        [this, features = std::move(features)] {
+          CfgOptions options = host_options();
+          options.set(CfgOption{"debug_assertions", std::nullopt});
+          for (const std::string& feature : features) options.set(CfgOption{"feature", feature});
+          for (const CfgOption& option : options_.cfgs) options.set(option);
+          return options;
+        },
+        options_.all_cfgs);
+  }
+
+  // A note when no type is shown, unless an error already says why.
+  void note_if_nothing_shown(const std::string& name) {
+    if (shown_any_ || outcome_.status != kSucceeded) return;
+    const std::string derives =
+        options_.derive ? quoted(derive_name(*options_.derive)) : "one of zorv-derive's derives";
+    outcome_.err += "note: " + name + ": no struct, enum or union derives " + derives;
+    if (left_out_ > 0) {
+      outcome_.err += "; cfg leaves out " + std::to_string(left_out_) + (left_out_ == 1 ? " derive" : " derives") +
+                      " of ours (--all-cfgs shows them)";
+    }
+    outcome_.err += "\n";
+  }
+
+  bool is_shown(const DeriveRequest& request) const { return !options_.derive || request.derive == *options_.derive; }
+
+  // Prints the expansions of a lexed file, with `heading` over the first of
+  // them, and its messages in source order; gives back what it found.
+  FileScan view_file(const File& file, Configuration& configuration, const CrateNames& crates,
+                     const std::string& heading) {
+    FileScan scan = scan_file(file.tokens(), configuration, crates);
+    left_out_ += scan.left_out;
+    std::set<std::pair<std::size_t, std::string>> reported;
+    std::size_t next_finding = 0;
+    const auto report_findings_before = [&](std::size_t token) {
+      for (; next_finding < scan.findings.size() && scan.findings[next_finding].token < token; ++next_finding) {
+        const Finding& finding = scan.findings[next_finding];
+        if (!reported.emplace(finding.token, finding.message).second) continue;
+        if (finding.level == "error") outcome_.status = std::max(outcome_.status, kRefused);
+        outcome_.err += file.message_line(finding.level, file.position_of(finding.token), finding.message);
+      }
+    };
+    bool headed = heading.empty();
+    for (const DerivedType& type : scan.types) {
+      report_findings_before(type.first);
+      if (std::none_of(type.derives.begin(), type.derives.end(),
+                       [&](const DeriveRequest& request) { return is_shown(request); })) {
+        continue;
+      }
+      shown_any_ = true;
+      DeriveInput input = derive_input(file.tokens(), type, configuration);
+      if (!input.errors.empty()) {
+        for (const CfgError& error : input.errors) {
+          if (reported.emplace(error.token, error.message).second) {
+            outcome_.err += file.error(file.position_of(error.token), error.message);
+          }
+        }
+        outcome_.status = std::max(outcome_.status, kRefused);
+        continue;
+      }
+      const TypeView view(file, type, std::move(input));
+      if (const std::optional<std::string> note = view.macro_note()) {
+        outcome_.err += *note;
+        continue;
+      }
+      if (!view.parses(outcome_.err)) {
+        outcome_.status = std::max(outcome_.status, kRefused);
+        continue;
+      }
+      view.warn_of_names(outcome_.err);
+      for (const DeriveRequest& request : type.derives) {
+        if (!is_shown(request)) continue;
+        const std::optional<TokenStream> tokens = view.expansion(request.derive, outcome_.err);
+        if (!tokens) {
+          outcome_.status = std::max(outcome_.status, kRefused);
+          continue;
+        }
+        if (!outcome_.out.empty()) outcome_.out += '\n';
+        if (!headed) {
+          outcome_.out += heading;
+          headed = true;
+        }
+        outcome_.out += view.header(request);
+        outcome_.out += options_.tokens ? view.dump(*tokens) : print_rust(*tokens);
+      }
+    }
+    report_findings_before(file.tokens().size() + 1);
+    return scan;
+  }
+
+  // The crate's roots, from its manifest through cargo, or the root file
+  // that PATH names; false after reporting why there are none.
+  bool crate_roots(std::vector<CrateRoot>& roots) {
+    if (options_.path && ends_with(*options_.path, ".rs")) {
+      if (options_.features.all || options_.features.no_default || options_.package) {
+        fail(kUnusable, "error: " + quoted(*options_.path) +
+                            " is a root file, whose features and packages only a Cargo.toml names\n");
+        return false;
+      }
+      const std::string path(*options_.path);
+      std::string name = path.substr(path.rfind('/') + 1);
+      name.resize(name.size() - 3);
+      roots.push_back(CrateRoot{FilePath{path, path}, "crate " + name, name, options_.features.requested, {}});
+      return true;
+    }
+    // The directory that shown paths start with, as the user named it.
+    std::string shown_base;
+    std::vector<std::string> locate{"cargo", "locate-project", "--message-format", "plain"};
+    std::optional<std::string> manifest;
+    if (options_.manifest_path) {
+      manifest = std::string(*options_.manifest_path);
+    } else if (options_.path) {
+      manifest = ends_with(*options_.path, "Cargo.toml") ? std::string(*options_.path)
+                                                         : join_path(*options_.path, "Cargo.toml");
+    }
+    if (manifest) {
+      shown_base = parent_path(*manifest);
+      locate.insert(locate.end(), {"--manifest-path", *manifest});
+    }
+    const ProgramResult located = host_.run_program(locate);
+    if (located.status == ProgramStatus::Missing) return roots_without_cargo(shown_base, roots);
+    if (located.status == ProgramStatus::Failed) {
+      fail(kUnusable, "error: cargo finds no crate: " + first_line(located.text) + "\n");
+      return false;
+    }
+    const std::string absolute_manifest = trimmed_line(located.text);
+    const ProgramResult described = host_.run_program(
+        {"cargo", "metadata", "--no-deps", "--format-version", "1", "--manifest-path", absolute_manifest});
+    if (described.status != ProgramStatus::Succeeded) {
+      fail(kUnusable, "error: `cargo metadata` failed: " + first_line(described.text) + "\n");
+      return false;
+    }
+    const CargoMetadata metadata = read_cargo_metadata(described.text);
+    if (!metadata.error.empty()) {
+      fail(kUnusable, "error: cannot read what `cargo metadata` printed: " + metadata.error + "\n");
+      return false;
+    }
+    std::vector<const CargoPackage*> packages;
+    for (const CargoPackage& package : metadata.packages) {
+      if (options_.package ? package.name == *options_.package : package.manifest == absolute_manifest) {
+        packages.push_back(&package);
+      }
+    }
+    if (packages.empty() && options_.package) {
+      fail(kUnusable, "error: the workspace has no package " + quoted(*options_.package) + "\n");
+      return false;
+    }
+    // A manifest of a workspace alone: its members.
+    if (packages.empty()) {
+      for (const CargoPackage& package : metadata.packages) packages.push_back(&package);
+    }
+    const std::string base = parent_path(absolute_manifest) + "/";
+    for (const CargoPackage* package : packages) {
+      const EnabledFeatures features = enabled_features(*package, options_.features);
+      if (!features.error.empty()) {
+        fail(kUnusable, "error: " + features.error + "\n");
+        return false;
+      }
+      for (const CargoTarget& target : package->targets) {
+        if (target.kind == "custom-build" || !(options_.all_targets || is_built_by_default(target))) continue;
+        const std::string shown = target.root.substr(0, base.size()) == base
+                                      ? join_path(shown_base, target.root.substr(base.size()))
+                                      : target.root;
+        std::string crate_name = target.name;
+        std::replace(crate_name.begin(), crate_name.end(), '-', '_');
+        roots.push_back(CrateRoot{FilePath{target.root, shown}, target.kind + " " + target.name, crate_name,
+                                  features.features, package->crates});
+      }
+    }
+    return true;
+  }
+
+  // Without cargo, the roots that the layout of a package has.
+  bool roots_without_cargo(const std::string& directory, std::vector<CrateRoot>& roots) {
+    outcome_.err +=
+        "note: cargo is not installed, so the crate's roots are src/lib.rs and src/main.rs and no default "
+        "feature holds\n";
+    for (const std::string_view root : {"src/lib.rs", "src/main.rs"}) {
+      const FilePath file = join_path(FilePath{directory, directory}, root);
+      if (host_.read(file.read).status != ReadStatus::Read) continue;
+      roots.push_back(CrateRoot{file, "crate", "crate", options_.features.requested, {}});
+    }
+    if (roots.empty()) {
+      fail(kUnusable, "error: " + join_path(directory, "src") + " holds neither lib.rs nor main.rs\n");
+      return false;
+    }
+    return true;
+  }
+
+  void count_file() {
+    ++files_read_;
+    if (files_read_ < kProgressFrom) return;
+    if (!stderr_is_terminal_) stderr_is_terminal_ = host_.is_terminal(Stream::Error);
+    if (!*stderr_is_terminal_) return;
+    host_.tell("\rzorv-expand: " + std::to_string(files_read_) + " files read");
+    progress_shown_ = true;
+  }
+
+  // Views the files of one crate root in module order: each file, then the
+  // files of the modules it declares, depth first.
+  void view_crate_root(const CrateRoot& root) {
+    const ReadResult read = host_.read(root.file.read);
+    if (read.status != ReadStatus::Read) {
+      fail(kUnusable, "error: cannot read " + root.file.shown + ": " + std::string(read_failure(read)) + "\n");
+      return;
+    }
+    Configuration configuration = configuration_for(root.features);
+    std::vector<PendingModule> pending;
+    pending.push_back(
+        PendingModule{root.file, read.text, ModuleDirectory::of_file(root.file), root.crate_name, {}});
+    while (!pending.empty()) {
+      PendingModule module = std::move(pending.back());
+      pending.pop_back();
+      count_file();
+      if (const std::optional<std::string_view> problem = text_problem(module.text)) {
+        fail(kRefused, "error: " + module.file.shown + " " + std::string(*problem) + "\n");
+        continue;
+      }
+      LexedSource lexed = lex(module.text);
+      if (lexed.failed()) {
+        fail(kRefused, "error: " + module.file.shown + ":" +
+                           to_string(LineIndex(module.text).position(lexed.error.offset)) + ": " + lexed.error.message +
+                           "\n");
+        continue;
+      }
+      const File file(module.file.shown, module.text, std::move(lexed));
+      const std::string heading =
+          "// === " + module.file.shown + " (" + (module.ancestors.empty() ? root.label : module.module_path) + ")\n";
+      const FileScan scan = view_file(file, configuration, root.crates, heading);
+      std::vector<PendingModule> children;
+      for (const ModuleDeclaration& declaration : scan.modules) {
+        std::optional<PendingModule> child = module_file(file, module, declaration);
+        if (child) children.push_back(std::move(*child));
+      }
+      pending.insert(pending.end(), std::make_move_iterator(children.rbegin()),
+                     std::make_move_iterator(children.rend()));
+    }
+  }
+
+  // The file of a module that `module` declares, read; nothing after
+  // reporting at the declaration why there is none.
+  std::optional<PendingModule> module_file(const File& file, const PendingModule& module,
+                                           const ModuleDeclaration& declaration) {
+    const auto refuse = [&](const std::string& message) {
+      fail(kRefused, file.error(file.position_of(declaration.item), message));
+      return std::nullopt;
+    };
+    const std::vector<FilePath> candidates = module_files(module.directory, declaration);
+    if (candidates.empty()) {
+      return refuse("module `" + declaration.name +
+                    "` is declared in a function's body, where its file needs a #[path = \"...\"]");
+    }
+    std::optional<std::size_t> found;
+    std::string text;
+    for (std::size_t index = 0; index < candidates.size(); ++index) {
+      ReadResult read = host_.read(candidates[index].read);
+      if (read.status == ReadStatus::NotFound || read.status == ReadStatus::IsDirectory) continue;
+      if (read.status != ReadStatus::Read) {
+        return refuse("cannot read " + candidates[index].shown + " for module `" + declaration.name +
+                      "`: " + std::string(read_failure(read)));
+      }
+      if (found) {
+        return refuse("the file of module `" + declaration.name + "` is both " + candidates[*found].shown + " and " +
+                      candidates[index].shown + "; remove one of them");
+      }
+      found = index;
+      text = std::move(read.text);
+    }
+    if (!found) {
+      return refuse(candidates.size() == 1
+                        ? "file not found for module `" + declaration.name + "`: " + candidates[0].shown
+                        : "file not found for module `" + declaration.name + "`: create " + candidates[0].shown +
+                              " or " + candidates[1].shown);
+    }
+    const FilePath& path = candidates[*found];
+    std::vector<std::string> ancestors = module.ancestors;
+    ancestors.push_back(module.file.read);
+    if (std::find(ancestors.begin(), ancestors.end(), path.read) != ancestors.end()) {
+      return refuse("module `" + declaration.name + "` is " + path.shown +
+                    ", a file around it: modules cannot contain themselves");
+    }
+    std::string module_path = module.module_path;
+    for (const InlineModule& inline_module : declaration.enclosing) module_path += "::" + inline_module.name;
+    module_path += "::" + declaration.name;
+    return PendingModule{path, std::move(text), module_directory(declaration, path, *found), std::move(module_path),
+                         std::move(ancestors)};
+  }
+
+  const Options& options_;
+  Host& host_;
+  Outcome outcome_;
+  std::optional<CfgOptions> host_options_;
+  bool shown_any_ = false;
+  std::size_t left_out_ = 0;
+  std::size_t files_read_ = 0;
+  std::optional<bool> stderr_is_terminal_;
+  bool progress_shown_ = false;
 };
 
 }  // namespace
 
-Outcome run(const std::vector<std::string_view>& arguments, Host& host) {
-  Outcome outcome;
-  auto parsed = parse_command_line(arguments);
+Outcome run(const std::vector<std::string_view>& arguments, Host& host, Program program) {
+  auto parsed = parse_command_line(arguments, program);
   if (const auto* usage_error = std::get_if<UsageError>(&parsed)) {
+    Outcome outcome;
     outcome.status = kUnusable;
-    outcome.err = "error: " + usage_error->message + " (see zorv-expand --help)\n";
+    outcome.err = "error: " + usage_error->message + " (see " +
+                  (program == Program::CargoSubcommand ? "cargo zorv-expand" : "zorv-expand") + " --help)\n";
     return outcome;
   }
   const Options& options = std::get<Options>(parsed);
   if (options.help) {
-    outcome.out = usage();
+    Outcome outcome;
+    outcome.out = usage(program);
     return outcome;
   }
-
-  const std::string name = options.path == "-" ? "<stdin>" : std::string(options.path);
-  const ReadResult read = host.read(options.path);
-  if (read.status != ReadStatus::Read) {
-    outcome.status = kUnusable;
-    outcome.err = "error: cannot read " + name + ": " + std::string(read_failure(read)) + "\n";
-    return outcome;
+  Session session(options, host);
+  if (options.crate) {
+    session.view_crate();
+  } else {
+    session.view_source_file();
   }
-  if (const auto problem = content_problem(read.text)) {
-    outcome.status = kUnusable;
-    outcome.err = "error: " + name + " " + std::string(*problem) + "\n";
-    return outcome;
-  }
-  LexedSource lexed = lex(read.text);
-  if (lexed.failed()) {
-    const LexError& error = lexed.error;
-    outcome.status = kUnusable;
-    outcome.err =
-        "error: " + name + ":" + to_string(LineIndex(read.text).position(error.offset)) + ": " + error.message + "\n";
-    return outcome;
-  }
-  const File file(name, read.text, std::move(lexed));
-
-  const auto is_shown = [&](const DeriveRequest& request) {
-    return !options.derive || request.derive == *options.derive;
-  };
-  bool any = false;
-  for (const DerivedType& type : find_derived_types(file.tokens())) {
-    if (std::none_of(type.derives.begin(), type.derives.end(), is_shown)) continue;
-    any = true;
-    const TypeView view(file, type);
-    if (const std::optional<std::string> note = view.macro_note()) {
-      outcome.err += *note;
-      continue;
-    }
-    if (!view.parses(outcome.err)) {
-      outcome.status = kRefused;
-      continue;
-    }
-    for (const DeriveRequest& request : type.derives) {
-      if (!is_shown(request)) continue;
-      const std::optional<TokenStream> tokens = view.expansion(request.derive, outcome.err);
-      if (!tokens) {
-        outcome.status = kRefused;
-        continue;
-      }
-      if (!outcome.out.empty()) outcome.out += '\n';
-      outcome.out += "// " + std::string(view.name()) + ": derive(" + std::string(derive_name(request.derive)) + ")" +
-                     guard_of(file, type, request) + "\n";
-      outcome.out += options.tokens ? view.dump(*tokens) : print_rust(*tokens);
-    }
-  }
-  if (!any) {
-    const std::string derives = options.derive ? quoted(derive_name(*options.derive)) : "one of zorv-derive's derives";
-    outcome.err += "note: " + name + ": no struct, enum or union derives " + derives + "\n";
-  }
-
-  if (options.rustfmt && !options.tokens && !outcome.out.empty()) {
-    RustfmtResult formatted = host.rustfmt(outcome.out);
-    if (formatted.status == RustfmtStatus::Formatted) {
-      outcome.out = std::move(formatted.text);
-    } else if (formatted.status == RustfmtStatus::Failed) {
-      const std::string_view message = formatted.text;
-      outcome.err += "note: rustfmt failed, so the code is laid out without it: " +
-                     std::string(message.substr(0, message.find('\n'))) + "\n";
-    }
-  }
-  return outcome;
+  return session.finish();
 }
 
 }  // namespace zorv::viewer

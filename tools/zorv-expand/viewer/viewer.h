@@ -28,6 +28,19 @@ struct RustfmtResult {
   std::string text;
 };
 
+enum class ProgramStatus : std::uint32_t { Succeeded, Failed, Missing };
+
+struct ProgramResult {
+  /// `Failed` when the program exits with a status other than 0, or cannot
+  /// be started although it exists; `Missing` when it is not installed.
+  ProgramStatus status = ProgramStatus::Missing;
+  /// Its standard output; for `Failed`, its standard error or why it did
+  /// not start.
+  std::string text;
+};
+
+enum class Stream : std::uint32_t { Input, Error };
+
 /// What the tool takes from the program around it.
 class Host {
  public:
@@ -36,7 +49,18 @@ class Host {
   virtual ReadResult read(std::string_view path) = 0;
   /// `code` run through `rustfmt --edition 2021 --emit stdout`.
   virtual RustfmtResult rustfmt(std::string_view code) = 0;
+  /// Runs `command`, a program and its arguments, with nothing on its
+  /// standard input, and waits for it.
+  virtual ProgramResult run_program(const std::vector<std::string>& command) = 0;
+  virtual bool is_terminal(Stream stream) = 0;
+  /// Writes `text` to standard error at once rather than with the outcome:
+  /// what a user at a terminal must see while the tool waits or works.
+  virtual void tell(std::string_view text) = 0;
 };
+
+/// The programs the tool is: `zorv-expand`, or `cargo-zorv-expand`, which
+/// cargo runs for `cargo zorv-expand` and which always views a crate.
+enum class Program : std::uint32_t { Viewer, CargoSubcommand };
 
 /// Exit statuses.
 constexpr int kSucceeded = 0;
@@ -49,7 +73,8 @@ struct Outcome {
   std::string err;  // for standard error
 };
 
-/// Runs the tool on its arguments, the program's name left out.
-Outcome run(const std::vector<std::string_view>& arguments, Host& host);
+/// Runs the tool on its arguments, the program's name left out; for the
+/// cargo subcommand, the subcommand's name left out too.
+Outcome run(const std::vector<std::string_view>& arguments, Host& host, Program program = Program::Viewer);
 
 }  // namespace zorv::viewer

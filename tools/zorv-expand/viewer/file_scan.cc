@@ -1,0 +1,311 @@
+#include "file_scan.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <utility>
+
+namespace zorv::viewer {
+namespace {
+
+bool is_definition_keyword(const Token& token) {
+  return token.is_ident("struct") || token.is_ident("enum") || token.is_ident("union");
+}
+
+// The first token after a visibility at `at`, or `at` when there is none.
+std::size_t after_visibility(const TokenStream& tokens, std::size_t at) {
+  if (at >= tokens.size() || !tokens[at].is_ident("pub")) return at;
+  ++at;
+  if (at < tokens.size() && tokens[at].is_open(Delimiter::Parenthesis)) at = tokens[at].partner + 1;
+  return at;
+}
+
+// The `;` that ends the item from `from` on, or the end of the group it is in.
+std::size_t semicolon_after(const TokenStream& tokens, std::size_t from) {
+  std::size_t at = from;
+  while (at < tokens.size() && tokens[at].kind != TokenKind::Close && !tokens[at].is_punct(';')) {
+    at = tokens[at].kind == TokenKind::Open ? tokens[at].partner + 1 : at + 1;
+  }
+  return at;
+}
+
+// The paths of the elements of a `derive(...)` list, whose `(` is at `open`:
+// each from its first token up to its end (excluded).
+std::vector<std::pair<std::size_t, std::size_t>> derive_list(const TokenStream& tokens, std::size_t open) {
+  std::vector<std::pair<std::size_t, std::size_t>> paths;
+  const std::size_t list_end = tokens[open].partner;
+  for (std::size_t element = open + 1; element < list_end;) {
+    const std::size_t end = list_element_end(tokens, element, list_end);
+    if (end > element) paths.emplace_back(element, end);
+    element = end + 1;
+  }
+  return paths;
+}
+
+// Whether a path's last segment spells one of ours.
+bool spells_ours(const TokenStream& tokens, std::size_t end) {
+  return tokens[end - 1].kind == TokenKind::Ident && derive_named(unraw(tokens[end - 1].text)).has_value();
+}
+
+std::string written_path(const TokenStream& tokens, std::size_t first, std::size_t end) {
+  std::string text;
+  for (std::size_t at = first; at < end; ++at) text += tokens[at].text;
+  return text;
+}
+
+// What a brace group is, as far as module files and scopes go.
+enum class GroupRole : std::uint8_t { Module, FunctionBody, MacroDefinition };
+
+class Scanner {
+ public:
+  Scanner(const TokenStream& tokens, Configuration& configuration, const CrateNames& crates)
+      : tokens_(tokens), configuration_(configuration), imports_(tokens, crates) {}
+
+  FileScan run() {
+    scopes_.push_back(Scope{std::nullopt, true});
+    open_.push_back(OpenGroup{0, tokens_.size(), std::nullopt, std::nullopt});
+    std::size_t at = 0;
+    while (at < tokens_.size()) {
+      const Token& token = tokens_[at];
+      if (token.kind == TokenKind::Close) {
+        if (open_.back().close == at) open_.pop_back();
+        ++at;
+      } else if (is_outer_attribute_at(tokens_, at)) {
+        at = attributes(at);
+      } else if (token.is_open(Delimiter::Brace)) {
+        open_brace(at);
+        ++at;
+      } else {
+        item(at);
+        ++at;
+      }
+    }
+    resolve();
+    std::stable_sort(result_.findings.begin(), result_.findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.token < b.token; });
+    return std::move(result_);
+  }
+
+ private:
+  struct OpenGroup {
+    std::size_t scope = 0;
+    std::size_t close = 0;
+    std::optional<GroupRole> role;
+    std::optional<InlineModule> module;
+  };
+
+  // A derived type whose derive paths are not resolved yet: imports may
+  // come after it.
+  struct Candidate {
+    DerivedType type;
+    std::size_t scope = 0;
+    struct Path {
+      std::size_t first = 0;
+      std::size_t end = 0;
+      std::optional<std::size_t> condition;
+    };
+    std::vector<Path> paths;
+  };
+
+  struct RegisteredGroup {
+    GroupRole role = GroupRole::Module;
+    std::optional<InlineModule> module;
+  };
+
+  std::size_t scope() const { return open_.back().scope; }
+
+  void open_brace(std::size_t at) {
+    const auto registered = groups_.find(at);
+    OpenGroup group{scopes_.size(), tokens_[at].partner, std::nullopt, std::nullopt};
+    if (registered != groups_.end()) {
+      group.role = registered->second.role;
+      group.module = registered->second.module;
+    }
+    scopes_.push_back(Scope{scope(), group.role == GroupRole::Module});
+    open_.push_back(std::move(group));
+  }
+
+  bool in_macro_definition() const {
+    return std::any_of(open_.begin(), open_.end(),
+                       [](const OpenGroup& group) { return group.role == GroupRole::MacroDefinition; });
+  }
+
+  // Reads the attributes at `at` and returns where the scan goes on: past
+  // the item they stand on when a `cfg` leaves it out, else at the item.
+  std::size_t attributes(std::size_t at) {
+    OuterAttributes attributes = read_outer_attributes(tokens_, at, configuration_);
+    for (const CfgError& error : attributes.errors) {
+      result_.findings.push_back(Finding{error.token, "error", error.message});
+    }
+    const std::size_t item = attributes.end;
+    const bool item_follows = item < tokens_.size() && tokens_[item].kind != TokenKind::Close;
+    std::vector<Candidate::Path> paths;
+    for (const Attribute& attribute : attributes.attributes) {
+      if (!is_list_attribute(tokens_, attribute, "derive")) continue;
+      for (const auto& [first, end] : derive_list(tokens_, attribute.first + 1)) {
+        if (attribute.applies && attributes.present()) {
+          paths.push_back(Candidate::Path{first, end, attribute.condition});
+        } else if (attributes.errors.empty() && spells_ours(tokens_, end)) {
+          ++result_.left_out;
+        }
+      }
+    }
+    if (!attributes.present()) return item_follows ? item_end(tokens_, item) + 1 : item;
+    if (!paths.empty()) {
+      Candidate candidate;
+      DerivedType& type = candidate.type;
+      type.first = at;
+      type.name = item_follows ? item : item - 1;
+      type.last = item_follows ? item_end(tokens_, item) : item - 1;
+      const std::size_t keyword = after_visibility(tokens_, item);
+      if (keyword + 1 < tokens_.size() && is_definition_keyword(tokens_[keyword]) &&
+          tokens_[keyword + 1].kind == TokenKind::Ident) {
+        type.name = keyword + 1;
+      }
+      type.attributes = attributes;
+      candidate.scope = scope();
+      candidate.paths = std::move(paths);
+      candidates_.push_back(std::move(candidate));
+    }
+    // The item itself is scanned next, and its keyword may want them.
+    last_attributes_ = std::move(attributes);
+    last_attributes_keyword_ = after_visibility(tokens_, item);
+    return item;
+  }
+
+  // The `#[path = "..."]` of the item whose keyword is at `keyword`.
+  std::optional<std::string> path_attribute(std::size_t keyword) const {
+    if (!last_attributes_ || last_attributes_keyword_ != keyword) return std::nullopt;
+    for (const Attribute& attribute : last_attributes_->attributes) {
+      if (!attribute.applies) continue;
+      if (std::optional<std::string> value = string_attribute_value(tokens_, attribute, "path")) return value;
+    }
+    return std::nullopt;
+  }
+
+  void item(std::size_t at) {
+    const Token& token = tokens_[at];
+    if (token.kind != TokenKind::Ident) return;
+    const std::size_t next = at + 1;
+    if (token.text == "mod" && next + 1 < tokens_.size() && tokens_[next].kind == TokenKind::Ident) {
+      module(at);
+    } else if (token.text == "fn") {
+      const std::size_t end = item_end(tokens_, at);
+      if (end < tokens_.size() && tokens_[end].is_close(Delimiter::Brace)) {
+        groups_[tokens_[end].partner] = RegisteredGroup{GroupRole::FunctionBody, std::nullopt};
+      }
+    } else if (token.text == "macro_rules" && next + 2 < tokens_.size() && tokens_[next].is_punct('!') &&
+               tokens_[next + 1].kind == TokenKind::Ident && tokens_[next + 2].is_open(Delimiter::Brace)) {
+      groups_[next + 2] = RegisteredGroup{GroupRole::MacroDefinition, std::nullopt};
+    } else if (token.text == "use") {
+      imports_.add_use(next, semicolon_after(tokens_, next), scope());
+    } else if (token.text == "extern" && next + 1 < tokens_.size() && tokens_[next].is_ident("crate") &&
+               tokens_[next + 1].kind == TokenKind::Ident) {
+      const std::string name(unraw(tokens_[next + 1].text));
+      std::string alias = name;
+      if (next + 3 < tokens_.size() && tokens_[next + 2].is_ident("as") && tokens_[next + 3].kind == TokenKind::Ident) {
+        alias = std::string(unraw(tokens_[next + 3].text));
+      }
+      imports_.add_extern_crate(next, name, std::move(alias), scope());
+    }
+  }
+
+  void module(std::size_t at) {
+    const std::size_t body = at + 2;
+    if (body >= tokens_.size() || in_macro_definition()) return;
+    std::string name(unraw(tokens_[at + 1].text));
+    std::optional<std::string> path = path_attribute(at);
+    if (tokens_[body].is_open(Delimiter::Brace)) {
+      groups_[body] = RegisteredGroup{GroupRole::Module, InlineModule{std::move(name), std::move(path)}};
+      return;
+    }
+    if (!tokens_[body].is_punct(';')) return;
+    ModuleDeclaration declaration{at, std::move(name), std::move(path), {}, false};
+    for (const OpenGroup& group : open_) {
+      if (group.module) declaration.enclosing.push_back(*group.module);
+      if (group.role == GroupRole::FunctionBody) declaration.in_block = true;
+    }
+    result_.modules.push_back(std::move(declaration));
+  }
+
+  void resolve() {
+    for (Candidate& candidate : candidates_) {
+      DerivedType& type = candidate.type;
+      for (const Candidate::Path& path : candidate.paths) {
+        const std::optional<Resolution> resolution = imports_.resolve(path.first, path.end, candidate.scope, scopes_);
+        if (!resolution) continue;
+        const std::string written = written_path(tokens_, path.first, path.end);
+        switch (resolution->kind) {
+          case Resolution::Kind::Ours:
+            type.derives.push_back(DeriveRequest{resolution->derive, path.condition, path.first});
+            break;
+          case Resolution::Kind::NotOurs: break;
+          case Resolution::Kind::LooksLikeOurs: {
+            const std::string ours = "zorv-derive's `" + std::string(unraw(tokens_[path.end - 1].text)) + "`";
+            result_.findings.push_back(Finding{
+                path.first, "note",
+                written == resolution->path
+                    ? "`" + written + "` is not " + ours + ", so it is not expanded"
+                    : "`" + written + "` is `" + resolution->path + "` here, not " + ours + ", so it is not expanded"});
+            break;
+          }
+          case Resolution::Kind::NoSuchDerive:
+            result_.findings.push_back(
+                Finding{path.first, "note",
+                        "zorv-derive has no derive `" + resolution->path + "`, so `" + written + "` is not expanded"});
+            break;
+        }
+      }
+      if (!type.derives.empty()) result_.types.push_back(std::move(type));
+    }
+  }
+
+  const TokenStream& tokens_;
+  Configuration& configuration_;
+  Imports imports_;
+  FileScan result_;
+  std::vector<Scope> scopes_;
+  std::vector<OpenGroup> open_;
+  std::map<std::size_t, RegisteredGroup> groups_;
+  std::vector<Candidate> candidates_;
+  std::optional<OuterAttributes> last_attributes_;
+  std::size_t last_attributes_keyword_ = 0;
+};
+
+}  // namespace
+
+std::optional<Derive> derive_named(std::string_view name) {
+  for (std::uint32_t number = 0; number < derive_count(); ++number) {
+    const auto derive = static_cast<Derive>(number);
+    if (derive_name(derive) == name) return derive;
+  }
+  return std::nullopt;
+}
+
+std::size_t item_end(const TokenStream& tokens, std::size_t start) {
+  // Generic parameters may hold braces (`<const N: usize = { 4 }>`).
+  std::size_t angles = 0;
+  std::size_t at = start;
+  for (; at < tokens.size() && tokens[at].kind != TokenKind::Close; ++at) {
+    const Token& token = tokens[at];
+    const bool after_joint_punct =
+        at > 0 && tokens[at - 1].kind == TokenKind::Punct && tokens[at - 1].spacing == Spacing::Joint;
+    if (token.is_punct('<')) {
+      ++angles;
+    } else if (token.is_punct('>') && angles > 0 && !(after_joint_punct && tokens[at - 1].is_punct('-'))) {
+      --angles;
+    } else if (angles == 0 && token.is_open(Delimiter::Brace)) {
+      return token.partner;
+    } else if (angles == 0 && token.is_punct(';')) {
+      return at;
+    }
+    if (token.kind == TokenKind::Open) at = token.partner;
+  }
+  return at - 1;
+}
+
+FileScan scan_file(const TokenStream& file, Configuration& configuration, const CrateNames& crates) {
+  return Scanner(file, configuration, crates).run();
+}
+
+}  // namespace zorv::viewer
