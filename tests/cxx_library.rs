@@ -148,6 +148,32 @@ fn each_toolchain_gets_its_own_commands() {
             runtime: None,
         },
         CommandRow {
+            toolchain: "a blank CXXSTDLIB, which hides the plain one, links no runtime",
+            triple: LINUX,
+            host: LINUX,
+            compiler: gnu12,
+            opt_level: "0",
+            target_features: "",
+            variables: &[("HOST_CXXSTDLIB", " "), ("CXXSTDLIB", "c++")],
+            compile: "c++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
+                      -I /r/src -c /o/u.cc -o /o/u.o",
+            archive: "ar crs /o/libcore.a /o/u.o",
+            runtime: None,
+        },
+        CommandRow {
+            toolchain: "a CXXSTDLIB with spaces around its name",
+            triple: LINUX,
+            host: LINUX,
+            compiler: gnu12,
+            opt_level: "0",
+            target_features: "",
+            variables: &[("CXXSTDLIB", " c++ ")],
+            compile: "c++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
+                      -I /r/src -c /o/u.cc -o /o/u.o",
+            archive: "ar crs /o/libcore.a /o/u.o",
+            runtime: Some("c++"),
+        },
+        CommandRow {
             toolchain: "GCC 7, which lacks -ffile-prefix-map, in a release build",
             triple: LINUX,
             host: LINUX,
@@ -777,5 +803,32 @@ fn running(stat: &Path) -> bool {
             .trim_start()
             .starts_with('Z'),
         Err(_) => false,
+    }
+}
+
+/// A compiler or archiver that succeeds without writing its output, as
+/// `true` does, is the step that failed, not the one that would have read
+/// the output.
+#[test]
+fn a_tool_that_writes_nothing_is_named_as_the_step_that_failed() {
+    let checkout = Checkout::new(
+        "silent",
+        &[("plain.cc", "int zorv_plain() { return 1; }\n")],
+    );
+    let rows = [
+        (
+            "CXX",
+            "building src/plain.cc with `true` (from CXX) failed (exit status: 0, yet it wrote \
+             no probe_core_0.o): (no output)",
+        ),
+        (
+            "AR",
+            "with `true` (from AR) failed (exit status: 0, yet it wrote no libprobe_core.a): \
+             (no output)",
+        ),
+    ];
+    for (variable, expected) in rows {
+        let error = checkout.build(&[(variable, "true")]).unwrap_err();
+        assert!(error.contains(expected), "{variable}=true: {error}");
     }
 }

@@ -11,7 +11,8 @@
 //! `HOST_<VAR>` (`TARGET_<VAR>` when cross-compiling), `<VAR>`. The
 //! settings are `CXX` (the compiler, possibly after a wrapper such as
 //! `sccache`), `CXXFLAGS` (added after the flags chosen here), `AR` (the
-//! archiver) and `CXXSTDLIB` (the C++ runtime to link; empty for none).
+//! archiver) and `CXXSTDLIB` (the C++ runtime to link; empty or blank for
+//! none).
 //!
 //! The compiler runs once on a probe file, which tells its family, version
 //! and standard library. The commands then follow from those, the triple
@@ -466,7 +467,12 @@ fn takes_file_prefix_map(compiler: Compiler) -> bool {
 /// runtime in the objects, so nothing is linked for it.
 fn runtime_library(setup: &Setup, library: StandardLibrary) -> Option<String> {
     if let Some((_, value)) = setup.setting("CXXSTDLIB") {
-        return if value.is_empty() { None } else { Some(value) };
+        let value = value.trim();
+        return if value.is_empty() {
+            None
+        } else {
+            Some(value.to_owned())
+        };
     }
     let triple = setup.triple.as_str();
     let android = has_part(triple, "android") || has_part(triple, "androideabi");
@@ -626,7 +632,6 @@ pub fn build_library(library: &Library, setup: &Setup) -> Result<Vec<String>, St
     run_all(&mut compiles, &plan.compiler, setup, library.root)?;
 
     let archive = out_dir.join(&plan.archive_name);
-    let _ = fs::remove_file(&archive);
     let mut command = plan.archiver.command();
     for argument in &plan.archive_arguments(&archive, &objects) {
         command.arg(argument);
@@ -807,6 +812,8 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &Path) -> Result<
             Ok(log) => log,
             Err(error) => return Err(format!("cannot write {}: {error}", job.log.display())),
         };
+        // What a job makes is there only when this run made it.
+        let _ = fs::remove_file(&job.output);
         job.command.stdin(Stdio::null()).stdout(log.0).stderr(log.1);
         in_own_process_group(&mut job.command);
         match job.command.spawn() {
@@ -836,6 +843,12 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &Path) -> Result<
             eprint!("{log}");
             if !succeeded {
                 stop_all(&mut running);
+                return Err(failure(tool, job, root, &status, &log));
+            }
+            if !job.output.exists() {
+                stop_all(&mut running);
+                let made = job.output.file_name().unwrap_or_default().to_string_lossy();
+                let status = format!("{status}, yet it wrote no {made}");
                 return Err(failure(tool, job, root, &status, &log));
             }
         }
