@@ -806,6 +806,61 @@ fn running(stat: &Path) -> bool {
     }
 }
 
+/// Two sources, one of which includes a header beside it, so that the
+/// paths of the unity files, of the include folder and of the prefix map
+/// all come from the checkout's path.
+const TWO_SOURCES: [(&str, &str); 3] = [
+    (
+        "first.cc",
+        "#include \"first.h\"\nint zorv_first() { return ZORV_FIRST; }\n",
+    ),
+    ("first.h", "#define ZORV_FIRST 1\n"),
+    ("second.cc", "int zorv_second() { return 2; }\n"),
+];
+
+/// Checkouts whose paths hold what a shell, a C string or an `#include`
+/// reads specially: each compiler gets each path back exactly. No
+/// `#include` spells a path with both `"` and `>`, which a message says.
+#[test]
+fn builds_in_folders_whose_paths_hold_quotes_and_other_specials() {
+    let rows = [
+        (
+            r#"quote " backslash \ dollar $ apostrophe ' hash # é"#,
+            None,
+        ),
+        (
+            r#"angle > backslash \ dollar $ apostrophe ' hash # ß"#,
+            None,
+        ),
+        (
+            r#"quote " and angle >"#,
+            Some("no `#include` can name a path with a line break, or with both `\"` and `>`"),
+        ),
+    ];
+    for (folder, expected_error) in rows {
+        let checkout = Checkout::new(folder, &TWO_SOURCES);
+        for compiler in ["g++", "clang++"] {
+            let built = checkout.build(&[("CXX", compiler)]);
+            match expected_error {
+                None => {
+                    if let Err(error) = built {
+                        panic!("{folder} with {compiler}: {error}");
+                    }
+                    let archive = checkout.archive_text();
+                    assert!(
+                        archive.contains("zorv_first") && archive.contains("zorv_second"),
+                        "{folder} with {compiler}"
+                    );
+                }
+                Some(expected) => match built {
+                    Err(error) => assert!(error.contains(expected), "{folder}: {error}"),
+                    Ok(_) => panic!("{folder} with {compiler} built"),
+                },
+            }
+        }
+    }
+}
+
 /// A compiler or archiver that succeeds without writing its output, as
 /// `true` does, is the step that failed, not the one that would have read
 /// the output.

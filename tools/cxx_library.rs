@@ -613,7 +613,7 @@ pub fn build_library(library: &Library, setup: &Setup) -> Result<Vec<String>, St
         let source = out_dir.join(format!("{}_{index}.cc", library.name));
         let mut text = String::new();
         for file in unit {
-            text.push_str(&format!("#include \"{}\"\n", file.display()));
+            text.push_str(&include_directive(file)?);
         }
         write_file(&source, &text)?;
         let object = source.with_extension(plan.object_extension);
@@ -653,6 +653,33 @@ pub fn build_library(library: &Library, setup: &Setup) -> Result<Vec<String>, St
         lines.push(format!("cargo:rustc-link-lib={runtime}"));
     }
     Ok(lines)
+}
+
+/// The line that includes `file`, a path that the compiler takes as it is
+/// written: no escape works in an `#include`, so the path goes between
+/// quotes, or between angle brackets when it holds a quote (either opens
+/// an absolute path without a search).
+fn include_directive(file: &Path) -> Result<String, String> {
+    let path = match file.to_str() {
+        Some(path) => path,
+        None => {
+            return Err(format!(
+                "cannot compile {}: its path is not UTF-8",
+                file.display()
+            ))
+        }
+    };
+    if path.contains('\n') || (path.contains('"') && path.contains('>')) {
+        return Err(format!(
+            "cannot compile {path:?}: no `#include` can name a path with a line break, or with \
+             both `\"` and `>`; build from a folder whose path has neither"
+        ));
+    }
+    Ok(if path.contains('"') {
+        format!("#include <{path}>\n")
+    } else {
+        format!("#include \"{path}\"\n")
+    })
 }
 
 /// Preprocesses `PROBE` with the user's flags, which may choose the
