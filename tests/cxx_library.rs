@@ -17,7 +17,9 @@ use std::collections::HashMap;
 use std::ffi::OsString;
 use std::fs;
 use std::os::unix::fs::PermissionsExt;
+use std::os::unix::process::CommandExt;
 use std::path::{Path, PathBuf};
+use std::process::{Command, Stdio};
 use std::time::{Duration, Instant};
 
 use cxx_library::{
@@ -783,19 +785,21 @@ fn a_failed_compile_stops_the_others() {
             && error.contains("/src/broken.cc:1:29: error: expected"),
         "{error}"
     );
-    let pid = fs::read_to_string(pid_file).unwrap();
-    let process = PathBuf::from(format!("/proc/{}/stat", pid.trim()));
+    let pid = fs::read_to_string(pid_file)
+        .unwrap()
+        .trim()
+        .parse()
+        .unwrap();
     let deadline = Instant::now() + Duration::from_secs(10);
-    while running(&process) {
+    while running(pid) {
         assert!(Instant::now() < deadline, "the slow compile still runs");
         std::thread::sleep(Duration::from_millis(20));
     }
 }
 
-/// Whether the process of `/proc/<pid>/stat` runs: it exists and is not a
-/// zombie.
-fn running(stat: &Path) -> bool {
-    match fs::read_to_string(stat) {
+/// Whether the process runs: it exists and is not a zombie.
+fn running(pid: i32) -> bool {
+    match fs::read_to_string(format!("/proc/{pid}/stat")) {
         Ok(text) => !text
             .rsplit(')')
             .next()
@@ -885,5 +889,172 @@ fn a_tool_that_writes_nothing_is_named_as_the_step_that_failed() {
     for (variable, expected) in rows {
         let error = checkout.build(&[(variable, "true")]).unwrap_err();
         assert!(error.contains(expected), "{variable}=true: {error}");
+    }
+}
+
+/// Stands in for the compiler in a cargo build: the probe compiles, and
+/// each unit leaves a `sleep` running as its child, the grandchild of the
+/// build script that GCC's `cc1plus` is, after writing the build script's
+/// pid, its own and the grandchild's to `PIDS`.
+const WAITING_STAND_IN: &str = r#"#!/bin/sh
+for argument; do
+  case $argument in
+    *_probe.cc) exec c++ "$@" ;;
+  esac
+done
+sleep 60 &
+echo "$PPID $$ $!" >> 'PIDS'
+wait
+"#;
+
+/// How the build is interrupted once its compiles run: the pid of cargo
+/// and that of the build script, and what to send to which.
+type Interrupt = fn(cargo: i32, build_script: i32);
+
+extern "C" {
+    fn kill(pid: i32, signal: i32) -> i32;
+    fn signal(signal: i32, handler: usize) -> usize;
+}
+
+/// `SIG_DFL`.
+const DEFAULT_ACTION: usize = 0;
+
+const SIGINT: i32 = 2;
+const SIGKILL: i32 = 9;
+const SIGTERM: i32 = 15;
+
+/// A real cargo build whose build script compiles through the stand-in,
+/// interrupted as a user or a system would: whichever way, no compile of
+/// its own and no compiler's child outlives the build script, which ends
+/// too.
+#[test]
+fn an_interrupted_build_leaves_no_compile_running() {
+    let rows: [(&str, Interrupt); 3] = [
+        // The terminal sends Ctrl-C to its foreground process group, where
+        // cargo and the build script are.
+        ("Ctrl-C", |cargo, _| send(-cargo, SIGINT)),
+        ("cargo killed", |cargo, _| send(cargo, SIGKILL)),
+        ("the build script terminated", |_, build_script| {
+            send(build_script, SIGTERM)
+        }),
+    ];
+    let dir = Path::new(env!("CARGO_TARGET_TMPDIR")).join("cxx-library-interrupted");
+    let _ = fs::remove_dir_all(&dir);
+    let library = Path::new(env!("CARGO_MANIFEST_DIR")).join("tools/cxx_library.rs");
+    let build_script = format!(
+        "#[allow(dead_code)]\n#[path = {library:?}]\nmod cxx_library;\n\n\
+         fn main() {{\n    let root = std::path::PathBuf::from(env!(\"CARGO_MANIFEST_DIR\"));\n    \
+         cxx_library::build(&cxx_library::Library {{\n        name: \"interrupted\",\n        \
+         root: &root,\n        source_dirs: &[\"cc\"],\n        excluded: &[],\n        \
+         include_dirs: &[\"cc\"],\n    }});\n}}\n"
+    );
+    let pids = dir.join("pids.txt");
+    let stand_in = dir.join("stand-in-c++");
+    for (path, text) in [
+        (
+            "Cargo.toml",
+            "[package]\nname = \"interrupted\"\nversion = \"0.0.0\"\nedition = \"2021\"\n\
+             build = \"build.rs\"\n\n[workspace]\n"
+                .to_owned(),
+        ),
+        ("build.rs", build_script),
+        ("src/lib.rs", String::new()),
+        ("cc/a.cc", "int zorv_a() { return 1; }\n".to_owned()),
+        ("cc/b.cc", "int zorv_b() { return 2; }\n".to_owned()),
+        (
+            "stand-in-c++",
+            WAITING_STAND_IN.replace("PIDS", pids.to_str().unwrap()),
+        ),
+    ] {
+        fs::create_dir_all(dir.join(path).parent().unwrap()).unwrap();
+        fs::write(dir.join(path), text).unwrap();
+    }
+    fs::set_permissions(&stand_in, fs::Permissions::from_mode(0o755)).unwrap();
+
+    for (interruption, interrupt) in rows {
+        let _ = fs::remove_file(&pids);
+        let mut cargo = Command::new(option_env!("CARGO").unwrap_or("cargo"));
+        cargo
+            .current_dir(&dir)
+            .args(["build", "--offline", "-j", "2", "--target-dir"])
+            .arg(dir.join("target"))
+            .env("CXX", &stand_in)
+            .env_remove("HOST_CXX")
+            .env_remove("CXX_x86_64-unknown-linux-gnu")
+            .env_remove("CXX_x86_64_unknown_linux_gnu")
+            .env_remove("CARGO_TARGET_DIR")
+            .stdout(Stdio::null())
+            .stderr(Stdio::null())
+            // A process group of its own, as a shell gives a job, so that
+            // an interrupt for the group reaches cargo and its children
+            // but not the tests.
+            .process_group(0);
+        // SAFETY: between fork and exec, `signal` only changes the child's
+        // own disposition. Cargo run from a terminal has Ctrl-C's default
+        // action, even where these tests run in a background job, which
+        // ignores it.
+        unsafe {
+            cargo.pre_exec(|| {
+                signal(SIGINT, DEFAULT_ACTION);
+                Ok(())
+            });
+        }
+        let mut cargo = cargo.spawn().expect("cargo runs");
+        let cargo_pid = i32::try_from(cargo.id()).unwrap();
+
+        // Both units' compiles run: the build script's pid, the two
+        // compilers' and their children's.
+        let deadline = Instant::now() + Duration::from_secs(120);
+        let processes = loop {
+            let text = fs::read_to_string(&pids).unwrap_or_default();
+            let processes: Vec<i32> = text
+                .split_whitespace()
+                .map(|pid| pid.parse().unwrap())
+                .collect();
+            if processes.len() == 6 {
+                break processes;
+            }
+            assert!(
+                cargo.try_wait().unwrap().is_none(),
+                "{interruption}: cargo ended before both compiles ran"
+            );
+            assert!(Instant::now() < deadline, "{interruption}: no compiles");
+            std::thread::sleep(Duration::from_millis(20));
+        };
+        for pid in &processes {
+            assert!(running(*pid), "{interruption}: {pid} runs");
+        }
+        interrupt(cargo_pid, processes[0]);
+        // The compiles would run for a minute.
+        let deadline = Instant::now() + Duration::from_secs(10);
+        let status = loop {
+            if let Some(status) = cargo.try_wait().unwrap() {
+                break status;
+            }
+            assert!(
+                Instant::now() < deadline,
+                "{interruption}: cargo still runs"
+            );
+            std::thread::sleep(Duration::from_millis(20));
+        };
+        assert!(!status.success(), "{interruption}: {status}");
+        for pid in &processes {
+            while running(*pid) {
+                assert!(
+                    Instant::now() < deadline,
+                    "{interruption}: {pid} of {processes:?} (build script, then each \
+                     compiler and its child) still runs"
+                );
+                std::thread::sleep(Duration::from_millis(20));
+            }
+        }
+    }
+}
+
+/// Sends `signal` to the process `pid`, or to the group `-pid`.
+fn send(pid: i32, signal: i32) {
+    // SAFETY: `kill` takes any values and only reports what it could not do.
+    unsafe {
+        kill(pid, signal);
     }
 }

@@ -20,12 +20,13 @@
 //! toolchains that cannot run here. The sources compile as a few
 //! translation units, in parallel (see `unity_units`); when one fails, the
 //! others are stopped and the message names the source and the compiler's
-//! first error line.
+//! first error line. An interrupt, or the end of cargo, stops them all
+//! (see `interruption`).
 
 use std::env;
 use std::ffi::OsString;
 use std::fs::{self, File};
-use std::io::ErrorKind;
+use std::io::{ErrorKind, Write};
 use std::path::{Path, PathBuf};
 use std::process::{exit, Child, Command, Stdio};
 use std::thread::sleep;
@@ -129,6 +130,7 @@ pub struct Plan {
 pub fn build(library: &Library) {
     let variables = |name: &str| env::var(name).ok();
     let setup = Setup::from_cargo(&variables);
+    interruption::watch();
     match build_library(library, &setup) {
         Ok(lines) => {
             for line in &lines {
@@ -136,6 +138,11 @@ pub fn build(library: &Library) {
             }
         }
         Err(message) => {
+            // A compile that an interrupt stopped fails too; the interrupt
+            // is what ends the build then.
+            if let Some(cause) = interruption::cause() {
+                interruption::end(cause);
+            }
             eprintln!("error: {message}");
             exit(1)
         }
@@ -830,11 +837,13 @@ struct Job<'a> {
 }
 
 /// Runs the jobs at once. When one fails, the others are stopped before
-/// the error returns.
+/// the error returns; when the build is interrupted, or cargo has gone
+/// away, every one is stopped and the build script ends.
 fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &Path) -> Result<(), String> {
     // The children that still run, each with the index of its job.
     let mut running: Vec<(Child, usize)> = Vec::new();
     for (index, job) in jobs.iter_mut().enumerate() {
+        end_if_interrupted(&mut running);
         let log = match File::create(&job.log).and_then(|log| Ok((log.try_clone()?, log))) {
             Ok(log) => log,
             Err(error) => return Err(format!("cannot write {}: {error}", job.log.display())),
@@ -852,6 +861,7 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &Path) -> Result<
         }
     }
     while !running.is_empty() {
+        end_if_interrupted(&mut running);
         let mut position = 0;
         let mut finished = false;
         while position < running.len() {
@@ -867,7 +877,7 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &Path) -> Result<
             running.remove(position);
             finished = true;
             let log = fs::read_to_string(&job.log).unwrap_or_default();
-            eprint!("{log}");
+            show(&log);
             if !succeeded {
                 stop_all(&mut running);
                 return Err(failure(tool, job, root, &status, &log));
@@ -884,6 +894,22 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &Path) -> Result<
         }
     }
     Ok(())
+}
+
+/// Stops every child and ends the build script if it was interrupted or
+/// cargo has gone away: the children are in process groups of their own,
+/// which neither the terminal's interrupt nor cargo's end reaches.
+fn end_if_interrupted(running: &mut [(Child, usize)]) {
+    if let Some(cause) = interruption::cause() {
+        stop_all(running);
+        interruption::end(cause);
+    }
+}
+
+/// Passes a compiler's output on to cargo. Cargo may have gone away, so
+/// nobody may read it: that is no reason to fail.
+fn show(text: &str) {
+    let _ = std::io::stderr().write_all(text.as_bytes());
 }
 
 /// The message of a failed job: what it built, the status and the first
@@ -1030,4 +1056,96 @@ fn stop(child: &mut Child) {
 fn stop(child: &mut Child) {
     let _ = child.kill();
     let _ = child.wait();
+}
+
+/// Interrupts of the build script and the end of cargo, which it must
+/// notice itself: its compiles run in process groups of their own (see
+/// `in_own_process_group`), so the terminal's Ctrl-C reaches only cargo
+/// and the build script, and nothing tells a compile that cargo is gone.
+/// A handler notes the signal; the loop that waits for the compiles looks
+/// at it, and at the parent's pid, every time it wakes.
+#[cfg(unix)]
+mod interruption {
+    use std::process::exit;
+    use std::sync::atomic::{AtomicI32, Ordering};
+
+    extern "C" {
+        fn signal(signal: i32, handler: usize) -> usize;
+        fn raise(signal: i32) -> i32;
+        fn getppid() -> i32;
+    }
+
+    /// `SIG_DFL` and `SIG_IGN`, the same on every Unix.
+    const DEFAULT: usize = 0;
+    const IGNORED: usize = 1;
+    /// SIGHUP, SIGINT, SIGQUIT and SIGTERM, numbered the same on every
+    /// Unix: the terminal closing, Ctrl-C, Ctrl-\ and `kill`.
+    const SIGNALS: [i32; 4] = [1, 2, 3, 15];
+    /// What `cause` returns when cargo has gone away.
+    const ORPHANED: i32 = -1;
+
+    static RECEIVED: AtomicI32 = AtomicI32::new(0);
+    /// Cargo's pid, once `watch` has run.
+    static PARENT: AtomicI32 = AtomicI32::new(0);
+
+    extern "C" fn note(signal: i32) {
+        RECEIVED.store(signal, Ordering::SeqCst);
+    }
+
+    /// Notes the signals from now on, but those that were ignored when the
+    /// build started (as under `nohup`), and remembers cargo's pid.
+    pub fn watch() {
+        // SAFETY: `note` only stores into an atomic, which is safe in a
+        // signal handler; `getppid` takes nothing and cannot fail.
+        unsafe {
+            PARENT.store(getppid(), Ordering::SeqCst);
+            for number in SIGNALS {
+                if signal(number, note as extern "C" fn(i32) as usize) == IGNORED {
+                    signal(number, IGNORED);
+                }
+            }
+        }
+    }
+
+    /// The signal that interrupted the build, or `ORPHANED` when cargo is
+    /// gone, and the build script has been adopted by another process.
+    pub fn cause() -> Option<i32> {
+        let parent = PARENT.load(Ordering::SeqCst);
+        if parent == 0 {
+            return None;
+        }
+        match RECEIVED.load(Ordering::SeqCst) {
+            // SAFETY: `getppid` takes nothing and cannot fail.
+            0 if unsafe { getppid() } == parent => None,
+            0 => Some(ORPHANED),
+            number => Some(number),
+        }
+    }
+
+    /// Ends the build script as the signal would have, or quietly when
+    /// nobody waits for it.
+    pub fn end(cause: i32) -> ! {
+        if cause != ORPHANED {
+            // SAFETY: restoring the default action and raising the signal
+            // that came ends the process as that signal does.
+            unsafe {
+                signal(cause, DEFAULT);
+                raise(cause);
+            }
+        }
+        exit(1)
+    }
+}
+
+#[cfg(not(unix))]
+mod interruption {
+    pub fn watch() {}
+
+    pub fn cause() -> Option<i32> {
+        None
+    }
+
+    pub fn end(_: i32) -> ! {
+        std::process::exit(1)
+    }
 }
