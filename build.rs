@@ -8,13 +8,11 @@
 mod cxx_library;
 
 use std::env;
-use std::path::PathBuf;
 
 use cxx_library::Library;
 
 fn main() {
-    let root =
-        PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
+    let root = env::var("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR, in UTF-8");
     cxx_library::build(&Library {
         name: "zorv_core",
         root: &root,

@@ -14,7 +14,6 @@
 mod cxx_library;
 
 use std::collections::HashMap;
-use std::ffi::OsString;
 use std::fs;
 use std::os::unix::fs::PermissionsExt;
 use std::os::unix::process::CommandExt;
@@ -54,7 +53,7 @@ fn setup<'a>(
     out_dir: &Path,
 ) -> Setup<'a> {
     Setup {
-        out_dir: out_dir.to_path_buf(),
+        out_dir: out_dir.to_str().unwrap().to_owned(),
         triple: triple.to_owned(),
         host: host.to_owned(),
         jobs: 2,
@@ -320,16 +319,16 @@ fn each_toolchain_gets_its_own_commands() {
             "core",
             setup.compiler(),
             row.compiler,
-            &[Path::new("/r"), Path::new("/o")],
-            &[PathBuf::from("/r/src")],
+            &["/r", "/o"],
+            &["/r/src".to_owned()],
         );
-        let object = PathBuf::from(format!("/o/u.{}", plan.object_extension));
+        let object = format!("/o/u.{}", plan.object_extension);
         let compile = command_line(
             &plan.compiler.words,
-            &plan.compile_arguments(Path::new("/o/u.cc"), &object),
+            &plan.compile_arguments("/o/u.cc", &object),
         );
         assert_eq!(compile, squeezed(row.compile), "compile, {}", row.toolchain);
-        let archive = Path::new("/o").join(&plan.archive_name);
+        let archive = format!("/o/{}", plan.archive_name);
         let archiving = command_line(
             &plan.archiver.words,
             &plan.archive_arguments(&archive, &[object]),
@@ -344,13 +343,9 @@ fn each_toolchain_gets_its_own_commands() {
     }
 }
 
-fn command_line(words: &[String], arguments: &[OsString]) -> String {
+fn command_line(words: &[String], arguments: &[String]) -> String {
     let mut line: Vec<String> = words.to_vec();
-    line.extend(
-        arguments
-            .iter()
-            .map(|argument| argument.to_string_lossy().into_owned()),
-    );
+    line.extend_from_slice(arguments);
     line.join(" ")
 }
 
@@ -608,7 +603,7 @@ impl Checkout {
         build_library(
             &Library {
                 name: "probe_core",
-                root: &self.root,
+                root: self.root.to_str().unwrap(),
                 source_dirs: &["src"],
                 excluded: &[],
                 include_dirs: &["src"],
@@ -867,9 +862,9 @@ fn builds_in_folders_whose_paths_hold_quotes_and_other_specials() {
 
 /// A compiler or archiver that succeeds without writing its output, as
 /// `true` does, is the step that failed, not the one that would have read
-/// the output.
+/// the output; a compiler that fails on the probe is named with its error.
 #[test]
-fn a_tool_that_writes_nothing_is_named_as_the_step_that_failed() {
+fn the_step_that_failed_is_named_when_a_tool_writes_nothing_or_fails_the_probe() {
     let checkout = Checkout::new(
         "silent",
         &[("plain.cc", "int zorv_plain() { return 1; }\n")],
@@ -890,6 +885,20 @@ fn a_tool_that_writes_nothing_is_named_as_the_step_that_failed() {
         let error = checkout.build(&[(variable, "true")]).unwrap_err();
         assert!(error.contains(expected), "{variable}=true: {error}");
     }
+
+    // A compiler that fails on the probe, before any compile: the message
+    // ends with the compiler's own, which quotes the flag.
+    let error = checkout
+        .build(&[("CXX", "c++ -fzorv-no-such-flag")])
+        .unwrap_err();
+    let prefix =
+        "`c++ -fzorv-no-such-flag` (from CXX) cannot preprocess a test file (exit status: 1): ";
+    let compilers_own = error.strip_prefix(prefix).unwrap_or_default();
+    assert!(
+        compilers_own.contains("error: unrecognized command-line option")
+            && compilers_own.contains("-fzorv-no-such-flag"),
+        "{error}"
+    );
 }
 
 /// Stands in for the compiler in a cargo build: the probe compiles, and
@@ -943,10 +952,10 @@ fn an_interrupted_build_leaves_no_compile_running() {
     let library = Path::new(env!("CARGO_MANIFEST_DIR")).join("tools/cxx_library.rs");
     let build_script = format!(
         "#[allow(dead_code)]\n#[path = {library:?}]\nmod cxx_library;\n\n\
-         fn main() {{\n    let root = std::path::PathBuf::from(env!(\"CARGO_MANIFEST_DIR\"));\n    \
-         cxx_library::build(&cxx_library::Library {{\n        name: \"interrupted\",\n        \
-         root: &root,\n        source_dirs: &[\"cc\"],\n        excluded: &[],\n        \
-         include_dirs: &[\"cc\"],\n    }});\n}}\n"
+         fn main() {{\n    cxx_library::build(&cxx_library::Library {{\n        \
+         name: \"interrupted\",\n        root: env!(\"CARGO_MANIFEST_DIR\"),\n        \
+         source_dirs: &[\"cc\"],\n        excluded: &[],\n        include_dirs: &[\"cc\"],\n    \
+         }});\n}}\n"
     );
     let pids = dir.join("pids.txt");
     let stand_in = dir.join("stand-in-c++");

@@ -19,7 +19,8 @@ fn main() {
     let root = manifest_dir
         .parent()
         .and_then(Path::parent)
-        .expect("the tool lies in tools/ of the checkout");
+        .and_then(Path::to_str)
+        .expect("the tool lies in tools/ of a checkout whose path is UTF-8");
     cxx_library::build(&Library {
         name: "zorv_viewer",
         root,
