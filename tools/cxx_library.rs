@@ -955,10 +955,12 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<(
     let mut running: Vec<(Child, usize)> = Vec::new();
     for (index, job) in jobs.iter_mut().enumerate() {
         end_if_interrupted(&mut running);
-        let log = created(&job.log)?;
-        let log_too = match log.try_clone() {
-            Ok(log) => log,
-            Err(error) => return Err(format!("cannot write {}: {error}", job.log)),
+        let (log, log_too) = match log_files(&job.log) {
+            Ok(files) => files,
+            Err(message) => {
+                stop_all(&mut running);
+                return Err(message);
+            }
         };
         // What a job makes is there only when this run made it.
         let _ = fs::remove_file(&job.output);
@@ -1006,6 +1008,15 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<(
         }
     }
     Ok(())
+}
+
+/// The log at `path`, opened twice, for a command's output and its errors.
+fn log_files(path: &str) -> Result<(File, File), String> {
+    let log = created(path)?;
+    match log.try_clone() {
+        Ok(log_too) => Ok((log, log_too)),
+        Err(error) => Err(format!("cannot write {path}: {error}")),
+    }
 }
 
 /// Stops every child and ends the build script if it was interrupted or
