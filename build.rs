@@ -1,8 +1,8 @@
 //! Compiles the C++ core into a static library and links it, through
 //! `tools/cxx_library.rs`, which reads the usual variables of C++ in build
-//! scripts (`CXX`, `CXXFLAGS`, `AR`, `CXXSTDLIB`, each also for the host
-//! alone as `HOST_CXX` or `CXX_<host triple>`). A proc macro runs on the
-//! host, so cargo builds this crate for the host and the library follows.
+//! scripts (`CXX`, `CXXFLAGS`, `AR`, each also for the host alone as
+//! `HOST_CXX` or `CXX_<host triple>`). A proc macro runs on the host, so
+//! cargo builds this crate for the host and the library follows.
 
 #[path = "tools/cxx_library.rs"]
 mod cxx_library;
@@ -22,5 +22,8 @@ fn main() {
         // own texts.
         excluded: &["src/syntax/lexer.cc"],
         include_dirs: &["src"],
+        // The core is freestanding C++, so the proc macro needs no C++
+        // runtime of its own, nor one that matches the user's.
+        uses_cxx_runtime: false,
     });
 }

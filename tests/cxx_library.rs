@@ -71,13 +71,29 @@ struct CommandRow {
     opt_level: &'static str,
     target_features: &'static str,
     variables: &'static [(&'static str, &'static str)],
+    /// The compile of a library without the C++ runtime, such as the core.
     compile: &'static str,
     archive: &'static str,
+    /// What a library that uses the C++ runtime links, such as the viewer.
     runtime: Option<&'static str>,
 }
 
-/// Each command as it is run, for a library `core` of the checkout `/r`
-/// (headers in `/r/src`) built in `/o`, one unit `/o/u.cc`.
+/// A library `core` of the checkout `/r`, with headers in `/r/src`.
+fn library(uses_cxx_runtime: bool) -> Library<'static> {
+    Library {
+        name: "core",
+        root: "/r",
+        source_dirs: &[],
+        excluded: &[],
+        include_dirs: &["src"],
+        uses_cxx_runtime,
+    }
+}
+
+/// Each command as it is run, for `library` built in `/o`, one unit
+/// `/o/u.cc`. A library that uses the C++ runtime gets the same commands
+/// but with exceptions and RTTI, and links the runtime; one without it
+/// links nothing more.
 #[test]
 fn each_toolchain_gets_its_own_commands() {
     let gnu12 = compiler(Family::Gnu, 12, StandardLibrary::Libstdcxx);
@@ -90,8 +106,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "0",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
-                      -I /r/src -c /o/u.cc -o /o/u.o",
+            compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
         },
@@ -106,8 +122,9 @@ fn each_toolchain_gets_its_own_commands() {
                 ("HOST_CXX", "clang++"),
                 ("HOST_CXXFLAGS", "-stdlib=libc++  -O0"),
             ],
-            compile: "clang++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
-                      -I /r/src -stdlib=libc++ -O0 -c /o/u.cc -o /o/u.o",
+            compile: "clang++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti \
+                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -stdlib=libc++ -O0 \
+                      -c /o/u.cc -o /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++"),
         },
@@ -130,8 +147,9 @@ fn each_toolchain_gets_its_own_commands() {
                 ("AR", "ar"),
                 ("CXXSTDLIB", "stdc++_pic"),
             ],
-            compile: "g++-12 -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
-                      -I /r/src -DBY_TRIPLE -c /o/u.cc -o /o/u.o",
+            compile: "g++-12 -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti \
+                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -DBY_TRIPLE -c \
+                      /o/u.cc -o /o/u.o",
             archive: "gcc-ar-12 crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++_pic"),
         },
@@ -143,8 +161,9 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "0",
             target_features: "",
             variables: &[("HOST_CXX", "sccache c++"), ("CXXSTDLIB", "")],
-            compile: "sccache c++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. \
-                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+            compile: "sccache c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti \
+                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o \
+                      /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: None,
         },
@@ -156,8 +175,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "0",
             target_features: "",
             variables: &[("HOST_CXXSTDLIB", " "), ("CXXSTDLIB", "c++")],
-            compile: "c++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
-                      -I /r/src -c /o/u.cc -o /o/u.o",
+            compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: None,
         },
@@ -169,8 +188,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "0",
             target_features: "",
             variables: &[("CXXSTDLIB", " c++ ")],
-            compile: "c++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
-                      -I /r/src -c /o/u.cc -o /o/u.o",
+            compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++"),
         },
@@ -182,7 +201,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "3",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -O2 -fPIC -I /r/src -c /o/u.cc -o /o/u.o",
+            compile: "c++ -std=c++17 -O2 -fPIC -fno-exceptions -fno-rtti -I /r/src -c /o/u.cc -o \
+                      /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
         },
@@ -194,7 +214,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "z",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -Oz -fPIC -I /r/src -c /o/u.cc -o /o/u.o",
+            compile: "c++ -std=c++17 -Oz -fPIC -fno-exceptions -fno-rtti -I /r/src -c /o/u.cc -o \
+                      /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
         },
@@ -206,7 +227,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "s",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -Os -fPIC -I /r/src -c /o/u.cc -o /o/u.o",
+            compile: "c++ -std=c++17 -Os -fPIC -fno-exceptions -fno-rtti -I /r/src -c /o/u.cc -o \
+                      /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++"),
         },
@@ -218,8 +240,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "0",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
-                      -I /r/src -c /o/u.cc -o /o/u.o",
+            compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++"),
         },
@@ -231,8 +253,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "0",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
-                      -I /r/src -c /o/u.cc -o /o/u.o",
+            compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++_shared"),
         },
@@ -244,8 +266,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "0",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -O1 -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
-                      -I /r/src -c /o/u.cc -o /o/u.o",
+            compile: "c++ -std=c++17 -O1 -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
         },
@@ -260,8 +282,9 @@ fn each_toolchain_gets_its_own_commands() {
                 ("TARGET_CXXFLAGS", "-DFOR_TARGET"),
                 ("HOST_CXXFLAGS", "-DFOR_HOST"),
             ],
-            compile: "x86_64-w64-mingw32-g++ -std=c++17 -O1 -ffile-prefix-map=/r=. \
-                      -ffile-prefix-map=/o=. -I /r/src -DFOR_TARGET -c /o/u.cc -o /o/u.o",
+            compile: "x86_64-w64-mingw32-g++ -std=c++17 -O1 -fno-exceptions -fno-rtti \
+                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -DFOR_TARGET -c \
+                      /o/u.cc -o /o/u.o",
             archive: "x86_64-w64-mingw32-ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
         },
@@ -273,7 +296,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "0",
             target_features: "fxsr,sse,sse2",
             variables: &[],
-            compile: "cl.exe /nologo /std:c++17 /EHsc /O1 /MD /I /r/src /c /o/u.cc /Fo/o/u.obj",
+            compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src /c /o/u.cc \
+                      /Fo/o/u.obj",
             archive: "lib.exe /NOLOGO /OUT:/o/core.lib /o/u.obj",
             runtime: None,
         },
@@ -285,7 +309,7 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "3",
             target_features: "crt-static,fxsr",
             variables: &[("CXXFLAGS", "/W4")],
-            compile: "cl.exe /nologo /std:c++17 /EHsc /O2 /MT /I /r/src /W4 /c /o/u.cc \
+            compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O2 /MT /I /r/src /W4 /c /o/u.cc \
                       /Fo/o/u.obj",
             archive: "lib.exe /NOLOGO /OUT:/o/core.lib /o/u.obj",
             runtime: None,
@@ -298,7 +322,7 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "1",
             target_features: "",
             variables: &[("CXX", "clang-cl"), ("AR", "llvm-lib")],
-            compile: "clang-cl /nologo /std:c++17 /EHsc /O1 /MD /I /r/src /c /o/u.cc \
+            compile: "clang-cl /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src /c /o/u.cc \
                       /Fo/o/u.obj",
             archive: "llvm-lib /NOLOGO /OUT:/o/core.lib /o/u.obj",
             runtime: None,
@@ -314,33 +338,46 @@ fn each_toolchain_gets_its_own_commands() {
             &variables,
             Path::new("/o"),
         );
-        let plan = Plan::new(
-            &setup,
-            "core",
-            setup.compiler(),
-            row.compiler,
-            &["/r", "/o"],
-            &["/r/src".to_owned()],
-        );
-        let object = format!("/o/u.{}", plan.object_extension);
-        let compile = command_line(
-            &plan.compiler.words,
-            &plan.compile_arguments("/o/u.cc", &object),
-        );
-        assert_eq!(compile, squeezed(row.compile), "compile, {}", row.toolchain);
-        let archive = format!("/o/{}", plan.archive_name);
-        let archiving = command_line(
-            &plan.archiver.words,
-            &plan.archive_arguments(&archive, &[object]),
-        );
-        assert_eq!(archiving, row.archive, "archive, {}", row.toolchain);
-        assert_eq!(
-            plan.runtime.as_deref(),
-            row.runtime,
-            "runtime, {}",
-            row.toolchain
-        );
+        let with_runtime = with_cxx_runtime(row.compile);
+        assert_ne!(with_runtime, squeezed(row.compile), "{}", row.toolchain);
+        for (uses_cxx_runtime, expected_compile, expected_runtime) in [
+            (false, squeezed(row.compile), None),
+            (true, with_runtime, row.runtime),
+        ] {
+            let toolchain = format!("{}, C++ runtime: {uses_cxx_runtime}", row.toolchain);
+            let plan = Plan::new(
+                &setup,
+                &library(uses_cxx_runtime),
+                setup.compiler(),
+                row.compiler,
+            );
+            let object = format!("/o/u.{}", plan.object_extension);
+            let compile = command_line(
+                &plan.compiler.words,
+                &plan.compile_arguments("/o/u.cc", &object),
+            );
+            assert_eq!(compile, expected_compile, "compile, {toolchain}");
+            let archive = format!("/o/{}", plan.archive_name);
+            let archiving = command_line(
+                &plan.archiver.words,
+                &plan.archive_arguments(&archive, &[object]),
+            );
+            assert_eq!(archiving, row.archive, "archive, {toolchain}");
+            assert_eq!(
+                plan.runtime.as_deref(),
+                expected_runtime,
+                "runtime, {toolchain}"
+            );
+        }
     }
+}
+
+/// A row's compile as a library that uses the C++ runtime gets it: with
+/// exceptions and RTTI.
+fn with_cxx_runtime(compile: &str) -> String {
+    squeezed(compile)
+        .replace(" -fno-exceptions -fno-rtti", "")
+        .replace(" /EHs-c- /GR-", " /EHsc")
 }
 
 fn command_line(words: &[String], arguments: &[String]) -> String {
@@ -558,11 +595,9 @@ fn a_missing_tool_names_its_variable_and_what_to_install() {
 fn archiver_of(setup: &Setup) -> cxx_library::Tool {
     Plan::new(
         setup,
-        "core",
+        &library(true),
         setup.compiler(),
         compiler(Family::Gnu, 12, StandardLibrary::Libstdcxx),
-        &[],
-        &[],
     )
     .archiver
 }
@@ -597,7 +632,16 @@ impl Checkout {
         path
     }
 
+    /// Builds `src/` as a library that uses the C++ runtime.
     fn build(&self, variables: &[(&str, &str)]) -> Result<Vec<String>, String> {
+        self.build_library(variables, true)
+    }
+
+    fn build_library(
+        &self,
+        variables: &[(&str, &str)],
+        uses_cxx_runtime: bool,
+    ) -> Result<Vec<String>, String> {
         let variables = lookup(variables);
         let setup = setup(LINUX, LINUX, "0", "", &variables, &self.out_dir);
         build_library(
@@ -607,6 +651,7 @@ impl Checkout {
                 source_dirs: &["src"],
                 excluded: &[],
                 include_dirs: &["src"],
+                uses_cxx_runtime,
             },
             &setup,
         )
@@ -706,6 +751,52 @@ fn builds_with_clang_and_through_a_wrapper() {
 
     checkout.build(&[("CXX", "g++")]).unwrap();
     assert!(checkout.archive_text().contains("GCC: "));
+}
+
+/// Compiles only without exceptions and RTTI.
+const NEEDS_NO_CXX_RUNTIME: &str = "
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS)
+#error exceptions are on
+#endif
+#if defined(__cpp_rtti) || defined(__GXX_RTTI)
+#error RTTI is on
+#endif
+int zorv_plain() { return 1; }
+";
+
+/// A library without the C++ runtime compiles with exceptions and RTTI
+/// off, with GCC and Clang, links nothing but itself whatever
+/// `CXXSTDLIB` says, and is not rebuilt when it changes; one that uses
+/// the runtime gets exceptions and links it.
+#[test]
+fn a_library_without_the_cxx_runtime_links_none() {
+    let checkout = Checkout::new("freestanding", &[("plain.cc", NEEDS_NO_CXX_RUNTIME)]);
+    for compiler in ["g++", "clang++"] {
+        let variables = [("CXX", compiler), ("CXXSTDLIB", "stdc++")];
+        let lines = match checkout.build_library(&variables, false) {
+            Ok(lines) => lines,
+            Err(error) => panic!("{compiler}: {error}"),
+        };
+        let mut linked = Vec::new();
+        for line in &lines {
+            assert!(!line.contains("CXXSTDLIB"), "{compiler}: {line}");
+            if line.starts_with("cargo:rustc-link-lib=") {
+                linked.push(line.as_str());
+            }
+        }
+        assert_eq!(
+            linked,
+            ["cargo:rustc-link-lib=static=probe_core"],
+            "{compiler}"
+        );
+        assert!(checkout.archive_text().contains("zorv_plain"), "{compiler}");
+
+        let error = checkout.build_library(&variables, true).unwrap_err();
+        assert!(
+            error.starts_with("building src/plain.cc with") && error.ends_with("exceptions are on"),
+            "{compiler}: {error}"
+        );
+    }
 }
 
 #[test]
@@ -954,8 +1045,8 @@ fn an_interrupted_build_leaves_no_compile_running() {
         "#[allow(dead_code)]\n#[path = {library:?}]\nmod cxx_library;\n\n\
          fn main() {{\n    cxx_library::build(&cxx_library::Library {{\n        \
          name: \"interrupted\",\n        root: env!(\"CARGO_MANIFEST_DIR\"),\n        \
-         source_dirs: &[\"cc\"],\n        excluded: &[],\n        include_dirs: &[\"cc\"],\n    \
-         }});\n}}\n"
+         source_dirs: &[\"cc\"],\n        excluded: &[],\n        include_dirs: &[\"cc\"],\n        \
+         uses_cxx_runtime: false,\n    }});\n}}\n"
     );
     let pids = dir.join("pids.txt");
     let stand_in = dir.join("stand-in-c++");

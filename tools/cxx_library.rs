@@ -11,8 +11,8 @@
 //! `HOST_<VAR>` (`TARGET_<VAR>` when cross-compiling), `<VAR>`. The
 //! settings are `CXX` (the compiler, possibly after a wrapper such as
 //! `sccache`), `CXXFLAGS` (added after the flags chosen here), `AR` (the
-//! archiver) and `CXXSTDLIB` (the C++ runtime to link; empty or blank for
-//! none).
+//! archiver) and `CXXSTDLIB` (the C++ runtime to link, for a library that
+//! uses it; empty or blank for none).
 //!
 //! The compiler runs once on a probe file, which tells its family, version
 //! and standard library. The commands then follow from those, the triple
@@ -50,6 +50,13 @@ pub struct Library<'a> {
     pub excluded: &'a [&'a str],
     /// Folders searched for `#include`s.
     pub include_dirs: &'a [&'a str],
+    /// Whether the C++ needs the C++ runtime: exceptions, RTTI, the
+    /// standard library's compiled parts. With it, the runtime that
+    /// `CXXSTDLIB` or the compiler's standard library names is linked;
+    /// without it, the sources compile with exceptions and RTTI off and
+    /// need nothing but the C library, so nothing more is linked and
+    /// `CXXSTDLIB` is not read.
+    pub uses_cxx_runtime: bool,
 }
 
 /// What cargo tells a build script about the build, and where variables
@@ -280,25 +287,24 @@ fn required(variables: &dyn Fn(&str) -> Option<String>, name: &str) -> String {
 }
 
 impl Plan {
-    /// The commands that build the library `name` with `compiler`, which
-    /// the probe of `compiler_tool` found, as `setup` asks for them.
-    /// `prefix_dirs` are mapped to `.` in the objects where the compiler
-    /// can do that; `include_dirs` are searched for headers.
-    pub fn new(
-        setup: &Setup,
-        name: &str,
-        compiler_tool: Tool,
-        compiler: Compiler,
-        prefix_dirs: &[&str],
-        include_dirs: &[String],
-    ) -> Plan {
+    /// The commands that build `library` with `compiler`, which the probe
+    /// of `compiler_tool` found, as `setup` asks for them. The checkout and
+    /// the output folder are mapped to `.` in the objects where the
+    /// compiler can do that.
+    pub fn new(setup: &Setup, library: &Library, compiler_tool: Tool, compiler: Compiler) -> Plan {
         let family = compiler.family;
         let msvc = is_msvc(family);
+        let runtime = library.uses_cxx_runtime;
         let mut flags = Vec::new();
         if msvc {
             flags.push("/nologo".to_owned());
             flags.push("/std:c++17".to_owned());
-            flags.push("/EHsc".to_owned());
+            if runtime {
+                flags.push("/EHsc".to_owned());
+            } else {
+                flags.push("/EHs-c-".to_owned());
+                flags.push("/GR-".to_owned());
+            }
             flags.push(msvc_optimisation(&setup.opt_level).to_owned());
             let static_runtime = has_word(&setup.target_features, b',', "crt-static");
             flags.push(if static_runtime { "/MT" } else { "/MD" }.to_owned());
@@ -310,15 +316,19 @@ impl Plan {
             if !has_part(&setup.triple, "windows") {
                 flags.push("-fPIC".to_owned());
             }
+            if !runtime {
+                flags.push("-fno-exceptions".to_owned());
+                flags.push("-fno-rtti".to_owned());
+            }
             if takes_file_prefix_map(compiler) {
-                for dir in prefix_dirs {
+                for dir in [library.root, setup.out_dir.as_str()] {
                     flags.push(text(&["-ffile-prefix-map=", dir, "=."]));
                 }
             }
         }
-        for dir in include_dirs {
+        for dir in library.include_dirs {
             flags.push(if msvc { "/I" } else { "-I" }.to_owned());
-            flags.push(dir.clone());
+            flags.push(joined_path(library.root, dir));
         }
         setup.push_user_flags(&mut flags);
 
@@ -336,12 +346,16 @@ impl Plan {
             flags,
             archiver: setup.tool("AR", default_archiver),
             archive_name: if msvc_target {
-                text(&[name, ".lib"])
+                text(&[library.name, ".lib"])
             } else {
-                text(&["lib", name, ".a"])
+                text(&["lib", library.name, ".a"])
             },
             object_extension: if msvc_target { "obj" } else { "o" },
-            runtime: runtime_library(setup, compiler.library),
+            runtime: if runtime {
+                runtime_library(setup, compiler.library)
+            } else {
+                None
+            },
         }
     }
 
@@ -630,7 +644,12 @@ pub fn parse_probe(output: &str) -> Compiler {
 /// wrong.
 pub fn build_library(library: &Library, setup: &Setup) -> Result<Vec<String>, String> {
     let mut lines = Vec::new();
-    for setting in &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+    let settings: &[&str] = if library.uses_cxx_runtime {
+        &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"]
+    } else {
+        &["CXX", "CXXFLAGS", "AR"]
+    };
+    for setting in settings {
         for name in &setup.setting_names(setting) {
             lines.push(text(&["cargo:rerun-if-env-changed=", name]));
         }
@@ -648,18 +667,7 @@ pub fn build_library(library: &Library, setup: &Setup) -> Result<Vec<String>, St
     let out_dir = setup.out_dir.as_str();
     let compiler_tool = setup.compiler();
     let compiler = probe(&compiler_tool, setup, library.name)?;
-    let mut include_dirs = Vec::new();
-    for dir in library.include_dirs {
-        include_dirs.push(joined_path(library.root, dir));
-    }
-    let plan = Plan::new(
-        setup,
-        library.name,
-        compiler_tool,
-        compiler,
-        &[library.root, out_dir],
-        &include_dirs,
-    );
+    let plan = Plan::new(setup, library, compiler_tool, compiler);
 
     let mut compiles = Vec::new();
     let mut objects = Vec::new();

@@ -27,5 +27,7 @@ fn main() {
         source_dirs: &["src", "tools/zorv-expand/viewer"],
         excluded: &["tools/zorv-expand/viewer/main.cc"],
         include_dirs: &["src"],
+        // The viewer's own C++ uses the standard library and exceptions.
+        uses_cxx_runtime: true,
     });
 }
