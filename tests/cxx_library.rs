@@ -1158,3 +1158,167 @@ fn send(pid: i32, signal: i32) {
         kill(pid, signal);
     }
 }
+
+/// What the core may take from outside itself: the C library's memory and
+/// byte functions, their checked forms that glibc's `_FORTIFY_SOURCE`
+/// calls instead, the stack protector's failure, and the linker's own
+/// table.
+const CORE_MAY_NEED: [&str; 14] = [
+    "malloc",
+    "free",
+    "realloc",
+    "memcpy",
+    "memmove",
+    "memset",
+    "memcmp",
+    "strlen",
+    "__memcpy_chk",
+    "__memmove_chk",
+    "__memset_chk",
+    "__stack_chk_fail",
+    "__stack_chk_guard",
+    "_GLOBAL_OFFSET_TABLE_",
+];
+
+/// The proc macro needs no C++ runtime: the core's archive, as this
+/// crate's build made it, uses nothing outside itself but a few functions
+/// of the C library, and the proc macro built for these tests depends on
+/// no libstdc++ or libc++.
+#[test]
+fn the_proc_macro_needs_no_cxx_runtime() {
+    let archive = Path::new(env!("OUT_DIR")).join("libzorv_core.a");
+    match symbols_needed(&archive) {
+        None => eprintln!("skipped the archive's symbols: no `nm`"),
+        Some(needed) => {
+            let mut unexpected = Vec::new();
+            for symbol in &needed {
+                if !CORE_MAY_NEED.contains(&symbol.as_str()) {
+                    unexpected.push(symbol.as_str());
+                }
+            }
+            assert!(
+                unexpected.is_empty(),
+                "{} needs {} symbols from outside: {unexpected:#?}",
+                archive.display(),
+                unexpected.len()
+            );
+        }
+    }
+
+    let proc_macro = newest_proc_macro();
+    match dynamic_libraries(&proc_macro) {
+        None => eprintln!("skipped the proc macro's libraries: no `readelf` or `otool`"),
+        Some(libraries) => {
+            for library in &libraries {
+                let name = library.rsplit('/').next().unwrap_or_default();
+                assert!(
+                    !name.starts_with("libstdc++") && !name.starts_with("libc++"),
+                    "{} depends on {library}: {libraries:?}",
+                    proc_macro.display()
+                );
+            }
+        }
+    }
+}
+
+/// The symbols that the members of an archive use and none of them
+/// defines, from `nm -P` (macOS's leading `_` removed); `None` without
+/// `nm`.
+fn symbols_needed(archive: &Path) -> Option<Vec<String>> {
+    let output = Command::new("nm").arg("-P").arg(archive).output().ok()?;
+    assert!(output.status.success(), "nm {}", archive.display());
+    let listing = String::from_utf8_lossy(&output.stdout);
+    let mut defined = Vec::new();
+    let mut undefined = Vec::new();
+    for line in listing.lines() {
+        let mut fields = line.split_whitespace();
+        let (Some(name), Some(kind)) = (fields.next(), fields.next()) else {
+            continue;
+        };
+        if line.ends_with(':') {
+            continue;
+        }
+        let name = if cfg!(target_vendor = "apple") {
+            name.strip_prefix('_').unwrap_or(name)
+        } else {
+            name
+        };
+        // `U` undefined, `w` and `v` weak and undefined.
+        if matches!(kind, "U" | "w" | "v") {
+            undefined.push(name.to_owned());
+        } else {
+            defined.push(name.to_owned());
+        }
+    }
+    undefined.retain(|name| !defined.contains(name));
+    undefined.sort();
+    undefined.dedup();
+    Some(undefined)
+}
+
+/// The proc macro that cargo built with these tests, in the folder of
+/// their own executable: the newest, as older builds may lie beside it.
+fn newest_proc_macro() -> PathBuf {
+    let deps = std::env::current_exe()
+        .unwrap()
+        .parent()
+        .unwrap()
+        .to_owned();
+    let prefix = format!("{}zorv_derive-", std::env::consts::DLL_PREFIX);
+    let mut newest: Option<(std::time::SystemTime, PathBuf)> = None;
+    for entry in fs::read_dir(&deps).unwrap() {
+        let path = entry.unwrap().path();
+        let name = path.file_name().unwrap().to_string_lossy().into_owned();
+        if name.starts_with(&prefix) && name.ends_with(std::env::consts::DLL_SUFFIX) {
+            let modified = fs::metadata(&path).unwrap().modified().unwrap();
+            if newest.as_ref().map_or(true, |(time, _)| modified > *time) {
+                newest = Some((modified, path));
+            }
+        }
+    }
+    match newest {
+        Some((_, path)) => path,
+        None => panic!("no proc macro in {}", deps.display()),
+    }
+}
+
+/// The shared libraries a shared object depends on, from `readelf -d` (the
+/// `NEEDED` entries) or macOS's `otool -L`; `None` without either.
+fn dynamic_libraries(shared_object: &Path) -> Option<Vec<String>> {
+    if let Ok(output) = Command::new("readelf")
+        .arg("-d")
+        .arg(shared_object)
+        .output()
+    {
+        assert!(
+            output.status.success(),
+            "readelf {}",
+            shared_object.display()
+        );
+        let listing = String::from_utf8_lossy(&output.stdout);
+        let mut libraries = Vec::new();
+        for line in listing.lines() {
+            if let (true, Some(start), Some(end)) =
+                (line.contains("(NEEDED)"), line.find('['), line.rfind(']'))
+            {
+                libraries.push(line[start + 1..end].to_owned());
+            }
+        }
+        return Some(libraries);
+    }
+    let output = Command::new("otool")
+        .arg("-L")
+        .arg(shared_object)
+        .output()
+        .ok()?;
+    assert!(output.status.success(), "otool {}", shared_object.display());
+    let listing = String::from_utf8_lossy(&output.stdout);
+    let mut libraries = Vec::new();
+    // The first line names the object itself.
+    for line in listing.lines().skip(1) {
+        if let Some(library) = line.split_whitespace().next() {
+            libraries.push(library.to_owned());
+        }
+    }
+    Some(libraries)
+}
