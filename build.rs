@@ -1,20 +1,18 @@
 //! Compiles the C++ core into a static library and links it, through
 //! `tools/cxx_library.rs`, which reads the usual variables of C++ in build
-//! scripts (`CXX`, `CXXFLAGS`, `AR`, `CXXSTDLIB`, each also for the host
-//! alone as `HOST_CXX` or `CXX_<host triple>`). A proc macro runs on the
-//! host, so cargo builds this crate for the host and the library follows.
+//! scripts (`CXX`, `CXXFLAGS`, `AR`, each also for the host alone as
+//! `HOST_CXX` or `CXX_<host triple>`). A proc macro runs on the host, so
+//! cargo builds this crate for the host and the library follows.
 
 #[path = "tools/cxx_library.rs"]
 mod cxx_library;
 
 use std::env;
-use std::path::PathBuf;
 
 use cxx_library::Library;
 
 fn main() {
-    let root =
-        PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
+    let root = env::var("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR, in UTF-8");
     cxx_library::build(&Library {
         name: "zorv_core",
         root: &root,
@@ -24,5 +22,8 @@ fn main() {
         // own texts.
         excluded: &["src/syntax/lexer.cc"],
         include_dirs: &["src"],
+        // The core is freestanding C++, so the proc macro needs no C++
+        // runtime of its own, nor one that matches the user's.
+        uses_cxx_runtime: false,
     });
 }

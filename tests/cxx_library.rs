@@ -14,10 +14,11 @@
 mod cxx_library;
 
 use std::collections::HashMap;
-use std::ffi::OsString;
 use std::fs;
 use std::os::unix::fs::PermissionsExt;
+use std::os::unix::process::CommandExt;
 use std::path::{Path, PathBuf};
+use std::process::{Command, Stdio};
 use std::time::{Duration, Instant};
 
 use cxx_library::{
@@ -52,7 +53,7 @@ fn setup<'a>(
     out_dir: &Path,
 ) -> Setup<'a> {
     Setup {
-        out_dir: out_dir.to_path_buf(),
+        out_dir: out_dir.to_str().unwrap().to_owned(),
         triple: triple.to_owned(),
         host: host.to_owned(),
         jobs: 2,
@@ -70,13 +71,29 @@ struct CommandRow {
     opt_level: &'static str,
     target_features: &'static str,
     variables: &'static [(&'static str, &'static str)],
+    /// The compile of a library without the C++ runtime, such as the core.
     compile: &'static str,
     archive: &'static str,
+    /// What a library that uses the C++ runtime links, such as the viewer.
     runtime: Option<&'static str>,
 }
 
-/// Each command as it is run, for a library `core` of the checkout `/r`
-/// (headers in `/r/src`) built in `/o`, one unit `/o/u.cc`.
+/// A library `core` of the checkout `/r`, with headers in `/r/src`.
+fn library(uses_cxx_runtime: bool) -> Library<'static> {
+    Library {
+        name: "core",
+        root: "/r",
+        source_dirs: &[],
+        excluded: &[],
+        include_dirs: &["src"],
+        uses_cxx_runtime,
+    }
+}
+
+/// Each command as it is run, for `library` built in `/o`, one unit
+/// `/o/u.cc`. A library that uses the C++ runtime gets the same commands
+/// but with exceptions and RTTI, and links the runtime; one without it
+/// links nothing more.
 #[test]
 fn each_toolchain_gets_its_own_commands() {
     let gnu12 = compiler(Family::Gnu, 12, StandardLibrary::Libstdcxx);
@@ -89,8 +106,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "0",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
-                      -I /r/src -c /o/u.cc -o /o/u.o",
+            compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
         },
@@ -105,8 +122,9 @@ fn each_toolchain_gets_its_own_commands() {
                 ("HOST_CXX", "clang++"),
                 ("HOST_CXXFLAGS", "-stdlib=libc++  -O0"),
             ],
-            compile: "clang++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
-                      -I /r/src -stdlib=libc++ -O0 -c /o/u.cc -o /o/u.o",
+            compile: "clang++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti \
+                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -stdlib=libc++ -O0 \
+                      -c /o/u.cc -o /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++"),
         },
@@ -129,8 +147,9 @@ fn each_toolchain_gets_its_own_commands() {
                 ("AR", "ar"),
                 ("CXXSTDLIB", "stdc++_pic"),
             ],
-            compile: "g++-12 -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
-                      -I /r/src -DBY_TRIPLE -c /o/u.cc -o /o/u.o",
+            compile: "g++-12 -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti \
+                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -DBY_TRIPLE -c \
+                      /o/u.cc -o /o/u.o",
             archive: "gcc-ar-12 crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++_pic"),
         },
@@ -142,10 +161,37 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "0",
             target_features: "",
             variables: &[("HOST_CXX", "sccache c++"), ("CXXSTDLIB", "")],
-            compile: "sccache c++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. \
+            compile: "sccache c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti \
+                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o \
+                      /o/u.o",
+            archive: "ar crs /o/libcore.a /o/u.o",
+            runtime: None,
+        },
+        CommandRow {
+            toolchain: "a blank CXXSTDLIB, which hides the plain one, links no runtime",
+            triple: LINUX,
+            host: LINUX,
+            compiler: gnu12,
+            opt_level: "0",
+            target_features: "",
+            variables: &[("HOST_CXXSTDLIB", " "), ("CXXSTDLIB", "c++")],
+            compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
                       -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: None,
+        },
+        CommandRow {
+            toolchain: "a CXXSTDLIB with spaces around its name",
+            triple: LINUX,
+            host: LINUX,
+            compiler: gnu12,
+            opt_level: "0",
+            target_features: "",
+            variables: &[("CXXSTDLIB", " c++ ")],
+            compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+            archive: "ar crs /o/libcore.a /o/u.o",
+            runtime: Some("c++"),
         },
         CommandRow {
             toolchain: "GCC 7, which lacks -ffile-prefix-map, in a release build",
@@ -155,7 +201,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "3",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -O2 -fPIC -I /r/src -c /o/u.cc -o /o/u.o",
+            compile: "c++ -std=c++17 -O2 -fPIC -fno-exceptions -fno-rtti -I /r/src -c /o/u.cc -o \
+                      /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
         },
@@ -167,7 +214,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "z",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -Oz -fPIC -I /r/src -c /o/u.cc -o /o/u.o",
+            compile: "c++ -std=c++17 -Oz -fPIC -fno-exceptions -fno-rtti -I /r/src -c /o/u.cc -o \
+                      /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
         },
@@ -179,7 +227,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "s",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -Os -fPIC -I /r/src -c /o/u.cc -o /o/u.o",
+            compile: "c++ -std=c++17 -Os -fPIC -fno-exceptions -fno-rtti -I /r/src -c /o/u.cc -o \
+                      /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++"),
         },
@@ -191,8 +240,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "0",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
-                      -I /r/src -c /o/u.cc -o /o/u.o",
+            compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++"),
         },
@@ -204,8 +253,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "0",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -O1 -fPIC -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
-                      -I /r/src -c /o/u.cc -o /o/u.o",
+            compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++_shared"),
         },
@@ -217,8 +266,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "0",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -O1 -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. \
-                      -I /r/src -c /o/u.cc -o /o/u.o",
+            compile: "c++ -std=c++17 -O1 -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
         },
@@ -233,8 +282,9 @@ fn each_toolchain_gets_its_own_commands() {
                 ("TARGET_CXXFLAGS", "-DFOR_TARGET"),
                 ("HOST_CXXFLAGS", "-DFOR_HOST"),
             ],
-            compile: "x86_64-w64-mingw32-g++ -std=c++17 -O1 -ffile-prefix-map=/r=. \
-                      -ffile-prefix-map=/o=. -I /r/src -DFOR_TARGET -c /o/u.cc -o /o/u.o",
+            compile: "x86_64-w64-mingw32-g++ -std=c++17 -O1 -fno-exceptions -fno-rtti \
+                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -DFOR_TARGET -c \
+                      /o/u.cc -o /o/u.o",
             archive: "x86_64-w64-mingw32-ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
         },
@@ -246,7 +296,8 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "0",
             target_features: "fxsr,sse,sse2",
             variables: &[],
-            compile: "cl.exe /nologo /std:c++17 /EHsc /O1 /MD /I /r/src /c /o/u.cc /Fo/o/u.obj",
+            compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src /c /o/u.cc \
+                      /Fo/o/u.obj",
             archive: "lib.exe /NOLOGO /OUT:/o/core.lib /o/u.obj",
             runtime: None,
         },
@@ -258,7 +309,7 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "3",
             target_features: "crt-static,fxsr",
             variables: &[("CXXFLAGS", "/W4")],
-            compile: "cl.exe /nologo /std:c++17 /EHsc /O2 /MT /I /r/src /W4 /c /o/u.cc \
+            compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O2 /MT /I /r/src /W4 /c /o/u.cc \
                       /Fo/o/u.obj",
             archive: "lib.exe /NOLOGO /OUT:/o/core.lib /o/u.obj",
             runtime: None,
@@ -271,7 +322,7 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "1",
             target_features: "",
             variables: &[("CXX", "clang-cl"), ("AR", "llvm-lib")],
-            compile: "clang-cl /nologo /std:c++17 /EHsc /O1 /MD /I /r/src /c /o/u.cc \
+            compile: "clang-cl /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src /c /o/u.cc \
                       /Fo/o/u.obj",
             archive: "llvm-lib /NOLOGO /OUT:/o/core.lib /o/u.obj",
             runtime: None,
@@ -287,42 +338,51 @@ fn each_toolchain_gets_its_own_commands() {
             &variables,
             Path::new("/o"),
         );
-        let plan = Plan::new(
-            &setup,
-            "core",
-            setup.compiler(),
-            row.compiler,
-            &[Path::new("/r"), Path::new("/o")],
-            &[PathBuf::from("/r/src")],
-        );
-        let object = PathBuf::from(format!("/o/u.{}", plan.object_extension));
-        let compile = command_line(
-            &plan.compiler.words,
-            &plan.compile_arguments(Path::new("/o/u.cc"), &object),
-        );
-        assert_eq!(compile, squeezed(row.compile), "compile, {}", row.toolchain);
-        let archive = Path::new("/o").join(&plan.archive_name);
-        let archiving = command_line(
-            &plan.archiver.words,
-            &plan.archive_arguments(&archive, &[object]),
-        );
-        assert_eq!(archiving, row.archive, "archive, {}", row.toolchain);
-        assert_eq!(
-            plan.runtime.as_deref(),
-            row.runtime,
-            "runtime, {}",
-            row.toolchain
-        );
+        let with_runtime = with_cxx_runtime(row.compile);
+        assert_ne!(with_runtime, squeezed(row.compile), "{}", row.toolchain);
+        for (uses_cxx_runtime, expected_compile, expected_runtime) in [
+            (false, squeezed(row.compile), None),
+            (true, with_runtime, row.runtime),
+        ] {
+            let toolchain = format!("{}, C++ runtime: {uses_cxx_runtime}", row.toolchain);
+            let plan = Plan::new(
+                &setup,
+                &library(uses_cxx_runtime),
+                setup.compiler(),
+                row.compiler,
+            );
+            let object = format!("/o/u.{}", plan.object_extension);
+            let compile = command_line(
+                &plan.compiler.words,
+                &plan.compile_arguments("/o/u.cc", &object),
+            );
+            assert_eq!(compile, expected_compile, "compile, {toolchain}");
+            let archive = format!("/o/{}", plan.archive_name);
+            let archiving = command_line(
+                &plan.archiver.words,
+                &plan.archive_arguments(&archive, &[object]),
+            );
+            assert_eq!(archiving, row.archive, "archive, {toolchain}");
+            assert_eq!(
+                plan.runtime.as_deref(),
+                expected_runtime,
+                "runtime, {toolchain}"
+            );
+        }
     }
 }
 
-fn command_line(words: &[String], arguments: &[OsString]) -> String {
+/// A row's compile as a library that uses the C++ runtime gets it: with
+/// exceptions and RTTI.
+fn with_cxx_runtime(compile: &str) -> String {
+    squeezed(compile)
+        .replace(" -fno-exceptions -fno-rtti", "")
+        .replace(" /EHs-c- /GR-", " /EHsc")
+}
+
+fn command_line(words: &[String], arguments: &[String]) -> String {
     let mut line: Vec<String> = words.to_vec();
-    line.extend(
-        arguments
-            .iter()
-            .map(|argument| argument.to_string_lossy().into_owned()),
-    );
+    line.extend_from_slice(arguments);
     line.join(" ")
 }
 
@@ -535,11 +595,9 @@ fn a_missing_tool_names_its_variable_and_what_to_install() {
 fn archiver_of(setup: &Setup) -> cxx_library::Tool {
     Plan::new(
         setup,
-        "core",
+        &library(true),
         setup.compiler(),
         compiler(Family::Gnu, 12, StandardLibrary::Libstdcxx),
-        &[],
-        &[],
     )
     .archiver
 }
@@ -574,16 +632,26 @@ impl Checkout {
         path
     }
 
+    /// Builds `src/` as a library that uses the C++ runtime.
     fn build(&self, variables: &[(&str, &str)]) -> Result<Vec<String>, String> {
+        self.build_library(variables, true)
+    }
+
+    fn build_library(
+        &self,
+        variables: &[(&str, &str)],
+        uses_cxx_runtime: bool,
+    ) -> Result<Vec<String>, String> {
         let variables = lookup(variables);
         let setup = setup(LINUX, LINUX, "0", "", &variables, &self.out_dir);
         build_library(
             &Library {
                 name: "probe_core",
-                root: &self.root,
+                root: self.root.to_str().unwrap(),
                 source_dirs: &["src"],
                 excluded: &[],
                 include_dirs: &["src"],
+                uses_cxx_runtime,
             },
             &setup,
         )
@@ -685,6 +753,52 @@ fn builds_with_clang_and_through_a_wrapper() {
     assert!(checkout.archive_text().contains("GCC: "));
 }
 
+/// Compiles only without exceptions and RTTI.
+const NEEDS_NO_CXX_RUNTIME: &str = "
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS)
+#error exceptions are on
+#endif
+#if defined(__cpp_rtti) || defined(__GXX_RTTI)
+#error RTTI is on
+#endif
+int zorv_plain() { return 1; }
+";
+
+/// A library without the C++ runtime compiles with exceptions and RTTI
+/// off, with GCC and Clang, links nothing but itself whatever
+/// `CXXSTDLIB` says, and is not rebuilt when it changes; one that uses
+/// the runtime gets exceptions and links it.
+#[test]
+fn a_library_without_the_cxx_runtime_links_none() {
+    let checkout = Checkout::new("freestanding", &[("plain.cc", NEEDS_NO_CXX_RUNTIME)]);
+    for compiler in ["g++", "clang++"] {
+        let variables = [("CXX", compiler), ("CXXSTDLIB", "stdc++")];
+        let lines = match checkout.build_library(&variables, false) {
+            Ok(lines) => lines,
+            Err(error) => panic!("{compiler}: {error}"),
+        };
+        let mut linked = Vec::new();
+        for line in &lines {
+            assert!(!line.contains("CXXSTDLIB"), "{compiler}: {line}");
+            if line.starts_with("cargo:rustc-link-lib=") {
+                linked.push(line.as_str());
+            }
+        }
+        assert_eq!(
+            linked,
+            ["cargo:rustc-link-lib=static=probe_core"],
+            "{compiler}"
+        );
+        assert!(checkout.archive_text().contains("zorv_plain"), "{compiler}");
+
+        let error = checkout.build_library(&variables, true).unwrap_err();
+        assert!(
+            error.starts_with("building src/plain.cc with") && error.ends_with("exceptions are on"),
+            "{compiler}: {error}"
+        );
+    }
+}
+
 #[test]
 fn a_missing_compiler_or_archiver_is_named_with_its_variable() {
     let checkout = Checkout::new(
@@ -757,19 +871,21 @@ fn a_failed_compile_stops_the_others() {
             && error.contains("/src/broken.cc:1:29: error: expected"),
         "{error}"
     );
-    let pid = fs::read_to_string(pid_file).unwrap();
-    let process = PathBuf::from(format!("/proc/{}/stat", pid.trim()));
+    let pid = fs::read_to_string(pid_file)
+        .unwrap()
+        .trim()
+        .parse()
+        .unwrap();
     let deadline = Instant::now() + Duration::from_secs(10);
-    while running(&process) {
+    while running(pid) {
         assert!(Instant::now() < deadline, "the slow compile still runs");
         std::thread::sleep(Duration::from_millis(20));
     }
 }
 
-/// Whether the process of `/proc/<pid>/stat` runs: it exists and is not a
-/// zombie.
-fn running(stat: &Path) -> bool {
-    match fs::read_to_string(stat) {
+/// Whether the process runs: it exists and is not a zombie.
+fn running(pid: i32) -> bool {
+    match fs::read_to_string(format!("/proc/{pid}/stat")) {
         Ok(text) => !text
             .rsplit(')')
             .next()
@@ -778,4 +894,431 @@ fn running(stat: &Path) -> bool {
             .starts_with('Z'),
         Err(_) => false,
     }
+}
+
+/// Two sources, one of which includes a header beside it, so that the
+/// paths of the unity files, of the include folder and of the prefix map
+/// all come from the checkout's path.
+const TWO_SOURCES: [(&str, &str); 3] = [
+    (
+        "first.cc",
+        "#include \"first.h\"\nint zorv_first() { return ZORV_FIRST; }\n",
+    ),
+    ("first.h", "#define ZORV_FIRST 1\n"),
+    ("second.cc", "int zorv_second() { return 2; }\n"),
+];
+
+/// Checkouts whose paths hold what a shell, a C string or an `#include`
+/// reads specially: each compiler gets each path back exactly. No
+/// `#include` spells a path with both `"` and `>`, which a message says.
+#[test]
+fn builds_in_folders_whose_paths_hold_quotes_and_other_specials() {
+    let rows = [
+        (
+            r#"quote " backslash \ dollar $ apostrophe ' hash # é"#,
+            None,
+        ),
+        (
+            r#"angle > backslash \ dollar $ apostrophe ' hash # ß"#,
+            None,
+        ),
+        (
+            r#"quote " and angle >"#,
+            Some("no `#include` can name a path with a line break, or with both `\"` and `>`"),
+        ),
+    ];
+    for (folder, expected_error) in rows {
+        let checkout = Checkout::new(folder, &TWO_SOURCES);
+        for compiler in ["g++", "clang++"] {
+            let built = checkout.build(&[("CXX", compiler)]);
+            match expected_error {
+                None => {
+                    if let Err(error) = built {
+                        panic!("{folder} with {compiler}: {error}");
+                    }
+                    let archive = checkout.archive_text();
+                    assert!(
+                        archive.contains("zorv_first") && archive.contains("zorv_second"),
+                        "{folder} with {compiler}"
+                    );
+                }
+                Some(expected) => match built {
+                    Err(error) => assert!(error.contains(expected), "{folder}: {error}"),
+                    Ok(_) => panic!("{folder} with {compiler} built"),
+                },
+            }
+        }
+    }
+}
+
+/// A compiler or archiver that succeeds without writing its output, as
+/// `true` does, is the step that failed, not the one that would have read
+/// the output; a compiler that fails on the probe is named with its error.
+#[test]
+fn the_step_that_failed_is_named_when_a_tool_writes_nothing_or_fails_the_probe() {
+    let checkout = Checkout::new(
+        "silent",
+        &[("plain.cc", "int zorv_plain() { return 1; }\n")],
+    );
+    let rows = [
+        (
+            "CXX",
+            "building src/plain.cc with `true` (from CXX) failed (exit status: 0, yet it wrote \
+             no probe_core_0.o): (no output)",
+        ),
+        (
+            "AR",
+            "with `true` (from AR) failed (exit status: 0, yet it wrote no libprobe_core.a): \
+             (no output)",
+        ),
+    ];
+    for (variable, expected) in rows {
+        let error = checkout.build(&[(variable, "true")]).unwrap_err();
+        assert!(error.contains(expected), "{variable}=true: {error}");
+    }
+
+    // A compiler that fails on the probe, before any compile: the message
+    // ends with the compiler's own, which quotes the flag.
+    let error = checkout
+        .build(&[("CXX", "c++ -fzorv-no-such-flag")])
+        .unwrap_err();
+    let prefix =
+        "`c++ -fzorv-no-such-flag` (from CXX) cannot preprocess a test file (exit status: 1): ";
+    let compilers_own = error.strip_prefix(prefix).unwrap_or_default();
+    assert!(
+        compilers_own.contains("error: unrecognized command-line option")
+            && compilers_own.contains("-fzorv-no-such-flag"),
+        "{error}"
+    );
+}
+
+/// Stands in for the compiler in a cargo build: the probe compiles, and
+/// each unit leaves a `sleep` running as its child, the grandchild of the
+/// build script that GCC's `cc1plus` is, after writing the build script's
+/// pid, its own and the grandchild's to `PIDS`.
+const WAITING_STAND_IN: &str = r#"#!/bin/sh
+for argument; do
+  case $argument in
+    *_probe.cc) exec c++ "$@" ;;
+  esac
+done
+sleep 60 &
+echo "$PPID $$ $!" >> 'PIDS'
+wait
+"#;
+
+/// How the build is interrupted once its compiles run: the pid of cargo
+/// and that of the build script, and what to send to which.
+type Interrupt = fn(cargo: i32, build_script: i32);
+
+extern "C" {
+    fn kill(pid: i32, signal: i32) -> i32;
+    fn signal(signal: i32, handler: usize) -> usize;
+}
+
+/// `SIG_DFL`.
+const DEFAULT_ACTION: usize = 0;
+
+const SIGINT: i32 = 2;
+const SIGKILL: i32 = 9;
+const SIGTERM: i32 = 15;
+
+/// A real cargo build whose build script compiles through the stand-in,
+/// interrupted as a user or a system would: whichever way, no compile of
+/// its own and no compiler's child outlives the build script, which ends
+/// too.
+#[test]
+fn an_interrupted_build_leaves_no_compile_running() {
+    let rows: [(&str, Interrupt); 3] = [
+        // The terminal sends Ctrl-C to its foreground process group, where
+        // cargo and the build script are.
+        ("Ctrl-C", |cargo, _| send(-cargo, SIGINT)),
+        ("cargo killed", |cargo, _| send(cargo, SIGKILL)),
+        ("the build script terminated", |_, build_script| {
+            send(build_script, SIGTERM)
+        }),
+    ];
+    let dir = Path::new(env!("CARGO_TARGET_TMPDIR")).join("cxx-library-interrupted");
+    let _ = fs::remove_dir_all(&dir);
+    let library = Path::new(env!("CARGO_MANIFEST_DIR")).join("tools/cxx_library.rs");
+    let build_script = format!(
+        "#[allow(dead_code)]\n#[path = {library:?}]\nmod cxx_library;\n\n\
+         fn main() {{\n    cxx_library::build(&cxx_library::Library {{\n        \
+         name: \"interrupted\",\n        root: env!(\"CARGO_MANIFEST_DIR\"),\n        \
+         source_dirs: &[\"cc\"],\n        excluded: &[],\n        include_dirs: &[\"cc\"],\n        \
+         uses_cxx_runtime: false,\n    }});\n}}\n"
+    );
+    let pids = dir.join("pids.txt");
+    let stand_in = dir.join("stand-in-c++");
+    for (path, text) in [
+        (
+            "Cargo.toml",
+            "[package]\nname = \"interrupted\"\nversion = \"0.0.0\"\nedition = \"2021\"\n\
+             build = \"build.rs\"\n\n[workspace]\n"
+                .to_owned(),
+        ),
+        ("build.rs", build_script),
+        ("src/lib.rs", String::new()),
+        ("cc/a.cc", "int zorv_a() { return 1; }\n".to_owned()),
+        ("cc/b.cc", "int zorv_b() { return 2; }\n".to_owned()),
+        (
+            "stand-in-c++",
+            WAITING_STAND_IN.replace("PIDS", pids.to_str().unwrap()),
+        ),
+    ] {
+        fs::create_dir_all(dir.join(path).parent().unwrap()).unwrap();
+        fs::write(dir.join(path), text).unwrap();
+    }
+    fs::set_permissions(&stand_in, fs::Permissions::from_mode(0o755)).unwrap();
+
+    for (interruption, interrupt) in rows {
+        let _ = fs::remove_file(&pids);
+        let mut cargo = Command::new(option_env!("CARGO").unwrap_or("cargo"));
+        cargo
+            .current_dir(&dir)
+            .args(["build", "--offline", "-j", "2", "--target-dir"])
+            .arg(dir.join("target"))
+            .env("CXX", &stand_in)
+            .env_remove("HOST_CXX")
+            .env_remove("CXX_x86_64-unknown-linux-gnu")
+            .env_remove("CXX_x86_64_unknown_linux_gnu")
+            .env_remove("CARGO_TARGET_DIR")
+            .stdout(Stdio::null())
+            .stderr(Stdio::null())
+            // A process group of its own, as a shell gives a job, so that
+            // an interrupt for the group reaches cargo and its children
+            // but not the tests.
+            .process_group(0);
+        // SAFETY: between fork and exec, `signal` only changes the child's
+        // own disposition. Cargo run from a terminal has Ctrl-C's default
+        // action, even where these tests run in a background job, which
+        // ignores it.
+        unsafe {
+            cargo.pre_exec(|| {
+                signal(SIGINT, DEFAULT_ACTION);
+                Ok(())
+            });
+        }
+        let mut cargo = cargo.spawn().expect("cargo runs");
+        let cargo_pid = i32::try_from(cargo.id()).unwrap();
+
+        // Both units' compiles run: the build script's pid, the two
+        // compilers' and their children's.
+        let deadline = Instant::now() + Duration::from_secs(120);
+        let processes = loop {
+            let text = fs::read_to_string(&pids).unwrap_or_default();
+            let processes: Vec<i32> = text
+                .split_whitespace()
+                .map(|pid| pid.parse().unwrap())
+                .collect();
+            if processes.len() == 6 {
+                break processes;
+            }
+            assert!(
+                cargo.try_wait().unwrap().is_none(),
+                "{interruption}: cargo ended before both compiles ran"
+            );
+            assert!(Instant::now() < deadline, "{interruption}: no compiles");
+            std::thread::sleep(Duration::from_millis(20));
+        };
+        for pid in &processes {
+            assert!(running(*pid), "{interruption}: {pid} runs");
+        }
+        interrupt(cargo_pid, processes[0]);
+        // The compiles would run for a minute.
+        let deadline = Instant::now() + Duration::from_secs(10);
+        let status = loop {
+            if let Some(status) = cargo.try_wait().unwrap() {
+                break status;
+            }
+            assert!(
+                Instant::now() < deadline,
+                "{interruption}: cargo still runs"
+            );
+            std::thread::sleep(Duration::from_millis(20));
+        };
+        assert!(!status.success(), "{interruption}: {status}");
+        for pid in &processes {
+            while running(*pid) {
+                assert!(
+                    Instant::now() < deadline,
+                    "{interruption}: {pid} of {processes:?} (build script, then each \
+                     compiler and its child) still runs"
+                );
+                std::thread::sleep(Duration::from_millis(20));
+            }
+        }
+    }
+}
+
+/// Sends `signal` to the process `pid`, or to the group `-pid`.
+fn send(pid: i32, signal: i32) {
+    // SAFETY: `kill` takes any values and only reports what it could not do.
+    unsafe {
+        kill(pid, signal);
+    }
+}
+
+/// What the core may take from outside itself: the C library's memory and
+/// byte functions, their checked forms that glibc's `_FORTIFY_SOURCE`
+/// calls instead, the stack protector's failure, and the linker's own
+/// table.
+const CORE_MAY_NEED: [&str; 14] = [
+    "malloc",
+    "free",
+    "realloc",
+    "memcpy",
+    "memmove",
+    "memset",
+    "memcmp",
+    "strlen",
+    "__memcpy_chk",
+    "__memmove_chk",
+    "__memset_chk",
+    "__stack_chk_fail",
+    "__stack_chk_guard",
+    "_GLOBAL_OFFSET_TABLE_",
+];
+
+/// The proc macro needs no C++ runtime: the core's archive, as this
+/// crate's build made it, uses nothing outside itself but a few functions
+/// of the C library, and the proc macro built for these tests depends on
+/// no libstdc++ or libc++.
+#[test]
+fn the_proc_macro_needs_no_cxx_runtime() {
+    let archive = Path::new(env!("OUT_DIR")).join("libzorv_core.a");
+    match symbols_needed(&archive) {
+        None => eprintln!("skipped the archive's symbols: no `nm`"),
+        Some(needed) => {
+            let mut unexpected = Vec::new();
+            for symbol in &needed {
+                if !CORE_MAY_NEED.contains(&symbol.as_str()) {
+                    unexpected.push(symbol.as_str());
+                }
+            }
+            assert!(
+                unexpected.is_empty(),
+                "{} needs {} symbols from outside: {unexpected:#?}",
+                archive.display(),
+                unexpected.len()
+            );
+        }
+    }
+
+    let proc_macro = newest_proc_macro();
+    match dynamic_libraries(&proc_macro) {
+        None => eprintln!("skipped the proc macro's libraries: no `readelf` or `otool`"),
+        Some(libraries) => {
+            for library in &libraries {
+                let name = library.rsplit('/').next().unwrap_or_default();
+                assert!(
+                    !name.starts_with("libstdc++") && !name.starts_with("libc++"),
+                    "{} depends on {library}: {libraries:?}",
+                    proc_macro.display()
+                );
+            }
+        }
+    }
+}
+
+/// The symbols that the members of an archive use and none of them
+/// defines, from `nm -P` (macOS's leading `_` removed); `None` without
+/// `nm`.
+fn symbols_needed(archive: &Path) -> Option<Vec<String>> {
+    let output = Command::new("nm").arg("-P").arg(archive).output().ok()?;
+    assert!(output.status.success(), "nm {}", archive.display());
+    let listing = String::from_utf8_lossy(&output.stdout);
+    let mut defined = Vec::new();
+    let mut undefined = Vec::new();
+    for line in listing.lines() {
+        let mut fields = line.split_whitespace();
+        let (Some(name), Some(kind)) = (fields.next(), fields.next()) else {
+            continue;
+        };
+        if line.ends_with(':') {
+            continue;
+        }
+        let name = if cfg!(target_vendor = "apple") {
+            name.strip_prefix('_').unwrap_or(name)
+        } else {
+            name
+        };
+        // `U` undefined, `w` and `v` weak and undefined.
+        if matches!(kind, "U" | "w" | "v") {
+            undefined.push(name.to_owned());
+        } else {
+            defined.push(name.to_owned());
+        }
+    }
+    undefined.retain(|name| !defined.contains(name));
+    undefined.sort();
+    undefined.dedup();
+    Some(undefined)
+}
+
+/// The proc macro that cargo built with these tests, in the folder of
+/// their own executable: the newest, as older builds may lie beside it.
+fn newest_proc_macro() -> PathBuf {
+    let deps = std::env::current_exe()
+        .unwrap()
+        .parent()
+        .unwrap()
+        .to_owned();
+    let prefix = format!("{}zorv_derive-", std::env::consts::DLL_PREFIX);
+    let mut newest: Option<(std::time::SystemTime, PathBuf)> = None;
+    for entry in fs::read_dir(&deps).unwrap() {
+        let path = entry.unwrap().path();
+        let name = path.file_name().unwrap().to_string_lossy().into_owned();
+        if name.starts_with(&prefix) && name.ends_with(std::env::consts::DLL_SUFFIX) {
+            let modified = fs::metadata(&path).unwrap().modified().unwrap();
+            if newest.as_ref().map_or(true, |(time, _)| modified > *time) {
+                newest = Some((modified, path));
+            }
+        }
+    }
+    match newest {
+        Some((_, path)) => path,
+        None => panic!("no proc macro in {}", deps.display()),
+    }
+}
+
+/// The shared libraries a shared object depends on, from `readelf -d` (the
+/// `NEEDED` entries) or macOS's `otool -L`; `None` without either.
+fn dynamic_libraries(shared_object: &Path) -> Option<Vec<String>> {
+    if let Ok(output) = Command::new("readelf")
+        .arg("-d")
+        .arg(shared_object)
+        .output()
+    {
+        assert!(
+            output.status.success(),
+            "readelf {}",
+            shared_object.display()
+        );
+        let listing = String::from_utf8_lossy(&output.stdout);
+        let mut libraries = Vec::new();
+        for line in listing.lines() {
+            if let (true, Some(start), Some(end)) =
+                (line.contains("(NEEDED)"), line.find('['), line.rfind(']'))
+            {
+                libraries.push(line[start + 1..end].to_owned());
+            }
+        }
+        return Some(libraries);
+    }
+    let output = Command::new("otool")
+        .arg("-L")
+        .arg(shared_object)
+        .output()
+        .ok()?;
+    assert!(output.status.success(), "otool {}", shared_object.display());
+    let listing = String::from_utf8_lossy(&output.stdout);
+    let mut libraries = Vec::new();
+    // The first line names the object itself.
+    for line in listing.lines().skip(1) {
+        if let Some(library) = line.split_whitespace().next() {
+            libraries.push(library.to_owned());
+        }
+    }
+    Some(libraries)
 }

@@ -11,7 +11,8 @@
 //! `HOST_<VAR>` (`TARGET_<VAR>` when cross-compiling), `<VAR>`. The
 //! settings are `CXX` (the compiler, possibly after a wrapper such as
 //! `sccache`), `CXXFLAGS` (added after the flags chosen here), `AR` (the
-//! archiver) and `CXXSTDLIB` (the C++ runtime to link; empty for none).
+//! archiver) and `CXXSTDLIB` (the C++ runtime to link, for a library that
+//! uses it; empty or blank for none).
 //!
 //! The compiler runs once on a probe file, which tells its family, version
 //! and standard library. The commands then follow from those, the triple
@@ -19,13 +20,19 @@
 //! toolchains that cannot run here. The sources compile as a few
 //! translation units, in parallel (see `unity_units`); when one fails, the
 //! others are stopped and the message names the source and the compiler's
-//! first error line.
+//! first error line. An interrupt, or the end of cargo, stops them all
+//! (see `interruption`).
+//!
+//! Every clean build of a user's crate compiles this file, unoptimised, so
+//! it is written to compile cheaply: one string type for paths, flags and
+//! messages (cargo itself runs only where paths are UTF-8), loops over
+//! bytes rather than the standard library's generic searches and iterator
+//! adapters, and few distinct types in containers.
 
 use std::env;
-use std::ffi::OsString;
 use std::fs::{self, File};
-use std::io::ErrorKind;
-use std::path::{Path, PathBuf};
+use std::io::{ErrorKind, Write};
+use std::path::{Path, MAIN_SEPARATOR, MAIN_SEPARATOR_STR};
 use std::process::{exit, Child, Command, Stdio};
 use std::thread::sleep;
 use std::time::Duration;
@@ -35,7 +42,7 @@ pub struct Library<'a> {
     pub name: &'a str,
     /// The checkout: every path below is relative to it, and object files
     /// name it `.`.
-    pub root: &'a Path,
+    pub root: &'a str,
     /// Folders whose `.cc` files are compiled, with their subfolders but
     /// `testing/`, and without unit tests (`*_test.cc`).
     pub source_dirs: &'a [&'a str],
@@ -43,13 +50,20 @@ pub struct Library<'a> {
     pub excluded: &'a [&'a str],
     /// Folders searched for `#include`s.
     pub include_dirs: &'a [&'a str],
+    /// Whether the C++ needs the C++ runtime: exceptions, RTTI, the
+    /// standard library's compiled parts. With it, the runtime that
+    /// `CXXSTDLIB` or the compiler's standard library names is linked;
+    /// without it, the sources compile with exceptions and RTTI off and
+    /// need nothing but the C library, so nothing more is linked and
+    /// `CXXSTDLIB` is not read.
+    pub uses_cxx_runtime: bool,
 }
 
 /// What cargo tells a build script about the build, and where variables
 /// are read: the process's environment in a build script, a table in the
 /// tests.
 pub struct Setup<'a> {
-    pub out_dir: PathBuf,
+    pub out_dir: String,
     /// The machine the library runs on.
     pub triple: String,
     /// The machine cargo runs on.
@@ -65,7 +79,8 @@ pub struct Setup<'a> {
 }
 
 /// The compiler families whose flags differ.
-#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+#[derive(Clone, Copy)]
+#[cfg_attr(test, derive(Debug, PartialEq, Eq))]
 pub enum Family {
     Gnu,
     Clang,
@@ -78,7 +93,8 @@ pub enum Family {
 }
 
 /// The C++ standard library the compiler's headers belong to.
-#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+#[derive(Clone, Copy)]
+#[cfg_attr(test, derive(Debug, PartialEq, Eq))]
 pub enum StandardLibrary {
     Libstdcxx,
     Libcxx,
@@ -87,7 +103,8 @@ pub enum StandardLibrary {
 }
 
 /// What the probe tells about a compiler.
-#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+#[derive(Clone, Copy)]
+#[cfg_attr(test, derive(Debug, PartialEq, Eq))]
 pub struct Compiler {
     pub family: Family,
     /// The major version, in the family's own numbering (`_MSC_VER` for
@@ -115,7 +132,7 @@ pub struct Plan {
     pub family: Family,
     /// The flags chosen here, then the user's (`CXXFLAGS`), each compile's
     /// source and object following.
-    pub flags: Vec<OsString>,
+    pub flags: Vec<String>,
     pub archiver: Tool,
     pub archive_name: String,
     pub object_extension: &'static str,
@@ -128,6 +145,7 @@ pub struct Plan {
 pub fn build(library: &Library) {
     let variables = |name: &str| env::var(name).ok();
     let setup = Setup::from_cargo(&variables);
+    interruption::watch();
     match build_library(library, &setup) {
         Ok(lines) => {
             for line in &lines {
@@ -135,6 +153,11 @@ pub fn build(library: &Library) {
             }
         }
         Err(message) => {
+            // A compile that an interrupt stopped fails too; the interrupt
+            // is what ends the build then.
+            if let Some(cause) = interruption::cause() {
+                interruption::end(cause);
+            }
             eprintln!("error: {message}");
             exit(1)
         }
@@ -143,20 +166,19 @@ pub fn build(library: &Library) {
 
 impl<'a> Setup<'a> {
     pub fn from_cargo(variables: &'a dyn Fn(&str) -> Option<String>) -> Setup<'a> {
-        let required = |name: &str| match variables(name) {
-            Some(value) => value,
-            None => panic!("cargo sets {name}"),
-        };
-        let jobs = match variables("NUM_JOBS") {
-            Some(jobs) => number(&jobs).max(1) as usize,
+        let mut jobs = match variables("NUM_JOBS") {
+            Some(jobs) => number(&jobs) as usize,
             None => 1,
         };
+        if jobs == 0 {
+            jobs = 1;
+        }
         Setup {
-            out_dir: PathBuf::from(required("OUT_DIR")),
-            triple: required("TARGET"),
-            host: required("HOST"),
+            out_dir: required(variables, "OUT_DIR"),
+            triple: required(variables, "TARGET"),
+            host: required(variables, "HOST"),
             jobs,
-            opt_level: required("OPT_LEVEL"),
+            opt_level: required(variables, "OPT_LEVEL"),
             target_features: variables("CARGO_CFG_TARGET_FEATURE").unwrap_or_default(),
             variables,
         }
@@ -169,19 +191,31 @@ impl<'a> Setup<'a> {
         } else {
             "TARGET"
         };
+        let mut underscored = String::new();
+        let bytes = self.triple.as_bytes();
+        let mut start = 0;
+        for end in 0..=bytes.len() {
+            if end == bytes.len() || bytes[end] == b'-' {
+                if start > 0 {
+                    underscored.push('_');
+                }
+                underscored.push_str(&self.triple[start..end]);
+                start = end + 1;
+            }
+        }
         [
-            format!("{setting}_{}", self.triple),
-            format!("{setting}_{}", underscored(&self.triple)),
-            format!("{machine}_{setting}"),
+            text(&[setting, "_", &self.triple]),
+            text(&[setting, "_", &underscored]),
+            text(&[machine, "_", setting]),
             setting.to_owned(),
         ]
     }
 
     /// The first variable of the setting that is set, and its value.
     pub fn setting(&self, setting: &str) -> Option<(String, String)> {
-        for name in self.setting_names(setting) {
-            if let Some(value) = (self.variables)(&name) {
-                return Some((name, value));
+        for name in &self.setting_names(setting) {
+            if let Some(value) = (self.variables)(name) {
+                return Some((name.clone(), value));
             }
         }
         None
@@ -191,32 +225,31 @@ impl<'a> Setup<'a> {
     /// A value that names an existing file is one path, spaces and all;
     /// otherwise its words are the program and its first arguments.
     fn tool(&self, setting: &'static str, default: String) -> Tool {
+        let mut words = Vec::new();
+        let mut variable = None;
         if let Some((name, value)) = self.setting(setting) {
-            let words = if Path::new(&value).is_file() {
-                vec![value]
+            if Path::new(&value).is_file() {
+                words.push(value);
             } else {
-                words(&value)
-            };
-            if !words.is_empty() {
-                return Tool {
-                    words,
-                    setting,
-                    variable: Some(name),
-                };
+                push_words(&mut words, &value);
             }
+            variable = Some(name);
+        }
+        if words.is_empty() {
+            words.push(default);
+            variable = None;
         }
         Tool {
-            words: vec![default],
+            words,
             setting,
-            variable: None,
+            variable,
         }
     }
 
-    /// The flags of `CXXFLAGS` and its variants.
-    fn user_flags(&self) -> Vec<String> {
-        match self.setting("CXXFLAGS") {
-            Some((_, value)) => words(&value),
-            None => Vec::new(),
+    /// Adds the flags of `CXXFLAGS` and its variants.
+    fn push_user_flags(&self, flags: &mut Vec<String>) {
+        if let Some((_, value)) = self.setting("CXXFLAGS") {
+            push_words(flags, &value);
         }
     }
 
@@ -226,7 +259,7 @@ impl<'a> Setup<'a> {
         let default = if has_part(&self.triple, "msvc") {
             "cl.exe".to_owned()
         } else if let Some(prefix) = self.mingw_cross_prefix() {
-            format!("{prefix}-g++")
+            prefix + "-g++"
         } else {
             "c++".to_owned()
         };
@@ -237,77 +270,72 @@ impl<'a> Setup<'a> {
         if self.triple == self.host || !self.triple.ends_with("-windows-gnu") {
             return None;
         }
-        let arch = self.triple.split('-').next().unwrap_or_default();
-        Some(format!("{arch}-w64-mingw32"))
-    }
-
-    /// Every variable the build reads, for `rerun-if-env-changed`.
-    fn watched_variables(&self) -> Vec<String> {
-        let mut names = Vec::new();
-        for setting in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
-            names.extend(self.setting_names(setting));
+        let bytes = self.triple.as_bytes();
+        let mut end = 0;
+        while end < bytes.len() && bytes[end] != b'-' {
+            end += 1;
         }
-        names
+        Some(self.triple[..end].to_owned() + "-w64-mingw32")
+    }
+}
+
+fn required(variables: &dyn Fn(&str) -> Option<String>, name: &str) -> String {
+    match variables(name) {
+        Some(value) => value,
+        None => panic!("cargo sets {name}"),
     }
 }
 
 impl Plan {
-    /// The commands that build the library `name` with `compiler`, which
-    /// the probe of `compiler_tool` found, as `setup` asks for them.
-    /// `prefix_dirs` are mapped to `.` in the objects where the compiler
-    /// can do that; `include_dirs` are searched for headers.
-    pub fn new(
-        setup: &Setup,
-        name: &str,
-        compiler_tool: Tool,
-        compiler: Compiler,
-        prefix_dirs: &[&Path],
-        include_dirs: &[PathBuf],
-    ) -> Plan {
+    /// The commands that build `library` with `compiler`, which the probe
+    /// of `compiler_tool` found, as `setup` asks for them. The checkout and
+    /// the output folder are mapped to `.` in the objects where the
+    /// compiler can do that.
+    pub fn new(setup: &Setup, library: &Library, compiler_tool: Tool, compiler: Compiler) -> Plan {
         let family = compiler.family;
         let msvc = is_msvc(family);
-        let mut flags: Vec<OsString> = Vec::new();
+        let runtime = library.uses_cxx_runtime;
+        let mut flags = Vec::new();
         if msvc {
-            for flag in ["/nologo", "/std:c++17", "/EHsc"] {
-                flags.push(flag.into());
+            flags.push("/nologo".to_owned());
+            flags.push("/std:c++17".to_owned());
+            if runtime {
+                flags.push("/EHsc".to_owned());
+            } else {
+                flags.push("/EHs-c-".to_owned());
+                flags.push("/GR-".to_owned());
             }
-            flags.push(msvc_optimisation(&setup.opt_level).into());
-            let mut runtime = "/MD";
-            for feature in setup.target_features.split(',') {
-                if feature == "crt-static" {
-                    runtime = "/MT";
-                }
-            }
-            flags.push(runtime.into());
+            flags.push(msvc_optimisation(&setup.opt_level).to_owned());
+            let static_runtime = has_word(&setup.target_features, b',', "crt-static");
+            flags.push(if static_runtime { "/MT" } else { "/MD" }.to_owned());
         } else {
-            flags.push("-std=c++17".into());
-            flags.push(gnu_optimisation(&setup.opt_level, family).into());
+            flags.push("-std=c++17".to_owned());
+            flags.push(gnu_optimisation(&setup.opt_level, family).to_owned());
             // Code for Windows is always position-independent, and MinGW's
             // GCC warns about the flag.
             if !has_part(&setup.triple, "windows") {
-                flags.push("-fPIC".into());
+                flags.push("-fPIC".to_owned());
+            }
+            if !runtime {
+                flags.push("-fno-exceptions".to_owned());
+                flags.push("-fno-rtti".to_owned());
             }
             if takes_file_prefix_map(compiler) {
-                for dir in prefix_dirs {
-                    let mut flag = OsString::from("-ffile-prefix-map=");
-                    flag.push(dir.as_os_str());
-                    flag.push("=.");
-                    flags.push(flag);
+                for dir in [library.root, setup.out_dir.as_str()] {
+                    flags.push(text(&["-ffile-prefix-map=", dir, "=."]));
                 }
             }
         }
-        for dir in include_dirs {
-            flags.push(if msvc { "/I" } else { "-I" }.into());
-            flags.push(dir.into());
+        for dir in library.include_dirs {
+            flags.push(if msvc { "/I" } else { "-I" }.to_owned());
+            flags.push(joined_path(library.root, dir));
         }
-        for flag in &setup.user_flags() {
-            flags.push(OsString::from(flag));
-        }
+        setup.push_user_flags(&mut flags);
 
         let default_archiver = if msvc {
             "lib.exe".to_owned()
         } else if let Some(prefix) = setup.mingw_cross_prefix() {
-            format!("{prefix}-ar")
+            prefix + "-ar"
         } else {
             "ar".to_owned()
         };
@@ -318,33 +346,32 @@ impl Plan {
             flags,
             archiver: setup.tool("AR", default_archiver),
             archive_name: if msvc_target {
-                format!("{name}.lib")
+                text(&[library.name, ".lib"])
             } else {
-                format!("lib{name}.a")
+                text(&["lib", library.name, ".a"])
             },
             object_extension: if msvc_target { "obj" } else { "o" },
-            runtime: runtime_library(setup, compiler.library),
+            runtime: if runtime {
+                runtime_library(setup, compiler.library)
+            } else {
+                None
+            },
         }
     }
 
     /// The arguments that compile `source` into `object`, after the
     /// compiler's own words.
-    pub fn compile_arguments(&self, source: &Path, object: &Path) -> Vec<OsString> {
-        let mut arguments = Vec::new();
-        for flag in &self.flags {
-            arguments.push(flag.clone());
-        }
+    pub fn compile_arguments(&self, source: &str, object: &str) -> Vec<String> {
+        let mut arguments = self.flags.clone();
         if is_msvc(self.family) {
-            arguments.push("/c".into());
-            arguments.push(source.into());
-            let mut output = OsString::from("/Fo");
-            output.push(object.as_os_str());
-            arguments.push(output);
+            arguments.push("/c".to_owned());
+            arguments.push(source.to_owned());
+            arguments.push(text(&["/Fo", object]));
         } else {
-            arguments.push("-c".into());
-            arguments.push(source.into());
-            arguments.push("-o".into());
-            arguments.push(object.into());
+            arguments.push("-c".to_owned());
+            arguments.push(source.to_owned());
+            arguments.push("-o".to_owned());
+            arguments.push(object.to_owned());
         }
         arguments
     }
@@ -352,54 +379,104 @@ impl Plan {
     /// The arguments that make `archive` of `objects`, after the archiver's
     /// own words: `lib.exe`'s spelling for it and `llvm-lib`, `ar`'s for
     /// any other.
-    pub fn archive_arguments(&self, archive: &Path, objects: &[PathBuf]) -> Vec<OsString> {
-        let stem = Path::new(&self.archiver.words[0])
-            .file_stem()
-            .map(|stem| stem.to_string_lossy().to_lowercase())
-            .unwrap_or_default();
-        let mut arguments: Vec<OsString> = Vec::new();
-        if stem == "lib" || stem.starts_with("llvm-lib") {
-            arguments.push("/NOLOGO".into());
-            let mut output = OsString::from("/OUT:");
-            output.push(archive.as_os_str());
-            arguments.push(output);
+    pub fn archive_arguments(&self, archive: &str, objects: &[String]) -> Vec<String> {
+        let mut arguments = Vec::new();
+        if is_lib_exe(&self.archiver.words[0]) {
+            arguments.push("/NOLOGO".to_owned());
+            arguments.push(text(&["/OUT:", archive]));
         } else {
-            arguments.push("crs".into());
-            arguments.push(archive.into());
+            arguments.push("crs".to_owned());
+            arguments.push(archive.to_owned());
         }
         for object in objects {
-            arguments.push(object.into());
+            arguments.push(object.clone());
         }
         arguments
     }
 }
 
-/// Whether `part` is one of the parts of `triple`, as `linux` is of
-/// `x86_64-unknown-linux-gnu`.
+/// Whether the program is `lib.exe` or `llvm-lib`: its file name without
+/// the extension, in any case, is `lib` or begins with `llvm-lib`.
+fn is_lib_exe(program: &str) -> bool {
+    let name = file_name(program).as_bytes();
+    let mut stem = name;
+    for end in 1..name.len() {
+        if name[end] == b'.' {
+            stem = &name[..end];
+        }
+    }
+    starts_in_any_case(stem, b"llvm-lib") || (stem.len() == 3 && starts_in_any_case(stem, b"lib"))
+}
+
+/// Whether `text` begins with the lower-case `prefix`, in any case.
+fn starts_in_any_case(text: &[u8], prefix: &[u8]) -> bool {
+    if text.len() < prefix.len() {
+        return false;
+    }
+    for index in 0..prefix.len() {
+        if text[index].to_ascii_lowercase() != prefix[index] {
+            return false;
+        }
+    }
+    true
+}
+
+/// The last part of a path.
+fn file_name(path: &str) -> &str {
+    let bytes = path.as_bytes();
+    let mut start = bytes.len();
+    while start > 0 && bytes[start - 1] != b'/' && bytes[start - 1] != MAIN_SEPARATOR as u8 {
+        start -= 1;
+    }
+    &path[start..]
+}
+
 fn has_part(triple: &str, part: &str) -> bool {
-    for piece in triple.split('-') {
-        if piece == part {
-            return true;
+    has_word(triple, b'-', part)
+}
+
+/// Whether `word` is one of the pieces of `text` between `separator`s.
+fn has_word(text: &str, separator: u8, word: &str) -> bool {
+    let bytes = text.as_bytes();
+    let mut start = 0;
+    for end in 0..=bytes.len() {
+        if end == bytes.len() || bytes[end] == separator {
+            if &text[start..end] == word {
+                return true;
+            }
+            start = end + 1;
         }
     }
     false
 }
 
-fn underscored(triple: &str) -> String {
-    let mut name = String::new();
-    for character in triple.chars() {
-        name.push(if character == '-' { '_' } else { character });
+/// Adds the words of a variable's value, which spaces, tabs and line
+/// breaks separate.
+fn push_words(words: &mut Vec<String>, value: &str) {
+    let bytes = value.as_bytes();
+    let mut start = 0;
+    for end in 0..=bytes.len() {
+        if end == bytes.len() || bytes[end].is_ascii_whitespace() {
+            if end > start {
+                words.push(value[start..end].to_owned());
+            }
+            start = end + 1;
+        }
     }
-    name
 }
 
-/// The whitespace-separated words of a variable's value.
-fn words(value: &str) -> Vec<String> {
-    let mut words = Vec::new();
-    for word in value.split_whitespace() {
-        words.push(word.to_owned());
+/// The text without the spaces, tabs and line breaks around it.
+fn trimmed(text: &str) -> &str {
+    let bytes = text.as_bytes();
+    let mut start = 0;
+    let mut end = bytes.len();
+    while start < end && bytes[start].is_ascii_whitespace() {
+        start += 1;
     }
-    words
+    while end > start && bytes[end - 1].is_ascii_whitespace() {
+        end -= 1;
+    }
+    &text[start..end]
 }
 
 fn joined(words: &[String], separator: &str) -> String {
@@ -466,7 +543,12 @@ fn takes_file_prefix_map(compiler: Compiler) -> bool {
 /// runtime in the objects, so nothing is linked for it.
 fn runtime_library(setup: &Setup, library: StandardLibrary) -> Option<String> {
     if let Some((_, value)) = setup.setting("CXXSTDLIB") {
-        return if value.is_empty() { None } else { Some(value) };
+        let value = trimmed(&value);
+        return if value.is_empty() {
+            None
+        } else {
+            Some(value.to_owned())
+        };
     }
     let triple = setup.triple.as_str();
     let android = has_part(triple, "android") || has_part(triple, "androideabi");
@@ -513,7 +595,7 @@ zorv_msvc_stl
 #endif
 ";
 
-/// Reads what `PROBE` preprocessed to.
+/// Reads what `PROBE` preprocessed to: the words after `zorv_probe`.
 pub fn parse_probe(output: &str) -> Compiler {
     let mut compiler = Compiler {
         family: Family::Unknown,
@@ -521,18 +603,13 @@ pub fn parse_probe(output: &str) -> Compiler {
         library: StandardLibrary::Unknown,
     };
     let mut words = Vec::new();
-    let mut started = false;
-    for line in output.lines() {
-        started = started || line.trim() == "zorv_probe";
-        if started {
-            for word in line.split_whitespace() {
-                words.push(word);
-            }
-        }
-    }
+    push_words(&mut words, output);
     let mut index = 0;
+    while index < words.len() && words[index] != "zorv_probe" {
+        index += 1;
+    }
     while index < words.len() {
-        let word = words[index];
+        let word = words[index].as_str();
         index += 1;
         let family = match word {
             "zorv_clang_cl" => Family::ClangCl,
@@ -555,7 +632,9 @@ pub fn parse_probe(output: &str) -> Compiler {
             _ => continue,
         };
         compiler.family = family;
-        compiler.major = number(words.get(index).copied().unwrap_or_default());
+        if index < words.len() {
+            compiler.major = number(&words[index]);
+        }
         index += 1;
     }
     compiler
@@ -565,117 +644,152 @@ pub fn parse_probe(output: &str) -> Compiler {
 /// wrong.
 pub fn build_library(library: &Library, setup: &Setup) -> Result<Vec<String>, String> {
     let mut lines = Vec::new();
-    for name in &setup.watched_variables() {
-        lines.push(format!("cargo:rerun-if-env-changed={name}"));
+    let settings: &[&str] = if library.uses_cxx_runtime {
+        &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"]
+    } else {
+        &["CXX", "CXXFLAGS", "AR"]
+    };
+    for setting in settings {
+        for name in &setup.setting_names(setting) {
+            lines.push(text(&["cargo:rerun-if-env-changed=", name]));
+        }
     }
     let mut excluded = Vec::new();
     for file in library.excluded {
-        excluded.push(library.root.join(file));
-    }
-    let mut files = Vec::new();
-    for dir in library.source_dirs {
-        collect_files(&library.root.join(dir), &excluded, &mut files, &mut lines)?;
+        excluded.push(joined_path(library.root, file));
     }
     let mut sources = Vec::new();
-    for file in &files {
-        lines.push(format!("cargo:rerun-if-changed={}", file.display()));
-        if file.extension().is_some_and(|ext| ext == "cc") {
-            sources.push(file.clone());
-        }
+    for dir in library.source_dirs {
+        let dir = joined_path(library.root, dir);
+        collect_sources(dir, &excluded, &mut sources, &mut lines)?;
     }
 
-    let out_dir = setup.out_dir.as_path();
+    let out_dir = setup.out_dir.as_str();
     let compiler_tool = setup.compiler();
     let compiler = probe(&compiler_tool, setup, library.name)?;
-    let mut include_dirs = Vec::new();
-    for dir in library.include_dirs {
-        include_dirs.push(library.root.join(dir));
-    }
-    let plan = Plan::new(
-        setup,
-        library.name,
-        compiler_tool,
-        compiler,
-        &[library.root, out_dir],
-        &include_dirs,
-    );
+    let plan = Plan::new(setup, library, compiler_tool, compiler);
 
     let mut compiles = Vec::new();
     let mut objects = Vec::new();
-    let units = unity_units(&sources, setup.jobs);
-    for (index, unit) in units.iter().enumerate() {
-        let source = out_dir.join(format!("{}_{index}.cc", library.name));
-        let mut text = String::new();
-        for file in unit {
-            text.push_str(&format!("#include \"{}\"\n", file.display()));
+    for (index, unit) in unity_units(&sources, setup.jobs).iter().enumerate() {
+        let stem = joined_path(out_dir, &format!("{}_{index}", library.name));
+        let source = stem.clone() + ".cc";
+        let mut unity = String::new();
+        for file in &unit.sources {
+            include_directive(&mut unity, file)?;
         }
-        write_file(&source, &text)?;
-        let object = source.with_extension(plan.object_extension);
+        write_file(&source, &unity)?;
+        let object = text(&[&stem, ".", plan.object_extension]);
         let mut command = plan.compiler.command();
         for argument in &plan.compile_arguments(&source, &object) {
             command.arg(argument);
         }
         compiles.push(Job {
             command,
-            log: source.with_extension("log"),
-            sources: unit,
+            log: stem + ".log",
+            sources: unit.sources.clone(),
             output: object.clone(),
         });
         objects.push(object);
     }
     run_all(&mut compiles, &plan.compiler, setup, library.root)?;
 
-    let archive = out_dir.join(&plan.archive_name);
-    let _ = fs::remove_file(&archive);
+    let archive = joined_path(out_dir, &plan.archive_name);
     let mut command = plan.archiver.command();
     for argument in &plan.archive_arguments(&archive, &objects) {
         command.arg(argument);
     }
     let mut archiving = [Job {
         command,
-        log: archive.with_extension("log"),
-        sources: &[],
+        log: joined_path(out_dir, &text(&[library.name, "_archive.log"])),
+        sources: Vec::new(),
         output: archive,
     }];
     run_all(&mut archiving, &plan.archiver, setup, library.root)?;
 
-    lines.push(format!(
-        "cargo:rustc-link-search=native={}",
-        out_dir.display()
-    ));
-    lines.push(format!("cargo:rustc-link-lib=static={}", library.name));
+    lines.push(text(&["cargo:rustc-link-search=native=", out_dir]));
+    lines.push(text(&["cargo:rustc-link-lib=static=", library.name]));
     if let Some(runtime) = plan.runtime {
-        lines.push(format!("cargo:rustc-link-lib={runtime}"));
+        lines.push(text(&["cargo:rustc-link-lib=", &runtime]));
     }
     Ok(lines)
+}
+
+/// The texts one after the other: `format!` for texts alone, but cheaper
+/// to compile.
+fn text(parts: &[&str]) -> String {
+    let mut text = String::new();
+    for part in parts {
+        text.push_str(part);
+    }
+    text
+}
+
+/// `dir`, then `name` in it.
+fn joined_path(dir: &str, name: &str) -> String {
+    let mut path = dir.to_owned();
+    if !file_name(dir).is_empty() {
+        path.push_str(MAIN_SEPARATOR_STR);
+    }
+    path.push_str(name);
+    path
+}
+
+/// Adds the line that includes `file`, a path that the compiler takes as
+/// it is written: no escape works in an `#include`, so the path goes
+/// between quotes, or between angle brackets when it holds a quote (either
+/// opens an absolute path without a search).
+fn include_directive(text: &mut String, file: &str) -> Result<(), String> {
+    let bytes = file.as_bytes();
+    let quoted = !bytes.contains(&b'"');
+    if bytes.contains(&b'\n') || (!quoted && bytes.contains(&b'>')) {
+        return Err(format!(
+            "cannot compile {file:?}: no `#include` can name a path with a line break, or with \
+             both `\"` and `>`; build from a folder whose path has neither"
+        ));
+    }
+    text.push_str(if quoted { "#include \"" } else { "#include <" });
+    text.push_str(file);
+    text.push_str(if quoted { "\"\n" } else { ">\n" });
+    Ok(())
 }
 
 /// Preprocesses `PROBE` with the user's flags, which may choose the
 /// standard library (`-stdlib=libc++`) or the target.
 fn probe(compiler: &Tool, setup: &Setup, name: &str) -> Result<Compiler, String> {
-    let file = setup.out_dir.join(format!("{name}_probe.cc"));
+    let stem = joined_path(&setup.out_dir, &text(&[name, "_probe"]));
+    let file = stem.clone() + ".cc";
+    let preprocessed = stem.clone() + ".i";
+    let log = stem + ".log";
     write_file(&file, PROBE)?;
+    let mut arguments = Vec::new();
+    setup.push_user_flags(&mut arguments);
+    arguments.push("-E".to_owned());
+    arguments.push(file);
     let mut command = compiler.command();
-    for flag in &setup.user_flags() {
-        command.arg(flag);
+    for argument in &arguments {
+        command.arg(argument);
     }
-    command.arg("-E").arg(&file);
-    let output = match command.stdin(Stdio::null()).output() {
-        Ok(output) => output,
+    command
+        .stdin(Stdio::null())
+        .stdout(created(&preprocessed)?)
+        .stderr(created(&log)?);
+    let status = match command.status() {
+        Ok(status) => status,
         Err(error) => return Err(cannot_run(compiler, setup, &error)),
     };
-    if !output.status.success() {
-        let log = String::from_utf8_lossy(&output.stderr).into_owned()
-            + &String::from_utf8_lossy(&output.stdout);
-        eprint!("{log}");
+    let output = fs::read(&preprocessed).unwrap_or_default();
+    let output = String::from_utf8_lossy(&output);
+    if !status.success() {
+        let log = fs::read_to_string(&log).unwrap_or_default() + &output;
+        show(&log);
         return Err(format!(
-            "{} cannot preprocess a test file ({}): {}",
+            "{} cannot preprocess a test file ({status}): {}",
             compiler.described(),
-            output.status,
             first_error_line(&log)
         ));
     }
-    Ok(parse_probe(&String::from_utf8_lossy(&output.stdout)))
+    Ok(parse_probe(&output))
 }
 
 /// The most translation units the sources are compiled as.
@@ -686,78 +800,112 @@ const MAX_UNITS: usize = 4;
 /// standard headers once, which costs about as much as compiling a file of
 /// the core, so a few large units build much faster than a unit per file;
 /// the largest files go first, each to the unit with the fewest bytes.
-fn unity_units(sources: &[PathBuf], jobs: usize) -> Vec<Vec<PathBuf>> {
-    let count = jobs.clamp(1, MAX_UNITS).min(sources.len().max(1));
-    let mut sizes = Vec::new();
-    for file in sources {
-        sizes.push(match fs::metadata(file) {
-            Ok(meta) => meta.len(),
-            Err(_) => 0,
+fn unity_units(sources: &[Source], jobs: usize) -> Vec<Unit> {
+    let mut count = jobs;
+    if count > MAX_UNITS {
+        count = MAX_UNITS;
+    }
+    if count > sources.len() {
+        count = sources.len();
+    }
+    if count == 0 {
+        count = 1;
+    }
+    let mut units = Vec::new();
+    for _ in 0..count {
+        units.push(Unit {
+            sources: Vec::new(),
+            bytes: 0,
         });
     }
-    // The unit of each source, given largest first.
-    let mut unit_of = vec![usize::MAX; sources.len()];
-    let mut unit_bytes = vec![0; count];
-    for _ in 0..sources.len() {
-        let mut largest = usize::MAX;
-        for (index, size) in sizes.iter().enumerate() {
-            if unit_of[index] == usize::MAX && (largest == usize::MAX || *size > sizes[largest]) {
-                largest = index;
-            }
+    // Largest first, and in the order of their paths among equals.
+    let mut by_size: Vec<&Source> = Vec::new();
+    for source in sources {
+        let mut at = by_size.len();
+        while at > 0 && by_size[at - 1].bytes < source.bytes {
+            at -= 1;
         }
+        by_size.insert(at, source);
+    }
+    for source in by_size {
         let mut lightest = 0;
-        for (unit, bytes) in unit_bytes.iter().enumerate() {
-            if *bytes < unit_bytes[lightest] {
+        for unit in 1..count {
+            if units[unit].bytes < units[lightest].bytes {
                 lightest = unit;
             }
         }
-        unit_of[largest] = lightest;
-        unit_bytes[lightest] += sizes[largest];
-    }
-    let mut units = Vec::new();
-    for unit in 0..count {
-        let mut files = Vec::new();
-        for (index, file) in sources.iter().enumerate() {
-            if unit_of[index] == unit {
-                files.push(file.clone());
-            }
-        }
-        units.push(files);
+        units[lightest].sources.push(source.path.clone());
+        units[lightest].bytes += source.bytes;
     }
     units
 }
 
-/// The `.cc` sources and headers under `dir`: everything but the folders
-/// named `testing`, the unit tests and the `excluded` files.
-fn collect_files(
-    dir: &Path,
-    excluded: &[PathBuf],
-    files: &mut Vec<PathBuf>,
+/// The sources of a translation unit, and their size.
+struct Unit {
+    sources: Vec<String>,
+    bytes: u64,
+}
+
+/// A source to compile, and its size.
+struct Source {
+    path: String,
+    bytes: u64,
+}
+
+/// Adds the `.cc` sources under `dir`, in the order of their paths, and a
+/// line that reruns the build for each of its folders and files: every
+/// `.cc` and `.h` but those in folders named `testing`, the unit tests and
+/// the `excluded` files.
+fn collect_sources(
+    dir: String,
+    excluded: &[String],
+    sources: &mut Vec<Source>,
     lines: &mut Vec<String>,
 ) -> Result<(), String> {
-    lines.push(format!("cargo:rerun-if-changed={}", dir.display()));
-    let mut pending = vec![dir.to_path_buf()];
+    let mut pending = Vec::new();
+    pending.push(dir);
     while let Some(dir) = pending.pop() {
+        lines.push(text(&["cargo:rerun-if-changed=", &dir]));
         let entries = match fs::read_dir(&dir) {
             Ok(entries) => entries,
-            Err(error) => return Err(format!("cannot read {}: {error}", dir.display())),
+            Err(error) => return Err(format!("cannot read {dir}: {error}")),
         };
-        for entry in entries.flatten() {
-            let path = entry.path();
-            let name = entry.file_name().to_string_lossy().into_owned();
-            if path.is_dir() {
+        for entry in entries {
+            let name = match entry {
+                Ok(entry) => entry.file_name(),
+                Err(_) => continue,
+            };
+            let name = match name.to_str() {
+                Some(name) => name,
+                None => continue,
+            };
+            let path = joined_path(&dir, name);
+            let meta = match fs::metadata(&path) {
+                Ok(meta) => meta,
+                Err(_) => continue,
+            };
+            if meta.is_dir() {
                 if name != "testing" {
-                    lines.push(format!("cargo:rerun-if-changed={}", path.display()));
                     pending.push(path);
                 }
-            } else if (name.ends_with(".cc") || name.ends_with(".h"))
-                && !name.ends_with("_test.cc")
-                && !excluded.contains(&path)
-            {
-                // Kept in order, so that the units are the same on every
-                // machine.
-                if let Err(at) = files.binary_search(&path) {
-                    files.insert(at, path);
+                continue;
+            }
+            let source = name.ends_with(".cc");
+            let mut wanted = (source || name.ends_with(".h")) && !name.ends_with("_test.cc");
+            for file in excluded {
+                wanted = wanted && *file != path;
+            }
+            if wanted {
+                lines.push(text(&["cargo:rerun-if-changed=", &path]));
+                if source {
+                    // Kept in order, so that the units are the same on
+                    // every machine.
+                    let mut at = sources.len();
+                    while at > 0 && sources[at - 1].path > path {
+                        at -= 1;
+                    }
+                    let bytes = meta.len();
+                    sources.insert(at, Source { path, bytes });
                 }
             }
         }
@@ -765,8 +913,18 @@ fn collect_files(
     Ok(())
 }
 
-fn write_file(path: &Path, text: &str) -> Result<(), String> {
-    fs::write(path, text).map_err(|error| format!("cannot write {}: {error}", path.display()))
+fn write_file(path: &str, text: &str) -> Result<(), String> {
+    match fs::write(path, text) {
+        Ok(()) => Ok(()),
+        Err(error) => Err(format!("cannot write {path}: {error}")),
+    }
+}
+
+fn created(path: &str) -> Result<File, String> {
+    match File::create(path) {
+        Ok(file) => Ok(file),
+        Err(error) => Err(format!("cannot write {path}: {error}")),
+    }
 }
 
 impl Tool {
@@ -781,33 +939,40 @@ impl Tool {
     /// The program as a message names it, with the variable that chose it.
     fn described(&self) -> String {
         match &self.variable {
-            Some(variable) => format!("`{}` (from {variable})", joined(&self.words, " ")),
-            None => format!("`{}`", self.words[0]),
+            Some(variable) => text(&["`", &joined(&self.words, " "), "` (from ", variable, ")"]),
+            None => text(&["`", &self.words[0], "`"]),
         }
     }
 }
 
 /// A command to run, with its output going to `log`.
-struct Job<'a> {
+struct Job {
     command: Command,
-    log: PathBuf,
+    log: String,
     /// The sources it compiles, which a failure names.
-    sources: &'a [PathBuf],
+    sources: Vec<String>,
     /// What it makes, which a failure names when it compiles nothing.
-    output: PathBuf,
+    output: String,
 }
 
 /// Runs the jobs at once. When one fails, the others are stopped before
-/// the error returns.
-fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &Path) -> Result<(), String> {
+/// the error returns; when the build is interrupted, or cargo has gone
+/// away, every one is stopped and the build script ends.
+fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<(), String> {
     // The children that still run, each with the index of its job.
     let mut running: Vec<(Child, usize)> = Vec::new();
     for (index, job) in jobs.iter_mut().enumerate() {
-        let log = match File::create(&job.log).and_then(|log| Ok((log.try_clone()?, log))) {
-            Ok(log) => log,
-            Err(error) => return Err(format!("cannot write {}: {error}", job.log.display())),
+        end_if_interrupted(&mut running);
+        let (log, log_too) = match log_files(&job.log) {
+            Ok(files) => files,
+            Err(message) => {
+                stop_all(&mut running);
+                return Err(message);
+            }
         };
-        job.command.stdin(Stdio::null()).stdout(log.0).stderr(log.1);
+        // What a job makes is there only when this run made it.
+        let _ = fs::remove_file(&job.output);
+        job.command.stdin(Stdio::null()).stdout(log).stderr(log_too);
         in_own_process_group(&mut job.command);
         match job.command.spawn() {
             Ok(child) => running.push((child, index)),
@@ -818,23 +983,30 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &Path) -> Result<
         }
     }
     while !running.is_empty() {
+        end_if_interrupted(&mut running);
         let mut position = 0;
         let mut finished = false;
         while position < running.len() {
             let job = &jobs[running[position].1];
-            let (succeeded, status) = match running[position].0.try_wait() {
+            // Why the job failed, if it did.
+            let failed = match running[position].0.try_wait() {
                 Ok(None) => {
                     position += 1;
                     continue;
                 }
-                Ok(Some(status)) => (status.success(), status.to_string()),
-                Err(error) => (false, error.to_string()),
+                Ok(Some(status)) if !status.success() => Some(format!("{status}")),
+                Ok(Some(_)) if !Path::new(&job.output).exists() => Some(text(&[
+                    "exit status: 0, yet it wrote no ",
+                    file_name(&job.output),
+                ])),
+                Ok(Some(_)) => None,
+                Err(error) => Some(format!("{error}")),
             };
             running.remove(position);
             finished = true;
             let log = fs::read_to_string(&job.log).unwrap_or_default();
-            eprint!("{log}");
-            if !succeeded {
+            show(&log);
+            if let Some(status) = failed {
                 stop_all(&mut running);
                 return Err(failure(tool, job, root, &status, &log));
             }
@@ -846,48 +1018,91 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &Path) -> Result<
     Ok(())
 }
 
+/// The log at `path`, opened twice, for a command's output and its errors.
+fn log_files(path: &str) -> Result<(File, File), String> {
+    let log = created(path)?;
+    match log.try_clone() {
+        Ok(log_too) => Ok((log, log_too)),
+        Err(error) => Err(format!("cannot write {path}: {error}")),
+    }
+}
+
+/// Stops every child and ends the build script if it was interrupted or
+/// cargo has gone away: the children are in process groups of their own,
+/// which neither the terminal's interrupt nor cargo's end reaches.
+fn end_if_interrupted(running: &mut [(Child, usize)]) {
+    if let Some(cause) = interruption::cause() {
+        stop_all(running);
+        interruption::end(cause);
+    }
+}
+
+/// Passes a compiler's output on to cargo. Cargo may have gone away, so
+/// nobody may read it: that is no reason to fail.
+fn show(text: &str) {
+    let _ = std::io::stderr().write_all(text.as_bytes());
+}
+
 /// The message of a failed job: what it built, the status and the first
 /// error line of its output.
-fn failure(tool: &Tool, job: &Job, root: &Path, status: &str, log: &str) -> String {
+fn failure(tool: &Tool, job: &Job, root: &str, status: &str, log: &str) -> String {
     let error = first_error_line(log);
-    let mut what = job.output.display().to_string();
+    let mut what = job.output.clone();
     if !job.sources.is_empty() {
         // The source the error is in, or else every source of the unit.
         let mut names = Vec::new();
-        for source in job.sources {
-            let shown = source
-                .strip_prefix(root)
-                .unwrap_or(source)
-                .display()
-                .to_string();
-            if error.starts_with(source.to_string_lossy().as_ref()) {
-                names = vec![shown];
+        for source in &job.sources {
+            let mut shown = source.as_str();
+            if let Some(relative) = source.strip_prefix(root) {
+                shown = relative;
+                if shown.starts_with("/") || shown.starts_with(MAIN_SEPARATOR_STR) {
+                    shown = &shown[1..];
+                }
+            }
+            if error.starts_with(source.as_str()) {
+                names.clear();
+                names.push(shown.to_owned());
                 break;
             }
-            names.push(shown);
+            names.push(shown.to_owned());
         }
         what = joined(&names, ", ");
     }
-    format!(
-        "building {what} with {} failed ({status}): {error}",
-        tool.described()
-    )
+    text(&[
+        "building ",
+        &what,
+        " with ",
+        &tool.described(),
+        " failed (",
+        status,
+        "): ",
+        error,
+    ])
 }
 
 /// The first line that reports an error, else the first line.
 pub fn first_error_line(log: &str) -> &str {
     let mut first = "(no output)";
-    for line in log.lines() {
-        let line = line.trim();
+    let bytes = log.as_bytes();
+    let mut start = 0;
+    for end in 0..=bytes.len() {
+        if end < bytes.len() && bytes[end] != b'\n' {
+            continue;
+        }
+        let line = trimmed(&log[start..end]);
+        start = end + 1;
         if line.is_empty() {
             continue;
         }
         if first == "(no output)" {
             first = line;
         }
-        // `error:` for GCC and Clang, `error C2065:` for MSVC.
-        for word in line.split_whitespace() {
-            if word.starts_with("error") {
+        // A word that begins with `error`: `error:` for GCC and Clang,
+        // `error C2065:` for MSVC.
+        let bytes = line.as_bytes();
+        for at in 0..bytes.len() {
+            if (at == 0 || bytes[at - 1].is_ascii_whitespace()) && bytes[at..].starts_with(b"error")
+            {
                 return line;
             }
         }
@@ -899,13 +1114,13 @@ pub fn first_error_line(log: &str) -> &str {
 /// it is the default, and what provides one on the build machine.
 pub fn cannot_run(tool: &Tool, setup: &Setup, error: &std::io::Error) -> String {
     let archiver = tool.setting == "AR";
-    let [by_triple, _, by_machine, plain] = setup.setting_names(tool.setting);
+    let [by_triple, by_triple_underscored, by_machine, plain] = setup.setting_names(tool.setting);
     let chosen = match &tool.variable {
         Some(variable) => format!("`{}`, which {variable} names,", tool.words[0]),
         None => format!(
-            "`{}`, the default when none of {} is set,",
+            "`{}`, the default when none of {by_triple}, {by_triple_underscored}, \
+             {by_machine}, {plain} is set,",
             tool.words[0],
-            joined(&setup.setting_names(tool.setting), ", ")
         ),
     };
     if error.kind() != ErrorKind::NotFound {
@@ -920,10 +1135,10 @@ pub fn cannot_run(tool: &Tool, setup: &Setup, error: &std::io::Error) -> String 
 }
 
 /// What to install for a C++ toolchain on the machine cargo runs on.
-pub fn install_hint(setup: &Setup, archiver: bool) -> String {
+pub fn install_hint(setup: &Setup, archiver: bool) -> &'static str {
     let host = setup.host.as_str();
     let cross_mingw = setup.mingw_cross_prefix().is_some();
-    let hint = if has_part(host, "msvc") || has_part(&setup.triple, "msvc") {
+    if has_part(host, "msvc") || has_part(&setup.triple, "msvc") {
         "Install Visual Studio or its Build Tools with the C++ workload, and build from its \
          Developer Command Prompt, which puts cl.exe and lib.exe on PATH."
     } else if has_part(host, "windows") {
@@ -945,8 +1160,7 @@ pub fn install_hint(setup: &Setup, archiver: bool) -> String {
         "Install one with the system's packages, as `pkg install llvm` or `pkg_add g++`."
     } else {
         "Install a C++17 compiler and its archiver."
-    };
-    hint.to_owned()
+    }
 }
 
 /// Puts the command in a process group of its own, so that stopping it
@@ -990,4 +1204,96 @@ fn stop(child: &mut Child) {
 fn stop(child: &mut Child) {
     let _ = child.kill();
     let _ = child.wait();
+}
+
+/// Interrupts of the build script and the end of cargo, which it must
+/// notice itself: its compiles run in process groups of their own (see
+/// `in_own_process_group`), so the terminal's Ctrl-C reaches only cargo
+/// and the build script, and nothing tells a compile that cargo is gone.
+/// A handler notes the signal; the loop that waits for the compiles looks
+/// at it, and at the parent's pid, every time it wakes.
+#[cfg(unix)]
+mod interruption {
+    use std::process::exit;
+    use std::sync::atomic::{AtomicI32, Ordering};
+
+    extern "C" {
+        fn signal(signal: i32, handler: usize) -> usize;
+        fn raise(signal: i32) -> i32;
+        fn getppid() -> i32;
+    }
+
+    /// `SIG_DFL` and `SIG_IGN`, the same on every Unix.
+    const DEFAULT: usize = 0;
+    const IGNORED: usize = 1;
+    /// SIGHUP, SIGINT, SIGQUIT and SIGTERM, numbered the same on every
+    /// Unix: the terminal closing, Ctrl-C, Ctrl-\ and `kill`.
+    const SIGNALS: [i32; 4] = [1, 2, 3, 15];
+    /// What `cause` returns when cargo has gone away.
+    const ORPHANED: i32 = -1;
+
+    static RECEIVED: AtomicI32 = AtomicI32::new(0);
+    /// Cargo's pid, once `watch` has run.
+    static PARENT: AtomicI32 = AtomicI32::new(0);
+
+    extern "C" fn note(signal: i32) {
+        RECEIVED.store(signal, Ordering::SeqCst);
+    }
+
+    /// Notes the signals from now on, but those that were ignored when the
+    /// build started (as under `nohup`), and remembers cargo's pid.
+    pub fn watch() {
+        // SAFETY: `note` only stores into an atomic, which is safe in a
+        // signal handler; `getppid` takes nothing and cannot fail.
+        unsafe {
+            PARENT.store(getppid(), Ordering::SeqCst);
+            for number in SIGNALS {
+                if signal(number, note as extern "C" fn(i32) as usize) == IGNORED {
+                    signal(number, IGNORED);
+                }
+            }
+        }
+    }
+
+    /// The signal that interrupted the build, or `ORPHANED` when cargo is
+    /// gone, and the build script has been adopted by another process.
+    pub fn cause() -> Option<i32> {
+        let parent = PARENT.load(Ordering::SeqCst);
+        if parent == 0 {
+            return None;
+        }
+        match RECEIVED.load(Ordering::SeqCst) {
+            // SAFETY: `getppid` takes nothing and cannot fail.
+            0 if unsafe { getppid() } == parent => None,
+            0 => Some(ORPHANED),
+            number => Some(number),
+        }
+    }
+
+    /// Ends the build script as the signal would have, or quietly when
+    /// nobody waits for it.
+    pub fn end(cause: i32) -> ! {
+        if cause != ORPHANED {
+            // SAFETY: restoring the default action and raising the signal
+            // that came ends the process as that signal does.
+            unsafe {
+                signal(cause, DEFAULT);
+                raise(cause);
+            }
+        }
+        exit(1)
+    }
+}
+
+#[cfg(not(unix))]
+mod interruption {
+    pub fn watch() {}
+
+    pub fn cause() -> Option<i32> {
+        None
+    }
+
+    pub fn end(_: i32) -> ! {
+        std::process::exit(1)
+    }
 }

@@ -19,12 +19,15 @@ fn main() {
     let root = manifest_dir
         .parent()
         .and_then(Path::parent)
-        .expect("the tool lies in tools/ of the checkout");
+        .and_then(Path::to_str)
+        .expect("the tool lies in tools/ of a checkout whose path is UTF-8");
     cxx_library::build(&Library {
         name: "zorv_viewer",
         root,
         source_dirs: &["src", "tools/zorv-expand/viewer"],
         excluded: &["tools/zorv-expand/viewer/main.cc"],
         include_dirs: &["src"],
+        // The viewer's own C++ uses the standard library and exceptions.
+        uses_cxx_runtime: true,
     });
 }
