@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core_types.h"
+
 namespace zorv::viewer {
 namespace {
 
@@ -172,23 +174,23 @@ std::string_view attribute_name(const TokenStream& tokens, const Attribute& attr
   const std::size_t next = first + 1;
   const bool shaped = next == attribute.end || tokens[next].is_punct('=') ||
                       (tokens[next].kind == TokenKind::Open && tokens[next].partner + 1 == attribute.end);
-  return shaped ? tokens[first].text : std::string_view();
+  return shaped ? as_view(tokens[first].text) : std::string_view();
 }
 
 bool is_list_attribute(const TokenStream& tokens, const Attribute& attribute, std::string_view name) {
   const std::size_t first = attribute.first;
-  return first + 2 <= attribute.end && tokens[first].is_ident(name) &&
+  return first + 2 <= attribute.end && tokens[first].is_ident(as_text(name)) &&
          tokens[first + 1].is_open(Delimiter::Parenthesis) && tokens[first + 1].partner + 1 == attribute.end;
 }
 
 std::optional<std::string> string_attribute_value(const TokenStream& tokens, const Attribute& attribute,
                                                   std::string_view name) {
   const std::size_t first = attribute.first;
-  if (attribute.end != first + 3 || !tokens[first].is_ident(name) || !tokens[first + 1].is_punct('=') ||
+  if (attribute.end != first + 3 || !tokens[first].is_ident(as_text(name)) || !tokens[first + 1].is_punct('=') ||
       tokens[first + 2].kind != TokenKind::Literal) {
     return std::nullopt;
   }
-  return string_literal_value(tokens[first + 2].text);
+  return string_literal_value(as_view(tokens[first + 2].text));
 }
 
 }  // namespace zorv::viewer

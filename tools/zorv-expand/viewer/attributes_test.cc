@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core_types.h"
 #include "syntax/lexer.h"
 
 namespace zorv::viewer {
@@ -93,7 +94,8 @@ TEST(Attributes, AppliesCfgAttrAndCfgAsTheCompilerDoes) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(::testing::Message() << "source: " << row.source);
-    const LexedSource lexed = lex(row.source);
+    Arena arena;
+    const LexedSource lexed = lex(arena, as_text(row.source));
     ASSERT_FALSE(lexed.failed());
     Configuration configuration(
         [] {
@@ -113,7 +115,8 @@ TEST(Attributes, ReadsTheFormsOfAttributes) {
   const std::string_view source =
       "#[derive(Zero)] #[cfg(unix)] #[path = \"p.rs\"] #[path = 7] #[derive = x] #[derive] #[zorv_traits = r\"n\"] "
       "struct A;";
-  const LexedSource lexed = lex(source);
+  Arena arena;
+  const LexedSource lexed = lex(arena, as_text(source));
   Configuration configuration([] { return CfgOptions(); }, true);
   const OuterAttributes attributes = read_outer_attributes(lexed.tokens, 0, configuration);
   ASSERT_EQ(attributes.attributes.size(), 7u);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core_types.h"
 #include "names.h"
 
 namespace zorv::viewer {
@@ -94,7 +95,9 @@ struct Frame {
   bool value = false;
 };
 
-std::string_view operator_name(const TokenStream& tokens, const Frame& frame) { return tokens[frame.name].text; }
+std::string_view operator_name(const TokenStream& tokens, const Frame& frame) {
+  return as_view(tokens[frame.name].text);
+}
 
 }  // namespace
 
@@ -145,10 +148,10 @@ std::string found_token(const TokenStream& tokens, std::size_t at) {
   switch (token.kind) {
     case TokenKind::Open:
     case TokenKind::Close: {
-      const std::string_view text = delimiter_text(token);
+      const std::string_view text = as_view(delimiter_text(token));
       return text.empty() ? "an invisible group" : "`" + std::string(text) + "`";
     }
-    default: return "`" + std::string(token.text) + "`";
+    default: return "`" + std::string(as_view(token.text)) + "`";
   }
 }
 
@@ -205,8 +208,8 @@ CfgVerdict Configuration::evaluate(const TokenStream& tokens, std::size_t first,
     if (token.kind != TokenKind::Ident) {
       return failure(at, "expected a cfg predicate, found " + found_token(tokens, at));
     }
-    const bool raw = token.text.substr(0, 2) == "r#";
-    const std::string_view name = raw ? token.text.substr(2) : token.text;
+    const bool raw = token.text.starts_with("r#");
+    const std::string_view name = as_view(raw ? token.text.substr(2) : token.text);
     const std::size_t next = at + 1;
     if (next < frame.end && tokens[next].is_open(Delimiter::Parenthesis)) {
       Operator op = Operator::Whole;
@@ -224,7 +227,7 @@ CfgVerdict Configuration::evaluate(const TokenStream& tokens, std::size_t first,
     if (next < frame.end && tokens[next].is_punct('=')) {
       const std::size_t literal = next + 1;
       const std::optional<std::string> text = literal < frame.end && tokens[literal].kind == TokenKind::Literal
-                                                  ? string_literal_value(tokens[literal].text)
+                                                  ? string_literal_value(as_view(tokens[literal].text))
                                                   : std::nullopt;
       if (!text) {
         return failure(literal, "expected a string literal after `" + std::string(name) + " =`, found " +

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core_types.h"
 #include "syntax/lexer.h"
 
 namespace zorv::viewer {
@@ -20,7 +21,8 @@ CfgOptions test_options() {
 // byte offset in `predicate` of the token it points at and its message.
 std::string verdict_of(std::string_view predicate, bool assume_all, int* loads = nullptr) {
   const std::string source = "cfg(" + std::string(predicate) + ")";
-  const LexedSource lexed = lex(source);
+  Arena arena;
+  const LexedSource lexed = lex(arena, as_text(source));
   EXPECT_FALSE(lexed.failed()) << source;
   if (lexed.failed()) return "does not lex";
   Configuration configuration(
@@ -121,7 +123,8 @@ TEST(Cfg, LooksUpTheOptionsOnceAndOnlyForNames) {
     verdict_of(predicate, false, &loads);
     EXPECT_EQ(loads, 0) << predicate;
   }
-  const LexedSource lexed = lex("cfg(unix) cfg(all(windows, feature = \"a\"))");
+  Arena arena;
+  const LexedSource lexed = lex(arena, "cfg(unix) cfg(all(windows, feature = \"a\"))");
   int loads = 0;
   Configuration configuration(
       [&loads] {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core_types.h"
+
 namespace zorv::viewer {
 namespace {
 
@@ -65,8 +67,8 @@ enum class ElementKind { TupleField, NamedField, Variant, GenericParameter };
 
 class InputBuilder {
  public:
-  InputBuilder(const TokenStream& file, const DerivedType& type, Configuration& configuration)
-      : file_(file), type_(type), configuration_(configuration) {}
+  InputBuilder(Arena& arena, const TokenStream& file, const DerivedType& type, Configuration& configuration)
+      : file_(file), type_(type), configuration_(configuration), result_(arena) {}
 
   DeriveInput build() {
     const OuterAttributes& attributes = type_.attributes;
@@ -86,7 +88,7 @@ class InputBuilder {
     std::size_t at = attributes.end;
     const std::size_t keyword = skip_visibility(file_, at, end);
     if (keyword + 1 < end && is_keyword_of_definition(file_[keyword]) && file_[keyword + 1].kind == TokenKind::Ident) {
-      const std::string name(file_[keyword + 1].text);
+      const std::string name(as_view(file_[keyword + 1].text));
       copy(at, keyword + 2);
       at = keyword + 2;
       if (at < end && file_[at].is_punct('<')) at = generic_parameters(at, end, name);
@@ -101,6 +103,7 @@ class InputBuilder {
     }
     copy(at, end);
     mark_as_input(result_.tokens);
+    check_memory(result_.tokens.arena());
     return std::move(result_);
   }
 
@@ -113,7 +116,7 @@ class InputBuilder {
           !file_[at - 1].is_open(Delimiter::Parenthesis) && !token.is_close(Delimiter::Parenthesis)) {
         out += ' ';
       }
-      out += token.kind == TokenKind::Open || token.kind == TokenKind::Close ? delimiter_text(token) : token.text;
+      out += as_view(token.is_delimiter() ? delimiter_text(token) : token.text);
     }
     return out;
   }
@@ -147,14 +150,15 @@ class InputBuilder {
     const bool named = name < end && file_[name].kind == TokenKind::Ident;
     switch (kind) {
       case ElementKind::TupleField: return owner + "." + std::to_string(index);
-      case ElementKind::NamedField: return owner + "." + (named ? std::string(file_[name].text) : "?");
-      case ElementKind::Variant: return owner + "::" + (named ? std::string(file_[name].text) : "?");
+      case ElementKind::NamedField: return owner + "." + (named ? std::string(as_view(file_[name].text)) : "?");
+      case ElementKind::Variant: return owner + "::" + (named ? std::string(as_view(file_[name].text)) : "?");
       case ElementKind::GenericParameter: {
         std::size_t parameter = at;
         if (parameter < end && file_[parameter].is_ident("const")) ++parameter;
         const bool lifetime = parameter + 1 < end && file_[parameter].is_punct('\'');
         return owner + "<" +
-               (lifetime ? "'" + std::string(file_[parameter + 1].text) : text(parameter, parameter + 1)) + ">";
+               (lifetime ? "'" + std::string(as_view(file_[parameter + 1].text)) : text(parameter, parameter + 1)) +
+               ">";
       }
     }
     return owner;
@@ -253,8 +257,9 @@ std::vector<PredicateTokens> predicates_of(const TokenStream& file, const OuterA
   return predicates;
 }
 
-DeriveInput derive_input(const TokenStream& file, const DerivedType& type, Configuration& configuration) {
-  return InputBuilder(file, type, configuration).build();
+DeriveInput derive_input(Arena& arena, const TokenStream& file, const DerivedType& type,
+                         Configuration& configuration) {
+  return InputBuilder(arena, file, type, configuration).build();
 }
 
 }  // namespace zorv::viewer

@@ -13,6 +13,7 @@
 #include "attributes.h"
 #include "cfg.h"
 #include "file_scan.h"
+#include "syntax/small_types.h"
 #include "syntax/token.h"
 
 namespace zorv::viewer {
@@ -32,6 +33,8 @@ struct CfgDecision {
 };
 
 struct DeriveInput {
+  explicit DeriveInput(Arena& arena) : tokens(arena) {}
+
   /// Marked as input: each token's span is its index.
   TokenStream tokens;
   /// The file's token that each token is.
@@ -43,7 +46,9 @@ struct DeriveInput {
   std::vector<CfgError> errors;
 };
 
-DeriveInput derive_input(const TokenStream& file, const DerivedType& type, Configuration& configuration);
+/// The tokens are copies of the file's, in `arena`.
+DeriveInput derive_input(Arena& arena, const TokenStream& file, const DerivedType& type,
+                         Configuration& configuration);
 
 /// The predicates that an attribute stands under, the outermost first, and
 /// its own when it is a `cfg`.

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core_types.h"
 #include "syntax/lexer.h"
 
 namespace zorv::viewer {
@@ -31,9 +32,8 @@ std::string dump(TokenSlice tokens) {
   std::string out;
   for (const Token& token : tokens) {
     out +=
-        std::string(kind_name(token.kind)) + " " +
-        (token.kind == TokenKind::Open || token.kind == TokenKind::Close ? std::string(delimiter_name(token.delimiter))
-                                                                         : std::string(token.text));
+        std::string(as_view(kind_name(token.kind))) + " " +
+        std::string(as_view(token.is_delimiter() ? delimiter_name(token.delimiter) : token.text));
     if (token.kind == TokenKind::Punct) out += token.spacing == Spacing::Joint ? " joint" : " alone";
     out += "\n";
   }
@@ -54,7 +54,8 @@ void check_inputs(const InputCase* cases, std::size_t count, bool assume_all) {
   for (std::size_t k = 0; k < count; ++k) {
     const InputCase& row = cases[k];
     SCOPED_TRACE(::testing::Message() << "source: " << row.source);
-    const LexedSource lexed = lex(row.source);
+    Arena arena;
+    const LexedSource lexed = lex(arena, as_text(row.source));
     ASSERT_FALSE(lexed.failed());
     Configuration configuration(
         [] {
@@ -66,9 +67,9 @@ void check_inputs(const InputCase* cases, std::size_t count, bool assume_all) {
         assume_all);
     const FileScan scan = scan_file(lexed.tokens, configuration, CrateNames{});
     ASSERT_EQ(scan.types.size(), 1u);
-    const DeriveInput input = derive_input(lexed.tokens, scan.types[0], configuration);
+    const DeriveInput input = derive_input(arena, lexed.tokens, scan.types[0], configuration);
     EXPECT_TRUE(input.errors.empty());
-    const LexedSource expected = lex(row.input);
+    const LexedSource expected = lex(arena, as_text(row.input));
     ASSERT_FALSE(expected.failed());
     EXPECT_EQ(dump(input.tokens), dump(expected.tokens));
     // Each token is the file's own, and its span its index.
@@ -153,11 +154,12 @@ TEST(DeriveInput, KeepsEverythingWhenEveryPredicateHolds) {
 
 TEST(DeriveInput, ReportsMalformedPredicatesInsideTheType) {
   const std::string_view source = "#[derive(Zero)] enum E { #[cfg(foo(x))] A, #[cfg_attr(unix)] B }";
-  const LexedSource lexed = lex(source);
+  Arena arena;
+  const LexedSource lexed = lex(arena, as_text(source));
   Configuration configuration([] { return CfgOptions(); }, false);
   const FileScan scan = scan_file(lexed.tokens, configuration, CrateNames{});
   ASSERT_EQ(scan.types.size(), 1u);
-  const DeriveInput input = derive_input(lexed.tokens, scan.types[0], configuration);
+  const DeriveInput input = derive_input(arena, lexed.tokens, scan.types[0], configuration);
   ASSERT_EQ(input.errors.size(), 2u);
   EXPECT_EQ(lexed.offsets[input.errors[0].token], 31u);
   EXPECT_EQ(input.errors[0].message, "unknown cfg operator `foo`; expected `all`, `any` or `not`");

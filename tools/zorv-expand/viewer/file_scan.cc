@@ -5,6 +5,8 @@
 #include <map>
 #include <utility>
 
+#include "core_types.h"
+
 namespace zorv::viewer {
 namespace {
 
@@ -44,12 +46,13 @@ std::vector<std::pair<std::size_t, std::size_t>> derive_list(const TokenStream& 
 
 // Whether a path's last segment spells one of ours.
 bool spells_ours(const TokenStream& tokens, std::size_t end) {
-  return tokens[end - 1].kind == TokenKind::Ident && derive_named(unraw(tokens[end - 1].text)).has_value();
+  return tokens[end - 1].kind == TokenKind::Ident &&
+         derive_named(unraw(as_view(tokens[end - 1].text))).has_value();
 }
 
 std::string written_path(const TokenStream& tokens, std::size_t first, std::size_t end) {
   std::string text;
-  for (std::size_t at = first; at < end; ++at) text += tokens[at].text;
+  for (std::size_t at = first; at < end; ++at) text += as_view(tokens[at].text);
   return text;
 }
 
@@ -201,10 +204,10 @@ class Scanner {
       imports_.add_use(next, semicolon_after(tokens_, next), scope());
     } else if (token.text == "extern" && next + 1 < tokens_.size() && tokens_[next].is_ident("crate") &&
                tokens_[next + 1].kind == TokenKind::Ident) {
-      const std::string name(unraw(tokens_[next + 1].text));
+      const std::string name(unraw(as_view(tokens_[next + 1].text)));
       std::string alias = name;
       if (next + 3 < tokens_.size() && tokens_[next + 2].is_ident("as") && tokens_[next + 3].kind == TokenKind::Ident) {
-        alias = std::string(unraw(tokens_[next + 3].text));
+        alias = std::string(unraw(as_view(tokens_[next + 3].text)));
       }
       imports_.add_extern_crate(next, name, std::move(alias), scope());
     }
@@ -213,7 +216,7 @@ class Scanner {
   void module(std::size_t at) {
     const std::size_t body = at + 2;
     if (body >= tokens_.size() || in_macro_definition()) return;
-    std::string name(unraw(tokens_[at + 1].text));
+    std::string name(unraw(as_view(tokens_[at + 1].text)));
     std::optional<std::string> path = path_attribute(at);
     if (tokens_[body].is_open(Delimiter::Brace)) {
       groups_[body] = RegisteredGroup{GroupRole::Module, InlineModule{std::move(name), std::move(path)}};
@@ -241,7 +244,8 @@ class Scanner {
             break;
           case Resolution::Kind::NotOurs: break;
           case Resolution::Kind::LooksLikeOurs: {
-            const std::string ours = "zorv-derive's `" + std::string(unraw(tokens_[path.end - 1].text)) + "`";
+            const std::string ours =
+                "zorv-derive's `" + std::string(unraw(as_view(tokens_[path.end - 1].text))) + "`";
             result_.findings.push_back(Finding{
                 path.first, "note",
                 written == resolution->path
@@ -277,7 +281,7 @@ class Scanner {
 std::optional<Derive> derive_named(std::string_view name) {
   for (std::uint32_t number = 0; number < derive_count(); ++number) {
     const auto derive = static_cast<Derive>(number);
-    if (derive_name(derive) == name) return derive;
+    if (derive_name(derive) == as_text(name)) return derive;
   }
   return std::nullopt;
 }

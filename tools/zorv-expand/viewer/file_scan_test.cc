@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core_types.h"
 #include "syntax/lexer.h"
 
 namespace zorv::viewer {
@@ -25,7 +26,7 @@ std::string describe(std::string_view source, const LexedSource& lexed, const De
   text += " =>";
   for (const DeriveRequest& request : type.derives) {
     text += ' ';
-    text += derive_name(request.derive);
+    text += as_view(derive_name(request.derive));
     // Its `cfg_attr` conditions, innermost first: `Zero[inner < outer]`.
     for (auto at = request.condition; at; at = type.attributes.conditions[*at].outer) {
       const Condition& condition = type.attributes.conditions[*at];
@@ -38,7 +39,7 @@ std::string describe(std::string_view source, const LexedSource& lexed, const De
   }
   text += " @";
   const Token& name = lexed.tokens[type.name];
-  text += name.kind == TokenKind::Close ? source.substr(lexed.offsets[type.name], 1) : name.text;
+  text += name.kind == TokenKind::Close ? source.substr(lexed.offsets[type.name], 1) : as_view(name.text);
   return text;
 }
 
@@ -97,7 +98,8 @@ TEST(DerivedTypes, FindsEveryTypeThatDerivesOneOfOurs) {
   };
   for (const FindCase& row : cases) {
     SCOPED_TRACE(::testing::Message() << "source: " << row.source);
-    const LexedSource lexed = lex(row.source);
+    Arena arena;
+    const LexedSource lexed = lex(arena, as_text(row.source));
     ASSERT_FALSE(lexed.failed());
     // Every predicate holds, so that each derive is found whatever its
     // condition.
@@ -120,7 +122,8 @@ struct ScanCase {
 };
 
 std::vector<std::string> scanned(std::string_view source, const CrateNames& crates = CrateNames{}) {
-  const LexedSource lexed = lex(source);
+  Arena arena;
+  const LexedSource lexed = lex(arena, as_text(source));
   EXPECT_FALSE(lexed.failed()) << source;
   Configuration configuration(
       [] {
@@ -133,8 +136,8 @@ std::vector<std::string> scanned(std::string_view source, const CrateNames& crat
   const FileScan scan = scan_file(lexed.tokens, configuration, crates);
   std::vector<std::string> found;
   for (const DerivedType& type : scan.types) {
-    std::string line = std::string(lexed.tokens[type.name].text) + ":";
-    for (const DeriveRequest& request : type.derives) line += " " + std::string(derive_name(request.derive));
+    std::string line = std::string(as_view(lexed.tokens[type.name].text)) + ":";
+    for (const DeriveRequest& request : type.derives) line += " " + std::string(as_view(derive_name(request.derive)));
     found.push_back(line);
   }
   for (const Finding& finding : scan.findings) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "attributes.h"
+#include "core_types.h"
 #include "file_scan.h"
 
 namespace zorv::viewer {
@@ -70,15 +71,15 @@ void Imports::add_use(std::size_t first, std::size_t end, std::size_t scope) {
       if (token.kind != TokenKind::Ident) break;  // a glob, or a tree the compiler rejects
       const std::size_t segment = at++;
       if (is_path_separator(tokens_, at, tree_end)) {
-        path.emplace_back(unraw(token.text));
+        path.emplace_back(unraw(as_view(token.text)));
         at += 2;
         continue;
       }
-      std::string name(unraw(token.text));
+      std::string name(unraw(as_view(token.text)));
       if (name != "self") path.push_back(name);
       if (path.empty()) break;
       if (at + 1 < tree_end && tokens_[at].is_ident("as") && tokens_[at + 1].kind == TokenKind::Ident) {
-        name = std::string(unraw(tokens_[at + 1].text));
+        name = std::string(unraw(as_view(tokens_[at + 1].text)));
       } else if (name == "self") {
         name = path.back();
       }
@@ -127,7 +128,7 @@ std::optional<Resolution> Imports::resolve(std::size_t first, std::size_t end, s
   }
   while (true) {
     if (at >= end || tokens_[at].kind != TokenKind::Ident) return std::nullopt;
-    path.emplace_back(unraw(tokens_[at].text));
+    path.emplace_back(unraw(as_view(tokens_[at].text)));
     ++at;
     if (at == end) break;
     if (!is_path_separator(tokens_, at, end)) return std::nullopt;

@@ -1,7 +1,6 @@
 #include "printer.h"
 
 #include <cstddef>
-#include <string_view>
 #include <vector>
 
 namespace zorv::viewer {
@@ -10,13 +9,13 @@ namespace {
 // Words after which a `(`, `<` or `::` is not a call, generic arguments or
 // a path continued, and so is spaced off.
 bool is_keyword(const Token& token) {
-  static constexpr std::string_view kKeywords[] = {
+  static constexpr Text kKeywords[] = {
       "as",     "const",  "dyn",   "else",  "enum",  "extern", "fn",  "for",   "if",    "impl",
       "in",     "let",    "loop",  "match", "mod",   "move",   "mut", "pub",   "ref",   "return",
       "static", "struct", "trait", "type",  "union", "unsafe", "use", "where", "while",
   };
   if (token.kind != TokenKind::Ident) return false;
-  for (const std::string_view keyword : kKeywords) {
+  for (const Text keyword : kKeywords) {
     if (token.text == keyword) return true;
   }
   return false;
@@ -191,7 +190,7 @@ class Printer {
     return true;
   }
 
-  void write(std::size_t at, Role role, std::string_view text) {
+  void write(std::size_t at, Role role, Text text) {
     if (roles_.size() <= at) roles_.resize(at + 1, Role::Other);
     if (at_line_start_) {
       out_.append(4 * indent_, ' ');
@@ -199,7 +198,7 @@ class Printer {
       out_ += ' ';
     }
     roles_[at] = role;
-    out_ += text;
+    out_.append(text.data(), text.size());
     at_line_start_ = false;
   }
 

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "core_types.h"
 #include "syntax/lexer.h"
 
 namespace zorv::viewer {
@@ -72,7 +73,8 @@ TEST(Printer, LaysOutGeneratedCode) {
   };
   for (const PrintCase& row : cases) {
     SCOPED_TRACE(::testing::Message() << "tokens: " << row.tokens);
-    const LexedSource lexed = lex(row.tokens);
+    Arena arena;
+    const LexedSource lexed = lex(arena, as_text(row.tokens));
     ASSERT_FALSE(lexed.failed());
     EXPECT_EQ(print_rust(lexed.tokens), row.printed);
   }

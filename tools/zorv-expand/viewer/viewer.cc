@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "cargo_metadata.h"
 #include "cfg.h"
+#include "core_types.h"
 #include "derive_input.h"
 #include "expand.h"
 #include "file_scan.h"
@@ -20,8 +22,10 @@
 #include "names.h"
 #include "printer.h"
 #include "source_position.h"
+#include "syntax/context.h"
 #include "syntax/lexer.h"
 #include "syntax/parser.h"
+#include "syntax/small_types.h"
 
 namespace zorv::viewer {
 namespace {
@@ -79,7 +83,7 @@ std::string derive_names(std::string_view last_separator) {
   const std::uint32_t count = derive_count();
   for (std::uint32_t number = 0; number < count; ++number) {
     if (number > 0) names += number + 1 == count ? last_separator : ", ";
-    names += derive_name(static_cast<Derive>(number));
+    names += as_view(derive_name(static_cast<Derive>(number)));
   }
   return names;
 }
@@ -404,9 +408,11 @@ class TypeView {
   /// it without them, and the compiler's errors about that never mention
   /// the derives.
   bool parses(std::string& err) const {
-    const Parsed parsed = parse_type_definition(input_.tokens);
+    Arena arena;
+    const Parsed parsed = parse_type_definition(arena, input_.tokens);
+    check_memory(arena);
     if (parsed.failed()) {
-      err += file_.error(position_of(parsed.error.start), parsed.error.message);
+      err += file_.error(position_of(parsed.error.start), as_view(parsed.error.message));
       return false;
     }
     // More than the `<>` of no parameters.
@@ -426,13 +432,13 @@ class TypeView {
     std::set<std::string_view> warned;
     for (std::size_t at = 0; at < input_.tokens.size(); ++at) {
       const Token& token = input_.tokens[at];
-      if (token.kind != TokenKind::Ident || !warned.insert(token.text).second) continue;
-      const std::optional<char32_t> code = code_point_nfc_may_change(token.text);
+      if (token.kind != TokenKind::Ident || !warned.insert(as_view(token.text)).second) continue;
+      const std::optional<char32_t> code = code_point_nfc_may_change(as_view(token.text));
       if (!code) continue;
       char hex[16];
       std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(*code));
       err += file_.message_line("warning", file_.position_of(input_.origin[at]),
-                                "`" + std::string(token.text) + "` holds " + hex +
+                                "`" + std::string(as_view(token.text)) + "` holds " + hex +
                                     ", which the compiler's NFC normalisation of names may compose or replace, "
                                     "so that its code and messages spell the name otherwise");
     }
@@ -444,7 +450,7 @@ class TypeView {
     for (std::size_t at = 0; at < input_.tokens.size(); ++at) {
       if (!input_.tokens[at].is_punct('$')) continue;
       const bool named = at + 1 < input_.tokens.size() && input_.tokens[at + 1].kind == TokenKind::Ident;
-      const std::string fragment = named ? "$" + std::string(input_.tokens[at + 1].text) : "$";
+      const std::string fragment = named ? "$" + std::string(as_view(input_.tokens[at + 1].text)) : "$";
       return file_.message_line(
           "note", file_.position_of(input_.origin[at]),
           "this type is part of a macro, whose uses fill in `" + fragment + "`; it is not expanded here");
@@ -452,21 +458,29 @@ class TypeView {
     return std::nullopt;
   }
 
-  /// The tokens that `derive` generates, or nothing after reporting why the
-  /// host would get none.
-  std::optional<TokenStream> expansion(Derive derive, std::string& err) const {
-    Expansion expansion = expand(derive, input_.tokens);
-    if (expansion.refused()) {
-      err += file_.error(file_.position_of(type_.name), expansion.refusal);
-      return std::nullopt;
+  /// The tokens that `derive` generates, in `arena`, or nothing after
+  /// reporting why the host would get none. A fault of the core, such as a
+  /// template that does not instantiate, is thrown as `std::logic_error`,
+  /// and its running out of memory as `std::bad_alloc`.
+  std::optional<TokenStream> expansion(Arena& arena, Derive derive, std::string& err) const {
+    Context context(arena);
+    TokenStream tokens = expand(context, derive, input_.tokens);
+    switch (context.failure()) {
+      case FailureKind::None: break;
+      case FailureKind::Refusal:
+        err += file_.error(file_.position_of(type_.name), as_view(context.message()));
+        return std::nullopt;
+      case FailureKind::Fault: throw std::logic_error(std::string(as_view(context.message())));
+      case FailureKind::OutOfMemory: throw std::bad_alloc();
     }
-    return std::move(expansion.tokens);
+    return tokens;
   }
 
   /// The line over an expansion: the type, the derive, and the predicates
   /// that decided what it shows.
   std::string header(const DeriveRequest& request) const {
-    std::string line = "// " + std::string(name()) + ": derive(" + std::string(derive_name(request.derive)) + ")";
+    std::string line =
+        "// " + std::string(name()) + ": derive(" + std::string(as_view(derive_name(request.derive))) + ")";
     std::vector<PredicateTokens> conditions = input_.conditions;
     std::vector<PredicateTokens> chain;
     const OuterAttributes& attributes = type_.attributes;
@@ -485,12 +499,12 @@ class TypeView {
   std::string dump(TokenSlice tokens) const {
     std::string out;
     for (const Token& token : tokens) {
-      out += kind_name(token.kind);
+      out += as_view(kind_name(token.kind));
       out += ' ';
       if (token.kind == TokenKind::Open || token.kind == TokenKind::Close) {
-        out += delimiter_name(token.delimiter);
+        out += as_view(delimiter_name(token.delimiter));
       } else {
-        out += token.text;
+        out += as_view(token.text);
       }
       if (token.kind == TokenKind::Punct) out += token.spacing == Spacing::Joint ? " joint" : " alone";
       out += token.span.is_call_site() ? " @call" : " @" + position_of(token.span);
@@ -499,7 +513,7 @@ class TypeView {
     return out;
   }
 
-  std::string_view name() const { return file_.tokens()[type_.name].text; }
+  std::string_view name() const { return as_view(file_.tokens()[type_.name].text); }
 
  private:
   const File& file_;
@@ -566,10 +580,12 @@ class Session {
       fail(kUnusable, "error: " + name + " " + std::string(*problem) + "\n");
       return;
     }
-    LexedSource lexed = lex(read.text);
+    Arena arena;  // the file's tokens
+    LexedSource lexed = lex(arena, as_text(read.text));
+    check_memory(arena);
     if (lexed.failed()) {
       fail(kUnusable, "error: " + name + ":" + to_string(LineIndex(read.text).position(lexed.error.offset)) + ": " +
-                          lexed.error.message + "\n");
+                          std::string(as_view(lexed.error.message)) + "\n");
       return;
     }
     const File file(name, read.text, std::move(lexed));
@@ -642,7 +658,7 @@ class Session {
   void note_if_nothing_shown(const std::string& name) {
     if (shown_any_ || outcome_.status != kSucceeded) return;
     const std::string derives =
-        options_.derive ? quoted(derive_name(*options_.derive)) : "one of zorv-derive's derives";
+        options_.derive ? quoted(as_view(derive_name(*options_.derive))) : "one of zorv-derive's derives";
     outcome_.err += "note: " + name + ": no struct, enum or union derives " + derives;
     if (left_out_ > 0) {
       outcome_.err += "; cfg leaves out " + std::to_string(left_out_) + (left_out_ == 1 ? " derive" : " derives") +
@@ -677,7 +693,8 @@ class Session {
         continue;
       }
       shown_any_ = true;
-      DeriveInput input = derive_input(file.tokens(), type, configuration);
+      Arena input_arena;  // the type's tokens as the derives see them
+      DeriveInput input = derive_input(input_arena, file.tokens(), type, configuration);
       if (!input.errors.empty()) {
         for (const CfgError& error : input.errors) {
           if (reported.emplace(error.token, error.message).second) {
@@ -699,7 +716,8 @@ class Session {
       view.warn_of_names(outcome_.err);
       for (const DeriveRequest& request : type.derives) {
         if (!is_shown(request)) continue;
-        const std::optional<TokenStream> tokens = view.expansion(request.derive, outcome_.err);
+        Arena arena;  // what the expansion makes
+        const std::optional<TokenStream> tokens = view.expansion(arena, request.derive, outcome_.err);
         if (!tokens) {
           outcome_.status = std::max(outcome_.status, kRefused);
           continue;
@@ -845,11 +863,13 @@ class Session {
         fail(kRefused, "error: " + module.file.shown + " " + std::string(*problem) + "\n");
         continue;
       }
-      LexedSource lexed = lex(module.text);
+      Arena arena;  // the file's tokens
+      LexedSource lexed = lex(arena, as_text(module.text));
+      check_memory(arena);
       if (lexed.failed()) {
         fail(kRefused, "error: " + module.file.shown + ":" +
-                           to_string(LineIndex(module.text).position(lexed.error.offset)) + ": " + lexed.error.message +
-                           "\n");
+                           to_string(LineIndex(module.text).position(lexed.error.offset)) + ": " +
+                           std::string(as_view(lexed.error.message)) + "\n");
         continue;
       }
       const File file(module.file.shown, module.text, std::move(lexed));
