@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -635,7 +636,7 @@ class DiscriminantGenerator {
       row.source += " " + name;
       row.shape += (i > 0 ? " | " : "") + name;
       if (pick(4) != 0) {
-        const Text expression = this->expression(3);
+        const Written expression = this->expression(3);
         row.source += " = " + expression.source;
         row.shape += " = " + expression.shown;
       }
@@ -649,26 +650,28 @@ class DiscriminantGenerator {
  private:
   // The same text as source, where `$( ... )` is a fragment, and as
   // `summarize` shows it, with `⟦ ... ⟧`.
-  struct Text {
+  struct Written {
     std::string source;
     std::string shown;
     bool open_type = false;  // a cast whose type ends in a path segment, which a `<` would continue
 
-    Text operator+(const Text& other) const { return {source + other.source, shown + other.shown, other.open_type}; }
+    Written operator+(const Written& other) const {
+      return {source + other.source, shown + other.shown, other.open_type};
+    }
   };
-  static Text text(const std::string& both) { return {both, both}; }
-  static Text fragment(const Text& inside) { return {"$(" + inside.source + ")", "⟦" + inside.shown + "⟧"}; }
+  static Written text(const std::string& both) { return {both, both}; }
+  static Written fragment(const Written& inside) { return {"$(" + inside.source + ")", "⟦" + inside.shown + "⟧"}; }
 
   std::uint32_t pick(std::uint32_t count) {
     state_ = state_ * 1103515245u + 12345u;
     return (state_ >> 16) % count;
   }
   template <std::size_t N>
-  Text pick_text(const char* const (&choices)[N]) {
+  Written pick_text(const char* const (&choices)[N]) {
     return text(choices[pick(N)]);
   }
 
-  Text type() {
+  Written type() {
     static constexpr const char* kClosedTypes[] = {
         "Pair<u8, u16>", "*const Pair<u8, u16>", "&'static Pair<u8, u16>", "_", "!", "fn() -> _",
         "fn(u8) -> Pair<u8, u16>", "(u8, u16)", "[u8; 2]"};
@@ -678,14 +681,14 @@ class DiscriminantGenerator {
       case 0: return fragment(pick(2) == 0 ? text("u8") : text("Pair<u8, u16>"));
       case 1: return pick_text(kClosedTypes);
       default: {
-        Text open = pick_text(kOpenTypes);
+        Written open = pick_text(kOpenTypes);
         open.open_type = true;
         return open;
       }
     }
   }
 
-  Text term(std::uint32_t depth) {
+  Written term(std::uint32_t depth) {
     static constexpr const char* kAtoms[] = {
         "1", "x", "THREE", "<Pair<u8, u16> as Tr>::K", "<Pair<u8, u16>>::K", "Pair::<u8, u16>::K",
         "&mut <Pair<u8, u16>>::K", "*&raw const <Pair<u8, u16>>::K", "&raw mut <Pair<u8, u16>>::K",
@@ -714,8 +717,8 @@ class DiscriminantGenerator {
 
   // Two terms with an operator, which is `<` or `<<` only where the left
   // term is no cast to an open type (`<=` and `<<=` may follow one).
-  Text operation(std::uint32_t depth, const char* const* operators, std::uint32_t count) {
-    const Text left = term(depth);
+  Written operation(std::uint32_t depth, const char* const* operators, std::uint32_t count) {
+    const Written left = term(depth);
     std::string op;
     do {
       op = operators[pick(count)];
@@ -723,12 +726,12 @@ class DiscriminantGenerator {
     return left + text(" " + op + " ") + term(depth);
   }
 
-  Text comparison(std::uint32_t depth) {
+  Written comparison(std::uint32_t depth) {
     static constexpr const char* kComparisons[] = {"<", ">", "<=", ">=", "==", "!="};
     return operation(depth, kComparisons, std::size(kComparisons));
   }
 
-  Text expression(std::uint32_t depth) {
+  Written expression(std::uint32_t depth) {
     static constexpr const char* kOperators[] = {"+", "*", "<<", ">>", "<<=", "|", "||", "&&", "&"};
     switch (pick(3)) {
       case 0: return term(depth);
