@@ -272,12 +272,14 @@ struct ScanFailure {
 // An invisible group, which a macro fragment leaves, is one whole operand or
 // type: what follows never continues what is inside it, so `$t < 2`
 // compares and `$e << 2` shifts. The scanner looks at the fragment's own
-// tokens as an expression or a type of their own, and then takes the whole
-// group in as one item. A group whose tokens are no whole expression or
-// type (a `,` would end the expression inside it, or a `<` or a closure's
-// `|` is still open at its end) is no fragment, and the scanner reports it
-// rather than guess where the expression ends. So it reports a token that
-// no closure parameter holds: the `|` before it was no closure's.
+// tokens as an expression or a type of their own (a type where a type
+// begins, and for a `path` fragment, whose generic arguments need no `::`),
+// and then takes the whole group in as one item; in generic arguments a
+// fragment is one whole argument. A group whose tokens are no whole
+// expression or type (a `,` would end the expression inside it, or a `<` or
+// a closure's `|` is still open at its end) is no fragment, and the scanner
+// reports it rather than guess where the expression ends. So it reports a
+// token that no closure parameter holds: the `|` before it was no closure's.
 //
 // It walks one group level, taking in a token or a whole visible group at a
 // time; invisible groups nest on a stack of their own, so any depth scans
@@ -336,6 +338,7 @@ class ExpressionScanner {
   }
 
   bool open_fragment(std::uint32_t index);
+  bool is_path_with_arguments(std::uint32_t open) const;
   void close_fragment();
   std::uint32_t take_token(std::uint32_t index);
   void take_group(std::uint32_t open);
@@ -356,15 +359,14 @@ std::uint32_t ExpressionScanner::scan(std::uint32_t first, std::uint32_t end) {
   std::uint32_t index = first;
   while (index < end && !failed()) {
     const Token& token = input_[index];
-    if (token.is_open(Delimiter::None)) {
-      // Inside generic arguments, which hold types and nothing else, the
-      // markers only nest.
-      if (state_.depth == 0 && !open_fragment(index)) return index;
+    if (token.is_open(Delimiter::None) && state_.depth == 0) {
+      if (!open_fragment(index)) return index;
       ++index;
     } else if (token.kind == TokenKind::Close) {
-      // Only invisible groups close here, visible ones are taken whole. One
-      // that opened before the expression, or in generic arguments, is a
-      // marker to step over.
+      // Only invisible groups close here: visible ones, and invisible ones
+      // in generic arguments, which are a whole argument there, are taken
+      // whole. One that opened before the expression is a marker to step
+      // over.
       if (!fragments_.empty() && fragments_.back().open == token.partner) close_fragment();
       ++index;
     } else if (token.kind == TokenKind::Open) {
@@ -383,13 +385,54 @@ std::uint32_t ExpressionScanner::scan(std::uint32_t first, std::uint32_t end) {
 }
 
 // Starts on the tokens of the invisible group at `index`: a type where a
-// type begins, an expression anywhere else.
+// type begins, or where the group holds a path with generic arguments, which
+// a `path` fragment writes as a type does (`Pair<u8, u16>::K`); an
+// expression anywhere else.
 bool ExpressionScanner::open_fragment(std::uint32_t index) {
   if (!fragments_.push_back(Fragment{index, state_})) return false;
-  const bool type = state_.place == Place::TypeStart || state_.place == Place::TypePathSegment;
+  const bool type =
+      state_.place == Place::TypeStart || state_.place == Place::TypePathSegment || is_path_with_arguments(index);
   state_ = State();
   if (type) begin_type(Place::AfterOperand, true);
   return true;
+}
+
+// Whether the invisible group that opens at `open` holds just a path in
+// which generic arguments follow a segment: `a::B<C, D>::E`. It looks at
+// the group's own tokens only, taking the groups inside them whole, so each
+// token is looked at by one group's check at most.
+bool ExpressionScanner::is_path_with_arguments(std::uint32_t open) const {
+  const std::uint32_t close = input_[open].partner;
+  bool after_segment = false;
+  bool has_arguments = false;
+  std::uint32_t index = open + 1;
+  if (index < close && input_[index].is_punct(':') && joint_with(index, ':')) index += 2;
+  while (index < close) {
+    const Token& token = input_[index];
+    if (token.kind == TokenKind::Ident && !after_segment) {
+      after_segment = true;
+      ++index;
+    } else if (token.is_punct(':') && joint_with(index, ':')) {
+      after_segment = false;
+      index += 2;
+    } else if (token.is_punct('<') && (after_segment || input_[index - 1].is_punct(':'))) {
+      // The arguments, up to their `>`; then only `::` goes on.
+      AngleNesting nesting;
+      do {
+        const Token& inside = input_[index];
+        nesting.step(inside, index);
+        index = (inside.kind == TokenKind::Open ? inside.partner : index) + 1;
+      } while (nesting.depth() > 0 && index < close);
+      if (nesting.depth() > 0 || (index < close && !(input_[index].is_punct(':') && joint_with(index, ':')))) {
+        return false;
+      }
+      has_arguments = true;
+      after_segment = false;
+    } else {
+      return false;
+    }
+  }
+  return has_arguments;
 }
 
 // Ends the innermost invisible group, which it takes in as one item where
@@ -1142,7 +1185,7 @@ TokenRange Parser::parse_expression(Cursor& cursor) {
       return {};
     }
     case ScanFailure::Kind::CommaInFragment:
-      fail("expected the end of the invisible group, found `,`", failure.at, failure.at);
+      fail("expected one expression or type in the invisible group, found `,`", failure.at, failure.at);
       return {};
   }
   cursor.skip_to(end);

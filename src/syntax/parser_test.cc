@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -509,6 +510,19 @@ TEST(ParseTypeDefinition, EndsEachDiscriminantWhereTheCompilerDoes) {
        "enum E {A = x as ⟦Pair<u8, u16>⟧ < y | B | C = 3 > 2}"},
       {"enum E { A = $($(x) as u8) < $($(y)), B, C = 3 > 2 }",
        "enum E {A = ⟦⟦x⟧ as u8⟧ < ⟦⟦y⟧⟧ | B | C = 3 > 2}"},
+      {"enum E { A = 1 as $(isize) << 2, B = $(1 as isize) << 3, C = $($(1) as $(u8)) < 2, D = 64 >> 1 }",
+       "enum E {A = 1 as ⟦isize⟧ << 2 | B = ⟦1 as isize⟧ << 3 | C = ⟦⟦1⟧ as ⟦u8⟧⟧ < 2 | D = 64 >> 1}"},
+      {"enum E { A = x as *const $(T) < y, B = x as &'a mut $(T) < y, C = $(u8)::MAX < 2, D = 3 > 2 }",
+       "enum E {A = x as *const ⟦T⟧ < y | B = x as &'a mut ⟦T⟧ < y | C = ⟦u8⟧::MAX < 2 | D = 3 > 2}"},
+      // A discriminant that begins in a fragment goes on after it.
+      {"enum E { $(A = 1) < 2, B = 3 > 2 }", "enum E {A = 1 < 2 | B = 3 > 2}"},
+      // A fragment's commas stay inside it: those of a `path` fragment's
+      // generic arguments, and a fragment in generic arguments is one whole
+      // argument.
+      {"enum E { A = $(Pair<u8, u16>::K), B = f::<$(Pair<u8, u16>), u16>() < 2, C = 3 > 2 }",
+       "enum E {A = ⟦Pair<u8, u16>::K⟧ | B = f::<⟦Pair<u8, u16>⟧, u16>() < 2 | C = 3 > 2}"},
+      {"enum E { A = f::<$(N > 1), u16>() < 2, B = $(|a, b| a) < 2, C = 3 > 2 }",
+       "enum E {A = f::<⟦N > 1⟧, u16>() < 2 | B = ⟦|a, b| a⟧ < 2 | C = 3 > 2}"},
       // A fragment's own tokens follow the rules: its generic arguments stay
       // together.
       {"enum E { A = $(x as Pair<u8, u16>) < y, B = $(<Pair<u8, u16>>::K) < 2, C = 3 > 2 }",
@@ -521,12 +535,18 @@ TEST(ParseTypeDefinition, EndsEachDiscriminantWhereTheCompilerDoes) {
       {"enum E { Small = if LIMIT as isize <= 4 { 1 } else { 2 }, Large,"
        " Huge = if LIMIT as i64 >= 9 { 7 } else { 8 } }",
        "enum E {Small = if LIMIT as isize <= 4 {1} else {2} | Large | Huge = if LIMIT as i64 >= 9 {7} else {8}}"},
-      {"enum E { A = x as u8 <<= 2, B, C = 3 > 2 }", "enum E {A = x as u8 <<= 2 | B | C = 3 > 2}"},
+      {"enum E { A = x as u8 <<= 2, B = x <= y, C = 3 > 2 }", "enum E {A = x as u8 <<= 2 | B = x <= y | C = 3 > 2}"},
+      // `<` and `=` apart are a `<` that opens.
+      {"enum E { A = x as S< = 2, B = 3 >::K }", "enum E {A = x as S< = 2, B = 3 >::K}"},
       // Qualified paths where an operand begins.
       {"enum E { A = *&mut <Pair<u8, u16>>::K, B = &raw const <Pair<u8, u16>>::K, C = &raw mut <Pair<u8, u16>>::K }",
        "enum E {A = *&mut <Pair<u8, u16>>::K | B = &raw const <Pair<u8, u16>>::K | C = &raw mut <Pair<u8, u16>>::K}"},
       {"enum E { A = x as *const <Pair<u8, u16> as Tr>::K, B = x as *mut <Pair<u8, u16> as Tr>::K, C }",
        "enum E {A = x as *const <Pair<u8, u16> as Tr>::K | B = x as *mut <Pair<u8, u16> as Tr>::K | C}"},
+      {"enum E { A = *&mut <S<u8, u16>>::K, B = &raw const <T<u8, u16>>::K, C = &raw mut <T<u8, u16>>::K,"
+       " D = *const <T<u8, u16>>::K, E = *mut <T<u8, u16>>::K, F = break 'a <T<u8, u16>>::K }",
+       "enum E {A = *&mut <S<u8, u16>>::K | B = &raw const <T<u8, u16>>::K | C = &raw mut <T<u8, u16>>::K |"
+       " D = *const <T<u8, u16>>::K | E = *mut <T<u8, u16>>::K | F = break 'a <T<u8, u16>>::K}"},
       {"enum E { A = break 'a <Pair<u8, u16>>::K, B = #[allow(x)] <Pair<u8, u16>>::K, C }",
        "enum E {A = break 'a <Pair<u8, u16>>::K | B = #[allow(x)] <Pair<u8, u16>>::K | C}"},
       // Where an operand ended, `<` compares: after a variable named `raw`,
@@ -535,8 +555,14 @@ TEST(ParseTypeDefinition, EndsEachDiscriminantWhereTheCompilerDoes) {
        "enum E {A = &raw < b | B = continue 'a < 2 | C = if let Some(x) = y < z {1} else {2} | D = 3 > 2}"},
       // Forms the compiler parses and only its type checker refuses: the
       // parse leaves them to it.
-      {"enum E { A = 1 as _ < 2, B = x as fn() -> _ << 2, C = 1 as ! < 2, D = 3 > 2 }",
-       "enum E {A = 1 as _ < 2 | B = x as fn() -> _ << 2 | C = 1 as ! < 2 | D = 3 > 2}"},
+      {"enum E { A = 1 as _ < 2, B = x as fn() -> _ << 2, C = 1 as ! < 2, D = x as [u8; 2] < y, E = x as (u8) < y,"
+       " F = x as fn() < y, G = x as m!() < y, H = x as u8 != 2, I = x as Vec<u8> << 1, J = 3 > 2 }",
+       "enum E {A = 1 as _ < 2 | B = x as fn() -> _ << 2 | C = 1 as ! < 2 | D = x as [u8; 2] < y | E = x as (u8) < y |"
+       " F = x as fn() < y | G = x as m!() < y | H = x as u8 != 2 | I = x as Vec<u8> << 1 | J = 3 > 2}"},
+      // A cast to a path written out takes `<` as generic arguments, as the
+      // compiler does.
+      {"enum E { A = x as ::core::primitive::u8 < 2, B = 3 > 2 }",
+       "enum E {A = x as ::core::primitive::u8 < 2, B = 3 > 2}"},
       {"enum E { A = |x: Pair<u8, u16>| 3, B = |a, b| a, C = || 1 < 2, D = 3 > 2 }",
        "enum E {A = |x: Pair<u8, u16>| 3 | B = |a, b| a | C = || 1 < 2 | D = 3 > 2}"},
       {"enum E { A = move |x: &'a Pair<u8, u16>, y| -> Pair<u8, u16> { x }, B = for<'a> |x: &'a Pair<u8, u16>| 3, C }",
@@ -547,7 +573,22 @@ TEST(ParseTypeDefinition, EndsEachDiscriminantWhereTheCompilerDoes) {
        " B = |x: $(Pair<u8, u16>), y: dyn Fn(u8) -> u8 + Send| 3, C }",
        "enum E {A = || -> impl Tr<u8, u16> + Other<u8, u16> {3} |"
        " B = |x: ⟦Pair<u8, u16>⟧, y: dyn Fn(u8) -> u8 + Send| 3 | C}"},
-      // Closures' bodies and operators that are no closure.
+      {"enum E { A = |x: Pair<u8, u16>, y: u8| 0, B = move || -> Pair<u8, u16> { Pair(1, 2) },"
+       " C = async |x: P<u8, u16>| 0, D = |a: &dyn Fn(u8) -> P<u8, u16>, b| a < b, E = || 0 < 1,"
+       " F = |x| |y: P<u8, u16>| x, G = 3 > 2 }",
+       "enum E {A = |x: Pair<u8, u16>, y: u8| 0 | B = move || -> Pair<u8, u16> {Pair(1, 2)} |"
+       " C = async |x: P<u8, u16>| 0 | D = |a: &dyn Fn(u8) -> P<u8, u16>, b| a < b | E = || 0 < 1 |"
+       " F = |x| |y: P<u8, u16>| x | G = 3 > 2}"},
+      {"enum E { A = |(a, b): (u8, u16), S { x, .. }: S, F::<u8, u16>(e): F<u8, u16>, <T as Tr<u8, u16>>::C: u8,"
+       " ref mut g @ 1..=2: u8, &h: &u8, #[a] i: impl A<u8, u16> + B| 0, B = 3 > 2 }",
+       "enum E {A = |(a, b): (u8, u16), S {x, ..}: S, F::<u8, u16>(e): F<u8, u16>, <T as Tr<u8, u16>>::C: u8,"
+       " ref mut g @ 1..=2: u8, &h: &u8, #[a] i: impl A<u8, u16> + B| 0 | B = 3 > 2}"},
+      // Closures' bodies, operators that are no closure, and a pattern that
+      // leads with `|`.
+      {"enum E { A = x | y < z, B = x || y < z, C = x as u8 || y, D = if let | X | Y = v { 1 } else { 0 },"
+       " F = 3 > 2 }",
+       "enum E {A = x | y < z | B = x || y < z | C = x as u8 || y | D = if let | X | Y = v {1} else {0} |"
+       " F = 3 > 2}"},
       {"enum E { A = |x| x < y, B = a | b < c, C = a || b < c, D = 3 > 2 }",
        "enum E {A = |x| x < y | B = a | b < c | C = a || b < c | D = 3 > 2}"},
   });
@@ -560,14 +601,18 @@ TEST(ParseTypeDefinition, RejectsDiscriminantsItCannotBeSureOf) {
       // A written type's `<` and `<<` open generic arguments.
       {"enum E { A = x as u8 << 2, B }", "expected `>` to close the generic arguments", 8, 8},
       // An invisible group that is no whole expression.
-      {"enum E { A = $(1, B) }", "expected the end of the invisible group, found `,`", 7, 7},
+      {"enum E { A = $(1, B) }", "expected one expression or type in the invisible group, found `,`", 7, 7},
+      {"enum E { A = $($(1, B = 2)) }", "expected one expression or type in the invisible group, found `,`", 8, 8},
+      {"enum E { A = $(a < b, B) }", "expected one expression or type in the invisible group, found `,`", 9, 9},
       {"enum E { A = $(f::<u8) > 2, B }", "expected `>` to close the generic arguments", 9, 9},
       {"enum E { A = $(|x) | 1, B }", "expected `|` to close the parameters of the closure", 6, 6},
       // A `|` that begins no closure's parameters.
       {"enum E { A = |x, B }", "expected `|` to close the parameters of the closure", 5, 5},
+      {"enum E { A = |x: Vec<u8| 0 }", "expected `>` to close the generic arguments", 9, 9},
       {"enum E { A = |x < y| x, B }", "unexpected `<` in the parameters of a closure", 7, 7},
       {"enum E { A = |x: u8 y| x, B }", "unexpected identifier `y` in the parameters of a closure", 9, 9},
       {"enum E { A = async | b, B = c | d }", "unexpected `=` in the parameters of a closure", 10, 10},
+      {"enum E { A = async | x < y, B = x > y | z }", "unexpected `<` in the parameters of a closure", 8, 8},
       {"enum E { A = |x: u8 [y]| x }", "unexpected `[` in the parameters of a closure", 9, 11},
   });
 }
@@ -591,7 +636,7 @@ class DiscriminantGenerator {
       row.source += " " + name;
       row.shape += (i > 0 ? " | " : "") + name;
       if (pick(4) != 0) {
-        const Text expression = this->expression(3);
+        const Written expression = this->expression(3);
         row.source += " = " + expression.source;
         row.shape += " = " + expression.shown;
       }
@@ -605,26 +650,28 @@ class DiscriminantGenerator {
  private:
   // The same text as source, where `$( ... )` is a fragment, and as
   // `summarize` shows it, with `⟦ ... ⟧`.
-  struct Text {
+  struct Written {
     std::string source;
     std::string shown;
     bool open_type = false;  // a cast whose type ends in a path segment, which a `<` would continue
 
-    Text operator+(const Text& other) const { return {source + other.source, shown + other.shown, other.open_type}; }
+    Written operator+(const Written& other) const {
+      return {source + other.source, shown + other.shown, other.open_type};
+    }
   };
-  static Text text(const std::string& both) { return {both, both}; }
-  static Text fragment(const Text& inside) { return {"$(" + inside.source + ")", "⟦" + inside.shown + "⟧"}; }
+  static Written text(const std::string& both) { return {both, both}; }
+  static Written fragment(const Written& inside) { return {"$(" + inside.source + ")", "⟦" + inside.shown + "⟧"}; }
 
   std::uint32_t pick(std::uint32_t count) {
     state_ = state_ * 1103515245u + 12345u;
     return (state_ >> 16) % count;
   }
   template <std::size_t N>
-  Text pick_text(const char* const (&choices)[N]) {
+  Written pick_text(const char* const (&choices)[N]) {
     return text(choices[pick(N)]);
   }
 
-  Text type() {
+  Written type() {
     static constexpr const char* kClosedTypes[] = {
         "Pair<u8, u16>", "*const Pair<u8, u16>", "&'static Pair<u8, u16>", "_", "!", "fn() -> _",
         "fn(u8) -> Pair<u8, u16>", "(u8, u16)", "[u8; 2]"};
@@ -634,18 +681,20 @@ class DiscriminantGenerator {
       case 0: return fragment(pick(2) == 0 ? text("u8") : text("Pair<u8, u16>"));
       case 1: return pick_text(kClosedTypes);
       default: {
-        Text open = pick_text(kOpenTypes);
+        Written open = pick_text(kOpenTypes);
         open.open_type = true;
         return open;
       }
     }
   }
 
-  Text term(std::uint32_t depth) {
+  Written term(std::uint32_t depth) {
     static constexpr const char* kAtoms[] = {
         "1", "x", "THREE", "<Pair<u8, u16> as Tr>::K", "<Pair<u8, u16>>::K", "Pair::<u8, u16>::K",
         "&mut <Pair<u8, u16>>::K", "*&raw const <Pair<u8, u16>>::K", "&raw mut <Pair<u8, u16>>::K",
-        "|a: Pair<u8, u16>, b| a", "|a: &Pair<u8, u16>| -> Pair<u8, u16> { *a }", "|| 3 < 2"};
+        "|a: Pair<u8, u16>, b| a", "|a: &Pair<u8, u16>| -> Pair<u8, u16> { *a }", "|| 3 < 2",
+        "continue 'a", "break 'a <Pair<u8, u16>>::K", "#[a] <Pair<u8, u16>>::K", "for<'a> |x: &'a Pair<u8, u16>| 0",
+        "async |x: Pair<u8, u16>| 0"};
     if (depth == 0) return pick_text(kAtoms);
     switch (pick(8)) {
       case 0: return text("(") + expression(depth - 1) + text(")");
@@ -656,15 +705,20 @@ class DiscriminantGenerator {
                expression(depth - 1) + text(" }");
       case 4: return text("{ ") + expression(depth - 1) + text(" }");
       case 5: return term(depth - 1) + text(" as ") + type();
-      case 6: return text("<") + fragment(text("Pair<u8, u16>")) + text(">::K");
+      case 6:
+        switch (pick(3)) {
+          case 0: return text("<") + fragment(text("Pair<u8, u16>")) + text(">::K");
+          case 1: return fragment(text("Pair<u8, u16>::K"));  // a `path` fragment
+          default: return text("pick::<") + fragment(text("N > 1")) + text(", u16>(1)");
+        }
       default: return pick_text(kAtoms);
     }
   }
 
   // Two terms with an operator, which is `<` or `<<` only where the left
   // term is no cast to an open type (`<=` and `<<=` may follow one).
-  Text operation(std::uint32_t depth, const char* const* operators, std::uint32_t count) {
-    const Text left = term(depth);
+  Written operation(std::uint32_t depth, const char* const* operators, std::uint32_t count) {
+    const Written left = term(depth);
     std::string op;
     do {
       op = operators[pick(count)];
@@ -672,12 +726,12 @@ class DiscriminantGenerator {
     return left + text(" " + op + " ") + term(depth);
   }
 
-  Text comparison(std::uint32_t depth) {
+  Written comparison(std::uint32_t depth) {
     static constexpr const char* kComparisons[] = {"<", ">", "<=", ">=", "==", "!="};
     return operation(depth, kComparisons, std::size(kComparisons));
   }
 
-  Text expression(std::uint32_t depth) {
+  Written expression(std::uint32_t depth) {
     static constexpr const char* kOperators[] = {"+", "*", "<<", ">>", "<<=", "|", "||", "&&", "&"};
     switch (pick(3)) {
       case 0: return term(depth);
@@ -730,6 +784,8 @@ TEST(ParseTypeDefinition, HandlesDeepAndLongInputs) {
       {"struct S(" + empty_fragments + " u8);", "struct S(u8)"},
       {"enum E { A = " + parens + " }", "enum E {A = " + parens + "}"},
       {"enum E { A = " + fragments + " < 2, B }", "enum E {A = " + shown_fragments + " < 2 | B}"},
+      {"enum E { A = x as " + repeated("&", kDeep) + "$(u8) < 2, B }",
+       "enum E {A = x as " + repeated("&", kDeep) + "⟦u8⟧ < 2 | B}"},
       {"struct S<T: " + angles + ">;", "struct S<T: " + angles + ">;"},
       {many_variants(), many_variants_shape()},
   });
