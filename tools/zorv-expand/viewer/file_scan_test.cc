@@ -256,6 +256,11 @@ TEST(FileScan, FindsTheModulesThatHaveFilesOfTheirOwn) {
        {"mod a in outer, inner at dir", "mod b in outer", "mod c"}},
       {"fn f() {\n    mod a;\n    #[path = \"b.rs\"] mod b;\n    mod inline { mod c; }\n}\nmod d;",
        {"mod a in a block", "mod b at b.rs in a block", "mod c in inline in a block", "mod d"}},
+      // A function's body is the brace after its signature, whatever the
+      // signature holds; a declaration without a body has none.
+      {"fn f<const N: usize>(a: [u8; { N }]) -> impl Fn() -> u8 where [u8; { N }]: Sized { mod a; }\n"
+       "trait T { fn g(); }\nmod b { mod c; }\nstruct S { f: fn(u8) -> u8 }\nimpl S { mod d; }",
+       {"mod a in a block", "mod c in b", "mod d"}},
       // Neither a module's file nor a module: `mod` in other places.
       {"macro_rules! m { () => { mod x; }; }\nstruct mod_ { a: u8 }", {}},
   };
