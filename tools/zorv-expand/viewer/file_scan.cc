@@ -8,18 +8,6 @@
 namespace zorv::viewer {
 namespace {
 
-bool is_definition_keyword(const Token& token) {
-  return token.is_ident("struct") || token.is_ident("enum") || token.is_ident("union");
-}
-
-// The first token after a visibility at `at`, or `at` when there is none.
-std::size_t after_visibility(const TokenStream& tokens, std::size_t at) {
-  if (at >= tokens.size() || !tokens[at].is_ident("pub")) return at;
-  ++at;
-  if (at < tokens.size() && tokens[at].is_open(Delimiter::Parenthesis)) at = tokens[at].partner + 1;
-  return at;
-}
-
 // The `;` that ends the item from `from` on, or the end of the group it is in.
 std::size_t semicolon_after(const TokenStream& tokens, std::size_t from) {
   std::size_t at = from;
@@ -286,6 +274,17 @@ class Scanner {
 };
 
 }  // namespace
+
+bool is_definition_keyword(const Token& token) {
+  return token.is_ident("struct") || token.is_ident("enum") || token.is_ident("union");
+}
+
+std::size_t after_visibility(const TokenStream& tokens, std::size_t at) {
+  if (at >= tokens.size() || !tokens[at].is_ident("pub")) return at;
+  ++at;
+  if (at < tokens.size() && tokens[at].is_open(Delimiter::Parenthesis)) at = tokens[at].partner + 1;
+  return at;
+}
 
 std::optional<Derive> derive_named(std::string_view name) {
   for (std::uint32_t number = 0; number < derive_count(); ++number) {
