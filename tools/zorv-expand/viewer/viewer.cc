@@ -35,7 +35,7 @@ constexpr std::size_t kProgressFrom = 100;
 
 constexpr std::string_view kOptionsHelp = R"(
 Options:
-  --cfg SPEC      take the cfg option SPEC to hold: `name` or `key="value"`
+  --cfg OPTION    take the cfg OPTION to hold: `name` or `key="value"`
   --features F    take the features F to hold, separated by commas or spaces
   --all-cfgs      show every configuration at once: every item, variant and
                   field whatever its cfg, with every cfg_attr applied
