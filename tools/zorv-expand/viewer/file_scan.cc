@@ -125,7 +125,7 @@ class Scanner {
   // Reads the attributes at `at` and returns where the scan goes on: past
   // the item they stand on when a `cfg` leaves it out, else at the item.
   std::size_t attributes(std::size_t at) {
-    OuterAttributes attributes = read_outer_attributes(tokens_, at, configuration_);
+    OuterAttributes attributes = read_outer_attributes(tokens_, at, configuration_, in_macro_definition());
     for (const CfgError& error : attributes.errors) {
       result_.findings.push_back(Finding{error.token, "error", error.message});
     }

@@ -240,6 +240,7 @@ TEST(FileScan, PassesOverWhatCfgLeavesOut) {
        {"2:17 error: `cfg` takes one predicate; combine several with `all(...)` or `any(...)`"}},
       // Inside a macro's definition, predicates are the macro's uses'.
       {"macro_rules! m { ($c:meta) => { #[cfg($c)] #[derive(Zero)] struct A(f64); mod x; }; }", {"A: Zero"}},
+      {"macro_rules! m { () => { #[cfg(foo(x))] #[cfg(windows)] #[derive(Zero)] struct A(f64); }; }", {"A: Zero"}},
   };
   check_scans(cases, std::size(cases));
 }
