@@ -211,6 +211,7 @@ class Scanner {
     const std::size_t body = at + 2;
     if (body >= tokens_.size() || in_macro_definition()) return;
     std::string name(unraw(tokens_[at + 1].text));
+    imports_.add_module(name, scope());
     std::optional<std::string> path = path_attribute(at);
     if (tokens_[body].is_open(Delimiter::Brace)) {
       groups_[body] = RegisteredGroup{GroupRole::Module, InlineModule{std::move(name), std::move(path)}};

@@ -199,6 +199,12 @@ TEST(FileScan, ResolvesDerivesThroughImports) {
       {"use zorv_derive as zd;\n#[derive(zd::Nothing, zd::a::Zero)] struct A(f64);",
        {"2:10 note: zorv-derive has no derive `Nothing`, so `zd::Nothing` is not expanded",
         "2:23 note: zorv-derive has no derive `a::Zero`, so `zd::a::Zero` is not expanded"}},
+      // A path through the crate's own modules may be a re-export.
+      {"mod derives { pub use zorv_derive::Zero; }\nmod elsewhere;\n"
+       "#[derive(derives::Zero, elsewhere::One, crate::x::Float, self::y::Zorv, super::Signed)] struct A(f64);",
+       {"A: Zero One Float Zorv Signed", "mod elsewhere"}},
+      {"mod m { mod inner {} }\n#[derive(inner::Zero)] struct A(f64);",
+       {"2:10 note: `inner::Zero` is not zorv-derive's `Zero`, so it is not expanded"}},
       // Names that are not ours and look like none of ours.
       {"use zorv_derive::Zero as Nothing;\n#[derive(Something, other::Thing)] struct A(f64);", {}},
       // Scopes: a module's imports are its own; a block sees its module's.
