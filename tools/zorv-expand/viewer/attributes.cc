@@ -150,10 +150,12 @@ std::size_t list_element_end(const TokenStream& tokens, std::size_t from, std::s
   return at;
 }
 
-OuterAttributes read_outer_attributes(const TokenStream& tokens, std::size_t at, Configuration& configuration) {
+OuterAttributes read_outer_attributes(const TokenStream& tokens, std::size_t at, Configuration& configuration,
+                                      bool in_template) {
   OuterAttributes result;
   result.first = at;
   result.end = at;
+  result.templated = in_template;
   while (is_outer_attribute_at(tokens, result.end)) {
     const std::size_t close = tokens[result.end + 1].partner;
     for (std::size_t k = result.end + 2; k < close && !result.templated; ++k) {

@@ -59,9 +59,9 @@ struct OuterAttributes {
   std::vector<CfgCheck> checks;
   /// Malformed predicates and attributes, in source order.
   std::vector<CfgError> errors;
-  /// Whether the attributes hold a `$`: they are then part of a macro's
-  /// template, whose predicates only its uses fill in, and none is
-  /// evaluated. Every condition counts as holding.
+  /// Whether the attributes are part of a macro's template, in its
+  /// definition or holding a `$`: their predicates are the macro's uses', and
+  /// none is evaluated. Every condition counts as holding.
   bool templated = false;
 
   /// Whether the thing they stand on is there: every `cfg` that applies
@@ -73,8 +73,10 @@ struct OuterAttributes {
 bool is_outer_attribute_at(const TokenStream& tokens, std::size_t at);
 
 /// Reads the outer attributes that start at `at`, up to the first token
-/// that is none, evaluating their predicates in `configuration`.
-OuterAttributes read_outer_attributes(const TokenStream& tokens, std::size_t at, Configuration& configuration);
+/// that is none, evaluating their predicates in `configuration`; or, when
+/// they are `in_template`, in a macro's definition, none.
+OuterAttributes read_outer_attributes(const TokenStream& tokens, std::size_t at, Configuration& configuration,
+                                      bool in_template = false);
 
 /// The name of an attribute that is one identifier followed by nothing, by
 /// `(...)` or by `= ...`: `derive`, `cfg`, `path`; empty for any other.

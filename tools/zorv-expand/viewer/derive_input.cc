@@ -9,10 +9,6 @@
 namespace zorv::viewer {
 namespace {
 
-bool is_keyword_of_definition(const Token& token) {
-  return token.is_ident("struct") || token.is_ident("enum") || token.is_ident("union");
-}
-
 bool closes_angle(const TokenStream& tokens, std::size_t at) {
   const bool after_arrow = at > 0 && tokens[at - 1].is_punct('-') && tokens[at - 1].spacing == Spacing::Joint;
   return tokens[at].is_punct('>') && !after_arrow;
@@ -56,13 +52,6 @@ std::size_t body_brace(const TokenStream& tokens, std::size_t from, std::size_t 
   return end;
 }
 
-std::size_t skip_visibility(const TokenStream& tokens, std::size_t at, std::size_t end) {
-  if (at >= end || !tokens[at].is_ident("pub")) return at;
-  ++at;
-  if (at < end && tokens[at].is_open(Delimiter::Parenthesis)) at = tokens[at].partner + 1;
-  return at;
-}
-
 enum class ElementKind { TupleField, NamedField, Variant, GenericParameter };
 
 class InputBuilder {
@@ -86,8 +75,8 @@ class InputBuilder {
     emit_attributes(attributes, false);
     const std::size_t end = type_.last + 1;
     std::size_t at = attributes.end;
-    const std::size_t keyword = skip_visibility(file_, at, end);
-    if (keyword + 1 < end && is_keyword_of_definition(file_[keyword]) && file_[keyword + 1].kind == TokenKind::Ident) {
+    const std::size_t keyword = after_visibility(file_, at);
+    if (keyword + 1 < end && is_definition_keyword(file_[keyword]) && file_[keyword + 1].kind == TokenKind::Ident) {
       const std::string name(as_view(file_[keyword + 1].text));
       copy(at, keyword + 2);
       at = keyword + 2;
@@ -146,7 +135,7 @@ class InputBuilder {
   // `at`, the `index`th of its list.
   std::string subject(ElementKind kind, std::size_t at, std::size_t end, std::size_t index,
                       const std::string& owner) const {
-    const std::size_t name = skip_visibility(file_, at, end);
+    const std::size_t name = after_visibility(file_, at);
     const bool named = name < end && file_[name].kind == TokenKind::Ident;
     switch (kind) {
       case ElementKind::TupleField: return owner + "." + std::to_string(index);
@@ -185,7 +174,7 @@ class InputBuilder {
     emit(open);
     std::size_t index = 0;
     for (std::size_t at = open + 1; at < close; ++index) {
-      const OuterAttributes attributes = read_outer_attributes(file_, at, configuration_);
+      const OuterAttributes attributes = read_outer_attributes(file_, at, configuration_, type_.attributes.templated);
       const std::size_t body = attributes.end;
       const std::size_t end = kind == ElementKind::Variant ? list_element_end(file_, body, close)
                                                            : typed_element_end(file_, body, close, false);
@@ -206,7 +195,7 @@ class InputBuilder {
   }
 
   void variant(std::size_t at, std::size_t end, const std::string& name) {
-    const std::size_t fields = skip_visibility(file_, at, end) + 1;
+    const std::size_t fields = after_visibility(file_, at) + 1;
     if (fields < end && (file_[fields].is_open(Delimiter::Parenthesis) || file_[fields].is_open(Delimiter::Brace))) {
       copy(at, fields);
       at = elements(fields, file_[fields].is_open(Delimiter::Brace) ? ElementKind::NamedField : ElementKind::TupleField,
@@ -221,7 +210,7 @@ class InputBuilder {
     emit(open);
     std::size_t at = open + 1;
     while (at < end && !closes_angle(file_, at)) {
-      const OuterAttributes attributes = read_outer_attributes(file_, at, configuration_);
+      const OuterAttributes attributes = read_outer_attributes(file_, at, configuration_, type_.attributes.templated);
       const std::size_t body = attributes.end;
       const std::size_t element_end = typed_element_end(file_, body, end, true);
       const bool comma = element_end < end && file_[element_end].is_punct(',');

@@ -10,18 +10,6 @@
 namespace zorv::viewer {
 namespace {
 
-bool is_definition_keyword(const Token& token) {
-  return token.is_ident("struct") || token.is_ident("enum") || token.is_ident("union");
-}
-
-// The first token after a visibility at `at`, or `at` when there is none.
-std::size_t after_visibility(const TokenStream& tokens, std::size_t at) {
-  if (at >= tokens.size() || !tokens[at].is_ident("pub")) return at;
-  ++at;
-  if (at < tokens.size() && tokens[at].is_open(Delimiter::Parenthesis)) at = tokens[at].partner + 1;
-  return at;
-}
-
 // The `;` that ends the item from `from` on, or the end of the group it is in.
 std::size_t semicolon_after(const TokenStream& tokens, std::size_t from) {
   std::size_t at = from;
@@ -72,15 +60,16 @@ class Scanner {
       const Token& token = tokens_[at];
       if (token.kind == TokenKind::Close) {
         if (open_.back().close == at) open_.pop_back();
+        --depth_;
         ++at;
       } else if (is_outer_attribute_at(tokens_, at)) {
         at = attributes(at);
-      } else if (token.is_open(Delimiter::Brace)) {
-        open_brace(at);
+      } else if (token.kind == TokenKind::Open) {
+        if (token.delimiter == Delimiter::Brace) open_brace(at);
+        ++depth_;
         ++at;
       } else {
-        item(at);
-        ++at;
+        at = item(at);
       }
     }
     resolve();
@@ -123,6 +112,9 @@ class Scanner {
     if (registered != groups_.end()) {
       group.role = registered->second.role;
       group.module = registered->second.module;
+    } else if (function_depth_ == depth_) {
+      group.role = GroupRole::FunctionBody;
+      function_depth_.reset();
     }
     scopes_.push_back(Scope{scope(), group.role == GroupRole::Module});
     open_.push_back(std::move(group));
@@ -136,7 +128,7 @@ class Scanner {
   // Reads the attributes at `at` and returns where the scan goes on: past
   // the item they stand on when a `cfg` leaves it out, else at the item.
   std::size_t attributes(std::size_t at) {
-    OuterAttributes attributes = read_outer_attributes(tokens_, at, configuration_);
+    OuterAttributes attributes = read_outer_attributes(tokens_, at, configuration_, in_macro_definition());
     for (const CfgError& error : attributes.errors) {
       result_.findings.push_back(Finding{error.token, "error", error.message});
     }
@@ -186,22 +178,26 @@ class Scanner {
     return std::nullopt;
   }
 
-  void item(std::size_t at) {
+  // Looks at the token at `at`, which no attribute starts, and returns
+  // where the scan goes on.
+  std::size_t item(std::size_t at) {
     const Token& token = tokens_[at];
-    if (token.kind != TokenKind::Ident) return;
+    if (token.is_punct(';') && function_depth_ == depth_) function_depth_.reset();
+    if (token.kind != TokenKind::Ident) return at + 1;
     const std::size_t next = at + 1;
     if (token.text == "mod" && next + 1 < tokens_.size() && tokens_[next].kind == TokenKind::Ident) {
       module(at);
-    } else if (token.text == "fn") {
-      const std::size_t end = item_end(tokens_, at);
-      if (end < tokens_.size() && tokens_[end].is_close(Delimiter::Brace)) {
-        groups_[tokens_[end].partner] = RegisteredGroup{GroupRole::FunctionBody, std::nullopt};
-      }
+    } else if (token.text == "fn" && next < tokens_.size() && tokens_[next].kind == TokenKind::Ident) {
+      // The next brace at this depth is its body, unless a `;` ends a
+      // declaration without one first.
+      function_depth_ = depth_;
     } else if (token.text == "macro_rules" && next + 2 < tokens_.size() && tokens_[next].is_punct('!') &&
                tokens_[next + 1].kind == TokenKind::Ident && tokens_[next + 2].is_open(Delimiter::Brace)) {
       groups_[next + 2] = RegisteredGroup{GroupRole::MacroDefinition, std::nullopt};
     } else if (token.text == "use") {
-      imports_.add_use(next, semicolon_after(tokens_, next), scope());
+      const std::size_t end = semicolon_after(tokens_, next);
+      imports_.add_use(next, end, scope());
+      return end;
     } else if (token.text == "extern" && next + 1 < tokens_.size() && tokens_[next].is_ident("crate") &&
                tokens_[next + 1].kind == TokenKind::Ident) {
       const std::string name(unraw(as_view(tokens_[next + 1].text)));
@@ -211,12 +207,14 @@ class Scanner {
       }
       imports_.add_extern_crate(next, name, std::move(alias), scope());
     }
+    return at + 1;
   }
 
   void module(std::size_t at) {
     const std::size_t body = at + 2;
     if (body >= tokens_.size() || in_macro_definition()) return;
     std::string name(unraw(as_view(tokens_[at + 1].text)));
+    imports_.add_module(name, scope());
     std::optional<std::string> path = path_attribute(at);
     if (tokens_[body].is_open(Delimiter::Brace)) {
       groups_[body] = RegisteredGroup{GroupRole::Module, InlineModule{std::move(name), std::move(path)}};
@@ -273,10 +271,25 @@ class Scanner {
   std::map<std::size_t, RegisteredGroup> groups_;
   std::vector<Candidate> candidates_;
   std::optional<OuterAttributes> last_attributes_;
+  /// The number of groups open, of any delimiter, where the scan is.
+  std::size_t depth_ = 0;
+  /// The depth of a `fn` whose body is still to come.
+  std::optional<std::size_t> function_depth_;
   std::size_t last_attributes_keyword_ = 0;
 };
 
 }  // namespace
+
+bool is_definition_keyword(const Token& token) {
+  return token.is_ident("struct") || token.is_ident("enum") || token.is_ident("union");
+}
+
+std::size_t after_visibility(const TokenStream& tokens, std::size_t at) {
+  if (at >= tokens.size() || !tokens[at].is_ident("pub")) return at;
+  ++at;
+  if (at < tokens.size() && tokens[at].is_open(Delimiter::Parenthesis)) at = tokens[at].partner + 1;
+  return at;
+}
 
 std::optional<Derive> derive_named(std::string_view name) {
   for (std::uint32_t number = 0; number < derive_count(); ++number) {

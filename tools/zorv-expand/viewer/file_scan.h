@@ -100,6 +100,13 @@ FileScan scan_file(const TokenStream& file, Configuration& configuration, const 
 /// The derive that `name` spells, if any.
 std::optional<Derive> derive_named(std::string_view name);
 
+/// Whether the token is `struct`, `enum` or `union`.
+bool is_definition_keyword(const Token& token);
+
+/// The first token after a visibility (`pub`, `pub(crate)`) at `at`, or
+/// `at` when there is none.
+std::size_t after_visibility(const TokenStream& tokens, std::size_t at);
+
 /// The last token of the item that starts at `start`: the closing brace of
 /// its body, or the `;` that ends it. When neither comes before the
 /// enclosing group ends, the item runs up to there.

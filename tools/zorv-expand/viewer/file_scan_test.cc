@@ -202,6 +202,12 @@ TEST(FileScan, ResolvesDerivesThroughImports) {
       {"use zorv_derive as zd;\n#[derive(zd::Nothing, zd::a::Zero)] struct A(f64);",
        {"2:10 note: zorv-derive has no derive `Nothing`, so `zd::Nothing` is not expanded",
         "2:23 note: zorv-derive has no derive `a::Zero`, so `zd::a::Zero` is not expanded"}},
+      // A path through the crate's own modules may be a re-export.
+      {"mod derives { pub use zorv_derive::Zero; }\nmod elsewhere;\n"
+       "#[derive(derives::Zero, elsewhere::One, crate::x::Float, self::y::Zorv, super::Signed)] struct A(f64);",
+       {"A: Zero One Float Zorv Signed", "mod elsewhere"}},
+      {"mod m { mod inner {} }\n#[derive(inner::Zero)] struct A(f64);",
+       {"2:10 note: `inner::Zero` is not zorv-derive's `Zero`, so it is not expanded"}},
       // Names that are not ours and look like none of ours.
       {"use zorv_derive::Zero as Nothing;\n#[derive(Something, other::Thing)] struct A(f64);", {}},
       // Scopes: a module's imports are its own; a block sees its module's.
@@ -243,6 +249,7 @@ TEST(FileScan, PassesOverWhatCfgLeavesOut) {
        {"2:17 error: `cfg` takes one predicate; combine several with `all(...)` or `any(...)`"}},
       // Inside a macro's definition, predicates are the macro's uses'.
       {"macro_rules! m { ($c:meta) => { #[cfg($c)] #[derive(Zero)] struct A(f64); mod x; }; }", {"A: Zero"}},
+      {"macro_rules! m { () => { #[cfg(foo(x))] #[cfg(windows)] #[derive(Zero)] struct A(f64); }; }", {"A: Zero"}},
   };
   check_scans(cases, std::size(cases));
 }
@@ -259,6 +266,11 @@ TEST(FileScan, FindsTheModulesThatHaveFilesOfTheirOwn) {
        {"mod a in outer, inner at dir", "mod b in outer", "mod c"}},
       {"fn f() {\n    mod a;\n    #[path = \"b.rs\"] mod b;\n    mod inline { mod c; }\n}\nmod d;",
        {"mod a in a block", "mod b at b.rs in a block", "mod c in inline in a block", "mod d"}},
+      // A function's body is the brace after its signature, whatever the
+      // signature holds; a declaration without a body has none.
+      {"fn f<const N: usize>(a: [u8; { N }]) -> impl Fn() -> u8 where [u8; { N }]: Sized { mod a; }\n"
+       "trait T { fn g(); }\nmod b { mod c; }\nstruct S { f: fn(u8) -> u8 }\nimpl S { mod d; }",
+       {"mod a in a block", "mod c in b", "mod d"}},
       // Neither a module's file nor a module: `mod` in other places.
       {"macro_rules! m { () => { mod x; }; }\nstruct mod_ { a: u8 }", {}},
   };

@@ -96,6 +96,16 @@ void Imports::add_extern_crate(std::size_t token, std::string name, std::string 
   bindings_.emplace(std::make_pair(scope, std::move(alias)), Binding{{std::move(name)}, true, scope, token});
 }
 
+void Imports::add_module(std::string name, std::size_t scope) { modules_.emplace(scope, std::move(name)); }
+
+bool Imports::declares_module(const std::string& name, std::size_t scope, const std::vector<Scope>& scopes) const {
+  for (std::optional<std::size_t> at = scope; at; at = scopes[*at].parent) {
+    if (modules_.count(std::make_pair(*at, name)) > 0) return true;
+    if (scopes[*at].module) return false;
+  }
+  return false;
+}
+
 bool Imports::has_no_derives(const Binding& binding) const {
   return !binding.path.empty() && contains(crates_.without_derives, binding.path[0]);
 }
@@ -140,14 +150,17 @@ std::optional<Resolution> Imports::resolve(std::size_t first, std::size_t end, s
     const auto relative = std::find_if(path.begin(), path.end(), [](const std::string& segment) {
       return segment != "crate" && segment != "self" && segment != "super";
     });
+    const bool from_this_crate = relative != path.begin();
     path.erase(path.begin(), relative);
     if (path.empty()) return resolution;
     const Binding* binding = lookup(path[0], path.size() == 1, scope, scopes);
     // `use zorv_derive;` binds the crate's name to the crate itself.
     const bool names_itself = binding != nullptr && binding->path.size() == 1 && binding->path[0] == path[0];
     if (binding == nullptr || names_itself) {
-      if (path.size() == 1 && binding == nullptr) {
-        const std::optional<Derive> derive = derive_named(path[0]);
+      // A bare name, or a path through this crate's modules, which may
+      // re-export a derive: ours when it spells one.
+      if (binding == nullptr && (path.size() == 1 || from_this_crate || declares_module(path[0], scope, scopes))) {
+        const std::optional<Derive> derive = derive_named(path.back());
         if (derive) resolution = Resolution{Resolution::Kind::Ours, *derive, {}, std::nullopt};
         return resolution;
       }

@@ -7,13 +7,16 @@
 // around the place that uses it, from the innermost, up to and including
 // the first module's; a bare name that no import binds is taken for ours
 // when it spells one of the derives, as a glob import or `#[macro_use]`
-// brings them in. `crate::`, `self::` and `super::` are looked up from the
+// brings them in, and so is a path through the crate's own modules
+// (`units::Zero`, `crate::derives::Zero`), which may re-export one. The
+// rest of `crate::`, `self::` and `super::` paths is looked up from the
 // place itself, which is right for a file whose imports are at its top.
 #pragma once
 
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,6 +65,8 @@ class Imports {
   void add_use(std::size_t first, std::size_t end, std::size_t scope);
   /// Adds `extern crate name as alias;`, whose `crate` is at `token`.
   void add_extern_crate(std::size_t token, std::string name, std::string alias, std::size_t scope);
+  /// Adds a module that `scope` declares, inline or in a file of its own.
+  void add_module(std::string name, std::size_t scope);
 
   /// What the path of tokens `first` up to `end` names at a place in
   /// `scope`: identifiers and `::`, or nothing when it is no path.
@@ -81,8 +86,12 @@ class Imports {
   /// derive's own rather than the start of a path.
   const Binding* lookup(std::string_view name, bool last, std::size_t scope, const std::vector<Scope>& scopes) const;
 
+  /// Whether a module of that name is declared in the scopes around `scope`.
+  bool declares_module(const std::string& name, std::size_t scope, const std::vector<Scope>& scopes) const;
+
   const TokenStream& tokens_;
   CrateNames crates_;
+  std::set<std::pair<std::size_t, std::string>> modules_;
   /// By scope and name.
   std::multimap<std::pair<std::size_t, std::string>, Binding> bindings_;
 };

@@ -39,7 +39,7 @@ constexpr std::size_t kProgressFrom = 100;
 
 constexpr std::string_view kOptionsHelp = R"(
 Options:
-  --cfg SPEC      take the cfg option SPEC to hold: `name` or `key="value"`
+  --cfg OPTION    take the cfg OPTION to hold: `name` or `key="value"`
   --features F    take the features F to hold, separated by commas or spaces
   --all-cfgs      show every configuration at once: every item, variant and
                   field whatever its cfg, with every cfg_attr applied
@@ -94,7 +94,12 @@ std::string wrapped(std::string_view paragraph) {
   std::string out;
   std::size_t line_start = 0;
   while (!paragraph.empty()) {
-    const std::string_view word = paragraph.substr(0, paragraph.find(' '));
+    // Code in backquotes stays on one line.
+    std::size_t end = 0;
+    for (bool quoted = false; end < paragraph.size() && (quoted || paragraph[end] != ' '); ++end) {
+      if (paragraph[end] == '`') quoted = !quoted;
+    }
+    const std::string_view word = paragraph.substr(0, end);
     paragraph.remove_prefix(word.size() < paragraph.size() ? word.size() + 1 : word.size());
     if (out.size() > line_start) {
       if (out.size() - line_start + 1 + word.size() > kHelpWidth) {
@@ -853,8 +858,7 @@ class Session {
     }
     Configuration configuration = configuration_for(root.features);
     std::vector<PendingModule> pending;
-    pending.push_back(
-        PendingModule{root.file, read.text, ModuleDirectory::of_file(root.file), root.crate_name, {}});
+    pending.push_back(PendingModule{root.file, read.text, ModuleDirectory::of_file(root.file), root.crate_name, {}});
     while (!pending.empty()) {
       PendingModule module = std::move(pending.back());
       pending.pop_back();

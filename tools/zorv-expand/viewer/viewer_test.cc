@@ -927,6 +927,41 @@ TEST(Viewer, DumpsTokensOfOneLongLineInTheTimeOfManyLines) {
       << "one line: " << one_line << " ticks, many lines: " << many_lines << " ticks";
 }
 
+// CPU time of viewing a file of `copies` copies of items that every part of
+// the scan reads: imports, attributes under cfg, functions with module
+// declarations, and one struct with a field of a function type per copy.
+std::clock_t best_scan_time(std::size_t copies) {
+  std::string items;
+  std::string fields;
+  for (std::size_t k = 0; k < copies; ++k) {
+    const std::string n = std::to_string(k);
+    items += "use a::{b as c" + n + ", d::*};\n#[cfg(unix)] #[cfg_attr(unix, derive(Debug))] struct S" + n +
+             " { #[cfg(windows)] a: u8 }\nfn f" + n + "<T: Into<u8>>(t: [u8; { 1 }]) { mod m" + n +
+             "; }\n#[cfg(windows)] mod w" + n + ";\n";
+    fields += "f" + n + ": fn(u8) -> u8, ";
+  }
+  const std::string source = items + "#[derive(Debug)] struct F { " + fields + "}\n";
+  std::clock_t best = 0;
+  for (int round = 0; round < 3; ++round) {
+    FakeHost host({{"in.rs", file(source)}}, RustfmtResult{RustfmtStatus::Missing, {}});
+    const std::clock_t start = std::clock();
+    const Outcome outcome = run({"in.rs"}, host);
+    const std::clock_t spent = std::clock() - start;
+    EXPECT_EQ(outcome.status, kSucceeded) << outcome.err;
+    if (round == 0 || spent < best) best = spent;
+  }
+  return best;
+}
+
+// Four times the input takes about four times the time; a scan that looked
+// ahead from each item to the end of its group would take sixteen.
+TEST(Viewer, ScansFilesInTimeLinearInTheirLength) {
+  constexpr std::size_t kCopies = 2000;
+  const std::clock_t small = best_scan_time(kCopies);
+  const std::clock_t large = best_scan_time(4 * kCopies);
+  EXPECT_LE(large, 8 * small + CLOCKS_PER_SEC / 100) << "large: " << large << " ticks, small: " << small << " ticks";
+}
+
 TEST(Viewer, PrintsItsUsageOnHelp) {
   for (const std::string_view option : {"-h", "--help"}) {
     FakeHost host({}, RustfmtResult{});
