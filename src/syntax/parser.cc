@@ -120,6 +120,14 @@ class Cursor {
   /// each hold a copy.
   std::uint32_t advance();
 
+  /// Consumes every token before `index`, which lies at this level, and the
+  /// invisible markers from it on.
+  void skip_to(std::uint32_t index) {
+    position_ = index;
+    next_ = index;
+    skip_invisible_markers();
+  }
+
   /// A cursor over the contents of the group that `peek()` opens.
   Cursor contents() const { return Cursor(input_, next_ + 1, input_[next_].partner); }
 
@@ -179,129 +187,411 @@ bool AngleNesting::step(const Token& token, std::uint32_t index) {
   return true;
 }
 
-// Tracks generic argument levels in an expression, where `<` and `>` are
-// mostly comparison and shift operators. Only the commas outside every level
-// end the expression, so a level opens only where a `<` cannot be an
-// operator: inside another level, at the start of the expression or after
-// punctuation and operator keywords (a qualified path `<T as Tr>::X`, a
-// turbofish `f::<A, B>`), and after an identifier of the type that follows
-// `as` (`x as Foo<A, B>`, `x as *const Foo<A, B>`). A `<` right after a level
-// closes is a comparison: generic arguments never follow generic arguments.
-class ExpressionNesting {
- public:
-  void step(const Token& token, std::uint32_t index) {
-    const bool was_depth_zero = depth_ == 0;
-    bool half_shift = false;
-    bool closes_level = false;
-    if (token.is_punct('<')) {
-      if (depth_ > 0 || opens_generic_arguments()) {
-        if (depth_ == 0) outermost_open_ = index;
-        ++depth_;
-      } else {
-        // A joint `<` operator and the `<` after it form `<<`.
-        half_shift = !after_half_shift_ && token.spacing == Spacing::Joint;
-      }
-    } else if (token.is_punct('>') && depth_ > 0 && !after_joint_minus_) {
-      --depth_;
-      closes_level = depth_ == 0;
-    }
-    if (was_depth_zero && depth_ == 0) cast_type_ = next_cast_type_state(token);
-    after_joint_minus_ = token.is_punct('-') && token.spacing == Spacing::Joint;
-    after_half_shift_ = half_shift;
-    after_closed_level_ = closes_level;
-    previous_ = &token;
+// Whether the token at `index` is the punct `c` joint with the next token,
+// as the first characters of an operator are: `<<`, `||`, `::`, `->`.
+bool is_joint_punct_at(TokenSlice input, std::uint32_t index, char c) {
+  return index < input.size() && input[index].is_punct(c) && input[index].spacing == Spacing::Joint;
+}
+
+// Whether the tokens at `index` begin an operator of the characters `first`
+// and `second`.
+bool begins_operator(TokenSlice input, std::uint32_t index, char first, char second) {
+  return is_joint_punct_at(input, index, first) && index + 1 < input.size() && input[index + 1].is_punct(second);
+}
+
+// Whether the punct at `index` follows a joint `c`, as the `>` of `->` and
+// the `=` of `..=` do.
+bool follows_joint_punct(TokenSlice input, std::uint32_t index, char c) {
+  return index > 0 && is_joint_punct_at(input, index - 1, c);
+}
+
+// Whether the `<` at `index` begins `<=` or `<<=`, which the compiler reads
+// as one operator wherever it stands, so that it never opens generic
+// arguments.
+bool begins_less_equal_operator(TokenSlice input, std::uint32_t index) {
+  return begins_operator(input, index, '<', '=') ||
+         (begins_operator(input, index, '<', '<') && begins_operator(input, index + 1, '<', '='));
+}
+
+// Words after which an operand begins, so that a `<` there opens a
+// qualified path and a `|` a closure: keywords of every edition that an
+// expression, a pattern or a block follows. Words that only later editions
+// reserve (`async`, `await`, `dyn`, `try`) are names in older crates, where
+// `<` after them compares; `async` begins an operand only before the `|` or
+// `move` of an async closure.
+bool is_operand_keyword(std::string_view word) {
+  static constexpr std::string_view kWords[] = {
+      "box", "break", "become", "const", "continue", "do",     "else",   "if",    "in",
+      "loop", "match", "move",  "mut",    "ref",   "return",   "static", "unsafe", "while", "yield",
+  };
+  for (std::string_view keyword : kWords) {
+    if (keyword == word) return true;
   }
+  return false;
+}
+
+// Words that a type may begin with and that leave a type to follow:
+// `*const T`, `&mut T`, `dyn Tr`, `impl Tr`, `unsafe extern "C" fn()`.
+bool is_type_prefix_keyword(std::string_view word) {
+  return word == "const" || word == "mut" || word == "dyn" || word == "impl" || word == "unsafe" || word == "extern";
+}
+
+// Finds where an expression ends: at the first `,` outside its groups, its
+// generic arguments and the parameters of its closures. The hard part is
+// telling which `<` opens generic arguments, and the scanner tells it as the
+// compiler's parser does, by where the `<` stands:
+// - where an operand begins, it opens a qualified path (`<T as Tr>::K`,
+//   `&mut <T>::K`, `&raw const <T>::K`);
+// - after `::`, generic arguments (`f::<A, B>()`);
+// - in a type, after a segment of a path written out in tokens: in the type
+//   after `as` (`x as Foo<A, B>`, `x as *const Foo<A, B>`), and in the types
+//   of a closure's parameters and its return type;
+// - inside generic arguments, which hold types, every `<` opens;
+// - anywhere else it is an operator: after an operand, and after a cast type
+//   that no path ends (`x as [u8; 2] < y`, `1 as _ < 2`, `x as fn() -> _ << 2`)
+//   or whose path is complete (`x as Foo<u8> < y`).
+// `<=` and `<<=` written joint are operators wherever they stand
+// (`x as isize <= 4`).
+//
+// An invisible group, which a macro fragment leaves, is one whole operand or
+// type: what follows never continues what is inside it, so `$t < 2` compares
+// and `$e << 2` shifts, and the scanner takes the group whole, as any other.
+// Only the groups of `macro_rules!` fragments reach a derive: the compiler
+// reads the invisible groups in a proc macro's output as if they were not
+// there, and hands their tokens to a derive without them.
+//
+// The scanner takes in one item of a group level at a time: a token, or a
+// whole group. It follows the places of an expression and of a type only as
+// far as finding the end needs. A closure's parameters hold patterns and
+// types, never an operator: a token there that no parameter holds (an `=`,
+// a `<` that opens nothing) tells that the `|` before them was no closure's,
+// and the scanner reports it rather than guess where the expression ends.
+class ExpressionScanner {
+ public:
+  explicit ExpressionScanner(TokenSlice input) : input_(input) {}
+
+  /// Whether a `,` here ends the expression: it stands outside every generic
+  /// argument list and closure parameter list.
+  bool comma_ends_expression() const { return depth_ == 0 && !in_parameters_; }
+  /// Takes in the item at `index`; false for a token that no closure
+  /// parameter holds, in a closure's parameters.
+  bool step(std::uint32_t index);
 
   std::uint32_t depth() const { return depth_; }
+  /// The `<` that opened the outermost level still open.
   std::uint32_t outermost_open() const { return outermost_open_; }
+  bool in_closure_parameters() const { return in_parameters_; }
+  /// The `|` that opened the closure parameters still open.
+  std::uint32_t parameters_open() const { return parameters_open_; }
 
  private:
-  // Where the tokens outside every level stand in the type after `as`.
-  enum class CastType {
-    None,      // not in a cast type
-    Start,     // where a type begins: after `as`, `&`, `*const`, `dyn`, `->`, ...
-    Lifetime,  // after the `'` of a reference's lifetime
-    Path,      // in a path: after one of its identifiers or `::`
-    Function,  // after `fn`, before its parameters
-    Params,    // after the parameters of `fn(...)` or `Fn(...)`, before `->`
-    Arrow,     // after the `-` of `->`
+  // Where the next item stands, outside generic arguments. The places of a
+  // closure's parameters and then those of a type come last, for
+  // `in_parameters` and `in_type`.
+  enum class Place : std::uint8_t {
+    // In an expression.
+    Operand,         // where an operand begins: `<` opens a qualified path, `|` a closure
+    Pattern,         // after `let` or `for`: as `Operand`, but `|` leads the pattern
+    AfterOperand,    // where an operator comes: `<` compares or shifts, `|` is an operator
+    PathSegment,     // after `::`: `<` opens generic arguments
+    Label,           // after the `'` of a label
+    ClosureBody,     // after a closure's parameters: `->` and a return type may come
+    AfterReturnType, // after a closure's return type: `+` and a bound may come
+    // In a closure's parameters.
+    ParameterStart,        // where a pattern begins: `<` opens a qualified path
+    ParameterPattern,      // in a pattern
+    ParameterPathSegment,  // after `::` in a pattern: `<` opens generic arguments
+    ParameterAttribute,    // after the `#` of an attribute
+    ParameterEnd,          // after a parameter's type: `+`, `,` or `|` comes
+    // In a type: after `as`, after the `:` of a closure parameter, after `->`.
+    TypeStart,        // where a type begins: after `as`, `&`, `*const`, `dyn`, ...
+    TypeLifetime,     // after the `'` of a lifetime
+    TypePath,         // after a segment of a path: `<`, `::` and `(` continue it
+    TypePathSegment,  // after `::`
+    TypePathEnd,      // after generic arguments or a fragment: only `::` continues the path
+    TypeFor,          // after `for`, before its `<`
+    TypeFunction,     // after `fn`, before its parameters
+    TypeParameters,   // after the parameters of `fn(...)` or `Fn(...)`: `->` may come
+    TypeMacro,        // after the `!` of a type macro, before its group
   };
 
-  // The state after `token`, which opens and closes no level. Only the
-  // shapes a type can take are followed; any other token ends the type.
-  CastType next_cast_type_state(const Token& token) const {
-    if (token.is_ident("as")) return CastType::Start;
-    switch (cast_type_) {
-      case CastType::None: break;
-      case CastType::Start:
-        if (token.is_punct('&') || token.is_punct('*')) return CastType::Start;
-        if (token.is_punct('\'')) return CastType::Lifetime;
-        if (token.is_punct(':')) return CastType::Path;
-        // The ABI string of `extern "C" fn`.
-        if (token.kind == TokenKind::Literal) return CastType::Start;
-        if (token.kind != TokenKind::Ident) break;
-        if (token.text == "fn") return CastType::Function;
-        if (token.text == "const" || token.text == "mut" || token.text == "dyn" || token.text == "impl" ||
-            token.text == "unsafe" || token.text == "extern") {
-          return CastType::Start;
-        }
-        return CastType::Path;
-      case CastType::Lifetime:
-        if (token.kind == TokenKind::Ident) return CastType::Start;
-        break;
-      case CastType::Path:
-        // More of the path, or the parameters of `Fn(...)`, and of `fn(...)`
-        // after `for<'a>`.
-        if (token.kind == TokenKind::Ident || token.is_punct(':')) return CastType::Path;
-        if (token.is_open(Delimiter::Parenthesis)) return CastType::Params;
-        break;
-      case CastType::Function:
-        if (token.is_open(Delimiter::Parenthesis)) return CastType::Params;
-        break;
-      case CastType::Params:
-        if (token.is_punct('-') && token.spacing == Spacing::Joint) return CastType::Arrow;
-        break;
-      case CastType::Arrow:
-        if (token.is_punct('>')) return CastType::Start;
-        break;
-    }
-    return CastType::None;
-  }
+  static bool in_type(Place place) { return place >= Place::TypeStart; }
+  static bool in_parameters(Place place) { return place >= Place::ParameterStart && place < Place::TypeStart; }
 
-  bool opens_generic_arguments() const {
-    if (previous_ == nullptr) return true;
-    switch (previous_->kind) {
-      case TokenKind::Punct:
-        // After the first half of `<<`, after the postfix `?`, and after a
-        // level closes, an operator comes next.
-        return !after_half_shift_ && !after_closed_level_ && !previous_->is_punct('?');
-      case TokenKind::Ident:
-        return cast_type_ == CastType::Path || cast_type_ == CastType::Start || follows_operator_keyword();
-      case TokenKind::Literal:
-      case TokenKind::Open:
-      case TokenKind::Close:
-        break;
-    }
-    return false;
-  }
+  void step_in_arguments(const Token& token, std::uint32_t index);
+  void open_arguments(std::uint32_t index, Place resume);
+  bool continues_type(const Token& token, std::uint32_t index);
+  void begin_type(Place after);
+  bool step_in_parameters(const Token& token, std::uint32_t index);
+  void step_in_expression(const Token& token, std::uint32_t index);
 
-  bool follows_operator_keyword() const {
-    static constexpr std::string_view kKeywords[] = {"if",    "match", "return", "while",
-                                                 "in",    "else",  "break",  "as"};
-    for (std::string_view keyword : kKeywords) {
-      if (previous_->text == keyword) return true;
-    }
-    return false;
-  }
-
-  const Token* previous_ = nullptr;
+  TokenSlice input_;
+  Place place_ = Place::Operand;
+  Place after_type_ = Place::AfterOperand;  // where the current type ends
+  Place resume_ = Place::AfterOperand;      // where the outermost level ends
   std::uint32_t depth_ = 0;
   std::uint32_t outermost_open_ = 0;
-  bool after_joint_minus_ = false;
-  bool after_half_shift_ = false;
-  bool after_closed_level_ = false;
-  CastType cast_type_ = CastType::None;
+  std::uint32_t pending_ = 0;  // tokens of an operator taken in with its first
+  bool in_parameters_ = false;
+  std::uint32_t parameters_open_ = 0;
 };
+
+bool ExpressionScanner::step(std::uint32_t index) {
+  if (pending_ > 0) {
+    --pending_;
+    return true;
+  }
+  const Token& token = input_[index];
+  if (depth_ > 0) {
+    step_in_arguments(token, index);
+    return true;
+  }
+  // A type ends before the first item that does not continue it, which then
+  // stands where the type ends.
+  if (in_type(place_)) {
+    if (continues_type(token, index)) return true;
+    place_ = after_type_;
+  }
+  if (in_parameters(place_)) return step_in_parameters(token, index);
+  step_in_expression(token, index);
+  return true;
+}
+
+// Inside generic arguments every `<` opens and every `>` closes, but the
+// `>` of `->`.
+void ExpressionScanner::step_in_arguments(const Token& token, std::uint32_t index) {
+  if (token.is_punct('<') && !begins_less_equal_operator(input_, index)) {
+    ++depth_;
+  } else if (token.is_punct('>') && !follows_joint_punct(input_, index, '-')) {
+    --depth_;
+    if (depth_ == 0) place_ = resume_;
+  }
+}
+
+void ExpressionScanner::open_arguments(std::uint32_t index, Place resume) {
+  outermost_open_ = index;
+  resume_ = resume;
+  depth_ = 1;
+}
+
+void ExpressionScanner::begin_type(Place after) {
+  place_ = Place::TypeStart;
+  after_type_ = after;
+}
+
+// Whether the item continues the type, of which it takes the next place.
+bool ExpressionScanner::continues_type(const Token& token, std::uint32_t index) {
+  const bool opens_arguments = token.is_punct('<') && !begins_less_equal_operator(input_, index);
+  const bool separates_path = begins_operator(input_, index, ':', ':');
+  if (separates_path && (place_ == Place::TypeStart || place_ == Place::TypePath || place_ == Place::TypePathEnd)) {
+    place_ = Place::TypePathSegment;
+    pending_ = 1;
+    return true;
+  }
+  switch (place_) {
+    case Place::TypeStart:
+      if (token.is_invisible()) {
+        place_ = Place::TypePathEnd;
+      } else if (token.is_open(Delimiter::Parenthesis) || token.is_open(Delimiter::Bracket) || token.is_punct('!') ||
+                 token.is_ident("_")) {
+        place_ = after_type_;  // a tuple, array, slice, never or inferred type is whole
+      } else if (opens_arguments) {
+        open_arguments(index, Place::TypePathEnd);  // a qualified path
+      } else if (token.is_punct('\'')) {
+        place_ = Place::TypeLifetime;
+      } else if (token.is_ident("fn")) {
+        place_ = Place::TypeFunction;
+      } else if (token.is_ident("for")) {
+        place_ = Place::TypeFor;
+      } else if (token.kind == TokenKind::Ident && !is_type_prefix_keyword(token.text)) {
+        place_ = Place::TypePath;
+      } else if (token.kind != TokenKind::Ident && !token.is_punct('&') && !token.is_punct('*') &&
+                 !token.is_punct('?') && token.kind != TokenKind::Literal) {
+        // A type begins after `&`, `*`, the prefixes, the `?` of `?Sized`
+        // and the ABI string of `extern "C" fn`; nothing else continues it.
+        return false;
+      }
+      return true;
+    case Place::TypeLifetime:
+      if (token.kind != TokenKind::Ident) return false;
+      place_ = Place::TypeStart;
+      return true;
+    case Place::TypePath:
+      if (opens_arguments) {
+        open_arguments(index, Place::TypePathEnd);
+      } else if (token.is_open(Delimiter::Parenthesis)) {
+        place_ = Place::TypeParameters;  // `Fn(A) -> B`
+      } else if (token.is_punct('!') && !begins_operator(input_, index, '!', '=')) {
+        place_ = Place::TypeMacro;
+      } else {
+        return false;
+      }
+      return true;
+    case Place::TypePathSegment:
+      if (opens_arguments) {
+        open_arguments(index, Place::TypePathEnd);
+      } else if (token.kind == TokenKind::Ident) {
+        place_ = Place::TypePath;
+      } else if (token.is_invisible()) {
+        place_ = Place::TypePathEnd;
+      } else {
+        return false;
+      }
+      return true;
+    case Place::TypeFor:
+      if (!opens_arguments) return false;
+      open_arguments(index, Place::TypeStart);
+      return true;
+    case Place::TypeFunction:
+      if (!token.is_open(Delimiter::Parenthesis)) return false;
+      place_ = Place::TypeParameters;
+      return true;
+    case Place::TypeParameters:
+      if (!begins_operator(input_, index, '-', '>')) return false;
+      place_ = Place::TypeStart;
+      pending_ = 1;
+      return true;
+    case Place::TypeMacro:
+      if (token.kind != TokenKind::Open) return false;
+      place_ = after_type_;
+      return true;
+    default:
+      return false;  // `TypePathEnd`: only `::` continues it
+  }
+}
+
+bool ExpressionScanner::step_in_parameters(const Token& token, std::uint32_t index) {
+  const bool opens_arguments = token.is_punct('<') && !begins_less_equal_operator(input_, index);
+  switch (place_) {
+    case Place::ParameterEnd:
+      if (token.is_punct('+')) {
+        begin_type(Place::ParameterEnd);  // the next bound of `impl A + B`
+        return true;
+      }
+      if (!token.is_punct(',') && !token.is_punct('|')) return false;
+      break;
+    case Place::ParameterAttribute:
+      if (!token.is_open(Delimiter::Bracket)) return false;
+      place_ = Place::ParameterStart;
+      return true;
+    case Place::ParameterStart:
+    case Place::ParameterPathSegment:
+      if (opens_arguments) {
+        open_arguments(index, Place::ParameterPattern);
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  if (token.is_punct('|')) {
+    in_parameters_ = false;
+    place_ = Place::ClosureBody;
+  } else if (token.is_punct(',')) {
+    place_ = Place::ParameterStart;
+  } else if (token.is_punct(':')) {
+    if (begins_operator(input_, index, ':', ':')) {
+      place_ = Place::ParameterPathSegment;
+      pending_ = 1;
+    } else {
+      begin_type(Place::ParameterEnd);
+    }
+  } else if (token.is_punct('#')) {
+    place_ = Place::ParameterAttribute;
+  } else if (token.is_punct('=')) {
+    // Only in `..=`.
+    if (!follows_joint_punct(input_, index, '.')) return false;
+    place_ = Place::ParameterStart;
+  } else if (token.is_punct('<')) {
+    return false;
+  } else if (token.is_punct('&') || token.is_punct('@') || token.is_punct('-') || token.is_punct('.') ||
+             token.is_ident("mut") || token.is_ident("ref") || token.is_ident("box")) {
+    place_ = Place::ParameterStart;
+  } else {
+    place_ = Place::ParameterPattern;
+  }
+  return true;
+}
+
+void ExpressionScanner::step_in_expression(const Token& token, std::uint32_t index) {
+  if (place_ == Place::Label) {
+    place_ = Place::Operand;  // the label's name; a loop or a `break`'s value may follow
+    return;
+  }
+  if (token.kind == TokenKind::Open || token.kind == TokenKind::Literal) {
+    place_ = Place::AfterOperand;
+    return;
+  }
+  if (token.kind == TokenKind::Ident) {
+    if (token.text == "as") {
+      begin_type(Place::AfterOperand);
+    } else if (token.text == "let" || token.text == "for") {
+      place_ = Place::Pattern;
+    } else if (is_operand_keyword(token.text)) {
+      place_ = Place::Operand;
+    } else if (token.text == "async" && index + 1 < input_.size() &&
+               (input_[index + 1].is_punct('|') || input_[index + 1].is_ident("move"))) {
+      place_ = Place::Operand;  // an async closure
+    } else {
+      place_ = Place::AfterOperand;
+    }
+    return;
+  }
+  const bool opens_arguments = token.is_punct('<') && !begins_less_equal_operator(input_, index);
+  if (begins_operator(input_, index, ':', ':')) {
+    place_ = Place::PathSegment;
+    pending_ = 1;
+    return;
+  }
+  if (token.is_punct('\'')) {
+    place_ = Place::Label;
+    return;
+  }
+  switch (place_) {
+    case Place::PathSegment:
+      if (opens_arguments) {
+        open_arguments(index, Place::AfterOperand);
+        return;
+      }
+      break;
+    case Place::AfterOperand:
+      // The second `<` of `<<` and the second `|` of `||` belong to the
+      // operator, and an operand comes after it.
+      if (begins_operator(input_, index, '<', '<') || begins_operator(input_, index, '|', '|')) {
+        pending_ = 1;
+      }
+      place_ = token.is_punct('?') ? Place::AfterOperand : Place::Operand;
+      return;
+    case Place::ClosureBody:
+      if (begins_operator(input_, index, '-', '>')) {
+        begin_type(Place::AfterReturnType);
+        pending_ = 1;
+        return;
+      }
+      break;
+    case Place::AfterReturnType:
+      if (token.is_punct('+')) {
+        begin_type(Place::AfterReturnType);
+        return;
+      }
+      break;
+    case Place::Pattern:
+      if (token.is_punct('|')) return;  // a pattern's leading `|`
+      break;
+    default:
+      break;
+  }
+  // Where an operand begins.
+  if (opens_arguments) {
+    open_arguments(index, Place::AfterOperand);
+  } else if (token.is_punct('|')) {
+    in_parameters_ = true;
+    parameters_open_ = index;
+    place_ = Place::ParameterStart;
+  } else {
+    place_ = token.is_punct('?') ? Place::AfterOperand : Place::Operand;
+  }
+}
 
 // Thrown by the productions and caught at the top, where it becomes the
 // result's error.
@@ -341,6 +631,7 @@ class Parser {
   Variant parse_variant(Cursor& cursor, TypeDefinition& definition) const;
   TokenRange parse_type(Cursor& cursor) const;
   TokenRange parse_expression(Cursor& cursor) const;
+  std::uint32_t find_comma_in_fragment(std::uint32_t open) const;
   std::uint32_t parse_name(Cursor& cursor, std::string_view expected) const;
   [[noreturn]] void fail_unclosed_arguments(std::uint32_t open) const;
   [[noreturn]] void fail_expected(std::string_view expected, const Cursor& cursor) const;
@@ -652,19 +943,59 @@ TokenRange Parser::parse_type(Cursor& cursor) const {
 }
 
 // The tokens of one expression, up to a `,` outside its generic arguments
-// or the end of the group, taking in surrounding invisible markers as
-// `parse_type` does.
+// and closure parameters, or the end of the group, taking in surrounding
+// invisible markers as `parse_type` does. It walks the level's tokens
+// itself, for the scanner takes an invisible group that opens in the
+// expression whole; the markers that close a group opened before the
+// expression it steps over, as the cursor does.
 TokenRange Parser::parse_expression(Cursor& cursor) const {
   const std::uint32_t first = cursor.position();
   if (cursor.at_end() || cursor.peek_punct(',')) fail_expected("an expression after `=`", cursor);
-  ExpressionNesting nesting;
-  while (!cursor.at_end()) {
-    if (nesting.depth() == 0 && cursor.peek_punct(',')) break;
-    const std::uint32_t index = cursor.advance();
-    nesting.step(input_[index], index);
+  ExpressionScanner scanner(input_);
+  std::uint32_t index = first;
+  while (index < cursor.end()) {
+    const Token& token = input_[index];
+    if (token.kind == TokenKind::Close) {
+      ++index;
+      continue;
+    }
+    if (token.is_punct(',') && scanner.comma_ends_expression()) break;
+    if (token.is_invisible()) {
+      const std::uint32_t comma = find_comma_in_fragment(index);
+      if (comma != 0) fail("expected one expression or type in the invisible group, found `,`", comma, comma);
+    }
+    if (!scanner.step(index)) {
+      fail(build_message({"unexpected ", describe(input_, index), " in the parameters of a closure"}), index, index);
+    }
+    index = (token.kind == TokenKind::Open ? token.partner : index) + 1;
   }
-  if (nesting.depth() > 0) fail_unclosed_arguments(nesting.outermost_open());
+  if (scanner.depth() > 0) fail_unclosed_arguments(scanner.outermost_open());
+  if (scanner.in_closure_parameters()) {
+    fail("expected `|` to close the parameters of the closure", scanner.parameters_open(), scanner.parameters_open());
+  }
+  cursor.skip_to(index);
   return TokenRange{first, cursor.next_index()};
+}
+
+// The first `,` in the invisible group that opens at `open` that stands
+// outside the `<...>` of generic arguments, at the group's level or in the
+// invisible groups inside it; 0 when there is none. No macro fragment holds
+// one, for its commas stand in groups, generic arguments or a closure's
+// parameters: a group that does is no fragment, and the scanner cannot take
+// it whole without losing what follows the comma.
+std::uint32_t Parser::find_comma_in_fragment(std::uint32_t open) const {
+  AngleNesting nesting;
+  for (std::uint32_t index = open + 1; index < input_[open].partner; ++index) {
+    const Token& token = input_[index];
+    if (token.kind == TokenKind::Open && token.delimiter != Delimiter::None) {
+      index = token.partner;
+    } else if (token.is_punct(',') && nesting.depth() == 0) {
+      return index;
+    } else {
+      nesting.step(token, index);
+    }
+  }
+  return 0;
 }
 
 // The name of a type, field or variant: any identifier but a reserved word.

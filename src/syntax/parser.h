@@ -2,9 +2,12 @@
 //
 // It accepts every struct, enum and union that the host accepts, looking
 // through the invisible groups that declarative macros wrap their fragments
-// in. It never recurses: a group is skipped through its partner index, and
-// generic argument lists are tracked with a depth counter, so any nesting
-// depth parses in linear time with bounded stack.
+// in; in a discriminant, such a group is one whole operand or type, as it is
+// to the host. A discriminant ends where the host's parser ends it, or the
+// parser fails: it never guesses where an enum's variants begin. It never
+// recurses: a group is skipped through its partner index, and generic
+// argument lists are tracked with a depth counter, so any nesting depth
+// parses in linear time with bounded stack.
 #pragma once
 
 #include <string>
