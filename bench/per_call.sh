@@ -96,8 +96,8 @@ instructions() {
 
 report=$work/report.txt
 {
-  echo "Instructions per derive call in the core of $checkout ($(git -C "$checkout" rev-parse --short HEAD))," \
-    "(count of $((2 * calls)) calls - count of $calls calls) / $calls:"
+  echo "Instructions per derive call in the core of $checkout ($(git -C "$checkout" rev-parse --short HEAD))" \
+    "by (count of $((2 * calls)) calls - count of $calls calls) / $calls:"
   echo
   echo "| derive | input | input records | output records | instructions per call |"
   echo "|---|---|---|---|---|"
