@@ -3,14 +3,15 @@
 # crate that derives on N types, against the same crate with the generated
 # code written out by hand, with a `macro_rules!` macro that generates it
 # and with the same derives written on syn; then the clean build of
-# zorv-derive itself, against that syn-based crate with its whole stack.
-# bench/README.md describes the method.
+# zorv-derive itself, or of a crate that depends on it, against that
+# syn-based crate with its whole stack. bench/README.md describes the method.
 set -euo pipefail
 
 usage() {
   cat <<'EOF'
 usage: bench/compile_time.sh [--runs R] [--sizes "N..."] [--jobs "J..."] [--no-pin] [--work DIR]
-                             [--skip-user-crates] [--skip-clean-builds] [--instructions]
+                             [--skip-user-crates] [--skip-clean-builds] [--as-dependency]
+                             [--instructions] [--checkout DIR]
 
   --runs R             timed runs of every variant (default 5, at least 5 for the figures)
   --sizes "N..."       the numbers of types (default "100 1000")
@@ -21,16 +22,23 @@ usage: bench/compile_time.sh [--runs R] [--sizes "N..."] [--jobs "J..."] [--no-p
                        (default ${TMPDIR:-/tmp}/zorv-compile-time; emptied first)
   --skip-user-crates   only time the clean builds
   --skip-clean-builds  only time the user crates
+  --as-dependency      the clean builds are of a small crate that depends on each
+                       derive crate, as a user's build compiles it, and the syn-based
+                       crate is also built with syn's default features off
   --instructions       also count instructions under valgrind's callgrind, once:
                        each user crate's `cargo check`, and each clean build with
                        -j 2 (cargo and every process it starts); slow, but the same
                        on a loaded machine as on an idle one
+  --checkout DIR       the checkout of zorv-derive to measure (default: the one this
+                       script is in); the syn-based crate and the vendored sources
+                       are still this script's, so that two checkouts are measured
+                       against the same
 
 ZORV_EXPAND names a zorv-expand program to use instead of building the one
 in tools/zorv-expand/. ZORV_VENDOR names the folder that holds the sources of
 syn 2, quote, proc-macro2 and unicode-ident for the syn-based crate (default
-../shared/vendor beside the checkout); without them, that comparison is
-skipped.
+../shared/vendor beside this script's checkout); without them, that
+comparison is skipped.
 EOF
 }
 
@@ -42,6 +50,9 @@ work="${TMPDIR:-/tmp}/zorv-compile-time"
 user_crates=1
 clean_builds=1
 instructions=0
+as_dependency=0
+bench=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$bench")
 while (($#)); do
   case $1 in
     --runs) runs=$2; shift 2 ;;
@@ -52,13 +63,14 @@ while (($#)); do
     --skip-user-crates) user_crates=0; shift ;;
     --skip-clean-builds) clean_builds=0; shift ;;
     --instructions) instructions=1; shift ;;
+    --as-dependency) as_dependency=1; shift ;;
+    --checkout) root=$(cd "$2" && pwd); shift 2 ;;
     -h | --help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
   esac
 done
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-vendor=${ZORV_VENDOR:-$root/../shared/vendor}
+vendor=${ZORV_VENDOR:-$(dirname "$bench")/../shared/vendor}
 cores=$(nproc)
 # The toolchain's own cargo and rustc, not rustup's proxies: a proxy would
 # add its start-up to every build and every compiler run, and callgrind
@@ -74,13 +86,18 @@ export CARGO_INCREMENTAL=0
 rm -rf "$work"
 mkdir -p "$work"
 
+# Copies the files of folder $1 that git tracks or would track to $2.
+copy_tracked() {
+  mkdir -p "$2"
+  (cd "$1" && git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do [[ -e $file ]] && printf '%s\0' "$file"; done |
+    tar --null -T - -cf -) | tar -C "$2" -xf -
+}
+
 # Every build is of this copy of the checkout, so that edits made to the
 # checkout while the benchmark runs do not rebuild anything in a timed run.
 snapshot=$work/zorv-derive
-mkdir -p "$snapshot"
-(cd "$root" && git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' file; do [[ -e $file ]] && printf '%s\0' "$file"; done |
-  tar --null -T - -cf -) | tar -C "$snapshot" -xf -
+copy_tracked "$root" "$snapshot"
 
 # The seconds that the command takes, as `wall processor`: the time it
 # ran, and the processor time (user and system) of it and its children,
@@ -117,7 +134,8 @@ report=$work/report.txt
 : >"$report"
 say() { printf '%s\n' "$*" | tee -a "$report"; }
 
-say "zorv-derive compile-time benchmark: $runs runs, $cores cores, $("$RUSTC" --version)"
+say "zorv-derive compile-time benchmark of $root ($(git -C "$root" rev-parse --short HEAD)):" \
+  "$runs runs, $cores cores, $("$RUSTC" --version)"
 
 # The syn-based crate, bench/syn-fixture, with its dependencies patched to
 # the sources in $vendor: the registry is out of reach.
@@ -134,7 +152,7 @@ vendor_patch() {
 fixture=""
 if [[ -n $syn_source && -n $quote_source && -n $proc_macro2_source && -n $unicode_ident_source ]]; then
   fixture=$work/syn-fixture
-  cp -r "$snapshot/bench/syn-fixture" "$fixture"
+  copy_tracked "$bench/syn-fixture" "$fixture"
   vendor_patch >>"$fixture/Cargo.toml"
 else
   say "syn-based crate: $vendor holds no sources of syn 2, quote, proc-macro2 and unicode-ident" \
@@ -214,15 +232,15 @@ fi
 # must be equal. A difference ends the benchmark, which would otherwise
 # compare crates that do different work.
 check_fixture_output() {
-  local dir=$work/output-check compared=bench/syn-fixture/compared.rs ours=0 theirs=0
+  local dir=$work/output-check compared=compared.rs ours=0 theirs=0
   mkdir -p "$dir"
   (cd "$fixture" && seconds "$cargo" build --offline --features dump --bin dump-expansions \
     --target-dir "$dir/target" >/dev/null)
   # The viewer's own warnings (a generic type, say) are not the derives'
   # output, and the fixture has no viewer to give them.
-  (cd "$snapshot" && "$zorv_expand" --tokens "$compared" >"$dir/zorv-derive.txt" 2>"$dir/viewer.err") || ours=$?
+  (cd "$fixture" && "$zorv_expand" --tokens "$compared" >"$dir/zorv-derive.txt" 2>"$dir/viewer.err") || ours=$?
   grep -v '^warning: ' "$dir/viewer.err" >"$dir/zorv-derive.err" || true
-  (cd "$snapshot" && "$dir/target/debug/dump-expansions" "$compared" >"$dir/syn-fixture.txt" \
+  (cd "$fixture" && "$dir/target/debug/dump-expansions" "$compared" >"$dir/syn-fixture.txt" \
     2>"$dir/syn-fixture.err") || theirs=$?
   if [[ ! -s $dir/zorv-derive.txt || $ours != "$theirs" ]] || ! cmp -s "$dir/zorv-derive.txt" "$dir/syn-fixture.txt" ||
     ! cmp -s "$dir/zorv-derive.err" "$dir/syn-fixture.err"; then
@@ -504,19 +522,28 @@ pinning() {
 # crate with its stack; the syn-based crate alone, in a tree where syn,
 # quote and proc-macro2 are already built (its target folder keeps them,
 # and the crate's touched source makes cargo compile the crate again, whole,
-# as incremental compilation is off); the empty proc-macro crate.
-declare -A clean_label=([zorv-derive]="zorv-derive" [syn-fixture]="syn-based crate with its stack"
-  [syn-alone]="syn-based crate alone" [empty]="empty proc-macro crate")
+# as incremental compilation is off); the empty proc-macro crate. With
+# --as-dependency, each is the build of a crate that depends on it, and the
+# syn-based crate comes also with syn's default features off.
+declare -A clean_label=([zorv-derive]="zorv-derive" [syn]="syn-based crate with its stack"
+  [syn-alone]="syn-based crate alone" [syn-minimal]="syn-based crate with its stack, syn's default features off"
+  [syn-minimal-alone]="syn-based crate alone, syn's default features off" [empty]="empty proc-macro crate")
+declare -A fixture_of=([syn]=$fixture)
 prepare_clean_build() {
-  local crate=$1
-  case $crate in
-    zorv-derive) build_dir=$snapshot; build_args=(-p zorv-derive) ;;
-    syn-fixture | syn-alone) build_dir=$fixture; build_args=() ;;
-    empty) build_dir=$work/empty; build_args=() ;;
-  esac
+  local crate=$1 stack=${1%-alone}
+  build_args=()
+  if ((as_dependency)); then
+    build_dir=$work/dependents/$stack
+  else
+    case $crate in
+      zorv-derive) build_dir=$snapshot; build_args=(-p zorv-derive) ;;
+      syn | syn-alone) build_dir=$fixture ;;
+      empty) build_dir=$work/empty ;;
+    esac
+  fi
   build_target=$work/clean-target/$crate
-  if [[ $crate == syn-alone ]]; then
-    touch "$fixture/src/lib.rs"
+  if [[ $crate == *-alone ]]; then
+    touch "${fixture_of[$stack]}/src/lib.rs"
   else
     rm -rf "$build_target"
   fi
@@ -564,6 +591,8 @@ count_build_instructions() {
           dir = $2
           sub("/[^/]*$", "", dir)
           label = "build script of " package(dir)
+        } else if (program ~ /^(cc|collect2|ld(\.(bfd|gold|lld))?|rust-lld)$/) {
+          label = "linking (cc and the linker)"
         } else if (program ~ /^cc1/) {
           for (i = 3; i <= NF; i++) {
             if ($i ~ /\.(cc|cpp|cxx|c)$/) { unit = $i; sub(".*/", "", unit); label = program " " unit; break }
@@ -588,15 +617,58 @@ shares() {
     END { if (rest) printf "%sthe rest %.3f G", sep, rest / 1e9 }' "$1"
 }
 
+# A crate whose one dependency is the derive crate in folder $2, as
+# package $3: what a user's build compiles. It derives `ZorvOps`, the one
+# derive whose code needs no other crate.
+dependent_crate() {
+  local dir=$1 derive_crate=$2 package=$3
+  mkdir -p "$dir/src"
+  {
+    printf '[package]\nname = "bench_dependent"\nversion = "0.1.0"\nedition = "2021"\npublish = false\n\n'
+    printf '[lib]\npath = "src/lib.rs"\n\n[dependencies]\n'
+    printf 'zorv-derive = { package = "%s", path = "%s" }\n\n[workspace]\n' "$package" "$derive_crate"
+    [[ $package == zorv-syn-fixture ]] && vendor_patch
+  } >"$dir/Cargo.toml"
+  printf '//! Generated by bench/compile_time.sh: a crate that depends on a derive crate.\n\n' >"$dir/src/lib.rs"
+  printf '#[derive(Debug, Clone, Copy, PartialEq, zorv_derive::ZorvOps)]\npub struct Meters(pub f64);\n' \
+    >>"$dir/src/lib.rs"
+}
+
 if ((clean_builds)); then
-  proc_macro_crate "$work/empty" bench_empty_proc_macro
   crates=(zorv-derive)
-  if [[ -n $fixture ]]; then
-    crates+=(syn-fixture syn-alone)
-    # The tree that already has syn.
-    (cd "$fixture" && CARGO_TARGET_DIR=$work/clean-target/syn-alone seconds "$cargo" build --offline >/dev/null)
+  if ((as_dependency)); then
+    dependent_crate "$work/dependents/zorv-derive" "$snapshot" zorv-derive
+    empty_derives_crate
+    dependent_crate "$work/dependents/empty" "$empty_derives" zorv-derive
+    if [[ -n $fixture ]]; then
+      # The same crate on syn with only the features that it uses.
+      fixture_of[syn-minimal]=$work/syn-fixture-minimal
+      cp -r "$fixture" "${fixture_of[syn-minimal]}"
+      minimal_syn='syn = { version = "2", default-features = false, features = ["derive", "parsing", "printing", "proc-macro"] }'
+      sed -i "s/^syn = \"2\"\$/$minimal_syn/" "${fixture_of[syn-minimal]}/Cargo.toml"
+      if ! grep -qF "$minimal_syn" "${fixture_of[syn-minimal]}/Cargo.toml"; then
+        echo "error: bench/syn-fixture/Cargo.toml has no line \`syn = \"2\"\` to turn syn's default features off in" >&2
+        exit 1
+      fi
+      dependent_crate "$work/dependents/syn" "$fixture" zorv-syn-fixture
+      dependent_crate "$work/dependents/syn-minimal" "${fixture_of[syn-minimal]}" zorv-syn-fixture
+      crates+=(syn syn-minimal syn-alone syn-minimal-alone)
+    fi
+  else
+    proc_macro_crate "$work/empty" bench_empty_proc_macro
+    [[ -n $fixture ]] && crates+=(syn syn-alone)
   fi
   crates+=(empty)
+  # The trees that already have syn.
+  for crate in "${crates[@]}"; do
+    if [[ $crate == *-alone ]]; then
+      prepare_clean_build "$crate"
+      (cd "$build_dir" && CARGO_TARGET_DIR=$build_target seconds "$cargo" build --offline "${build_args[@]}" >/dev/null)
+    fi
+  done
+
+  of_dependents="" built_as="debug build"
+  ((as_dependency)) && of_dependents=" of a crate that depends on each" built_as="built as a dependency"
 
   declare -A clean_walls=() clean_cpus=()
   for ((run = 1; run <= runs; run++)); do
@@ -614,40 +686,40 @@ if ((clean_builds)); then
     ((${#pinned[@]})) && where="on processors ${pinned[2]}"
     for kind in walls cpus; do
       declare -n of=clean_$kind
-      line="clean build -j $jobs $where:"
+      line="clean build$of_dependents -j $jobs $where:"
       [[ $kind == cpus ]] && line="  processor time:"
+      ratios="    round by round:"
       for crate in "${crates[@]}"; do
         line+=" ${clean_label[$crate]} $(median "${of[$crate-$jobs]}") s,"
         echo "    ${clean_label[$crate]} -j $jobs $kind: ${of[$crate-$jobs]}" >>"$report"
+        [[ $crate == syn* ]] &&
+          ratios+=" zorv-derive/${clean_label[$crate]} $(paired_ratio "${of[zorv-derive-$jobs]}" "${of[$crate-$jobs]}"),"
       done
       say "${line%,}"
-      if [[ -n $fixture ]]; then
-        say "    round by round: zorv-derive/syn-based crate with its stack" \
-          "$(paired_ratio "${of[zorv-derive-$jobs]}" "${of[syn-fixture-$jobs]}")," \
-          "zorv-derive/syn-based crate alone $(paired_ratio "${of[zorv-derive-$jobs]}" "${of[syn-alone-$jobs]}")"
-      fi
+      [[ -n $fixture ]] && say "${ratios%,}"
       unset -n of
     done
   done
   library=$(ls "$work/clean-target/zorv-derive/debug/deps/"libzorv_derive-*.so)
-  say "zorv-derive proc-macro library (debug build): $(stat -c %s "$library") bytes"
+  say "zorv-derive proc-macro library ($built_as): $(stat -c %s "$library") bytes"
 
   if ((instructions)); then
     if ! command -v valgrind >/dev/null; then
       say "clean build instructions: valgrind is not installed; skipped"
     else
       declare -A build_counts=()
-      line="clean build -j 2, instructions:"
+      line="clean build$of_dependents -j 2, instructions:"
+      ratios="    zorv-derive against each:"
       for crate in "${crates[@]}"; do
         build_counts[$crate]=$(count_build_instructions "$crate")
         line+=" ${clean_label[$crate]} $(giga "${build_counts[$crate]}"),"
       done
-      if [[ -n $fixture ]]; then
-        line+=" zorv-derive/syn-based crate with its stack"
-        line+=" $(ratio "${build_counts[zorv-derive]}" "${build_counts[syn-fixture]}"),"
-        line+=" zorv-derive/syn-based crate alone $(ratio "${build_counts[zorv-derive]}" "${build_counts[syn-alone]}")"
-      fi
+      for crate in "${crates[@]}"; do
+        [[ $crate == syn* ]] &&
+          ratios+=" zorv-derive/${clean_label[$crate]} $(ratio "${build_counts[zorv-derive]}" "${build_counts[$crate]}"),"
+      done
       say "${line%,}"
+      [[ -n $fixture ]] && say "${ratios%,}"
       for crate in "${crates[@]}"; do
         say "  ${clean_label[$crate]}: $(shares "$work/callgrind/$crate/parts.tsv" "${build_counts[$crate]}")"
         sed 's/^/    /' "$work/callgrind/$crate/parts.tsv" >>"$report"
