@@ -21,6 +21,26 @@ fn main() {
         // derives get their tokens from the host, and templates lex their
         // own texts.
         excluded: &["src/syntax/lexer.cc"],
+        // What runs for every token of an expansion stays optimised even in
+        // a dependency's build: the parser, the template engine, the token
+        // streams, the records of the interface and the spelling of their
+        // runs. The derives' own functions, which each run once a call and
+        // hand their work to those, and the parts of the syntax they call a
+        // few times a call (literals, identifiers, messages, the arena's
+        // blocks, the choice of derive) compile at -O0: -O1 would add to
+        // every clean build and save only a few percent of an expansion.
+        // The parser costs the most to compile at -O1, yet an enum's
+        // variants go through it one by one, so it stays optimised too.
+        unoptimised: &[
+            "src/conversions",
+            "src/expand.cc",
+            "src/forwarding",
+            "src/frame",
+            "src/syntax/identifier.cc",
+            "src/syntax/literal.cc",
+            "src/syntax/message.cc",
+            "src/syntax/small_types.cc",
+        ],
         include_dirs: &["src"],
         // The core is freestanding C++, so the proc macro needs no C++
         // runtime of its own, nor one that matches the user's.

@@ -73,6 +73,9 @@ struct CommandRow {
     variables: &'static [(&'static str, &'static str)],
     /// The compile of a library without the C++ runtime, such as the core.
     compile: &'static str,
+    /// The optimisation that replaces the compile's for the library's
+    /// unoptimised sources.
+    unoptimised: &'static str,
     archive: &'static str,
     /// What a library that uses the C++ runtime links, such as the viewer.
     runtime: Option<&'static str>,
@@ -85,6 +88,7 @@ fn library(uses_cxx_runtime: bool) -> Library<'static> {
         root: "/r",
         source_dirs: &[],
         excluded: &[],
+        unoptimised: &[],
         include_dirs: &["src"],
         uses_cxx_runtime,
     }
@@ -93,7 +97,8 @@ fn library(uses_cxx_runtime: bool) -> Library<'static> {
 /// Each command as it is run, for `library` built in `/o`, one unit
 /// `/o/u.cc`. A library that uses the C++ runtime gets the same commands
 /// but with exceptions and RTTI, and links the runtime; one without it
-/// links nothing more.
+/// links nothing more. A unit of unoptimised sources gets the same compile
+/// with the row's other optimisation: `-O0` (`/Od`) for `OPT_LEVEL=0`.
 #[test]
 fn each_toolchain_gets_its_own_commands() {
     let gnu12 = compiler(Family::Gnu, 12, StandardLibrary::Libstdcxx);
@@ -108,6 +113,21 @@ fn each_toolchain_gets_its_own_commands() {
             variables: &[],
             compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
                       -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+            unoptimised: "-O0",
+            archive: "ar crs /o/libcore.a /o/u.o",
+            runtime: Some("stdc++"),
+        },
+        CommandRow {
+            toolchain: "GNU on Linux at OPT_LEVEL=1: every source at -O1",
+            triple: LINUX,
+            host: LINUX,
+            compiler: gnu12,
+            opt_level: "1",
+            target_features: "",
+            variables: &[],
+            compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+            unoptimised: "-O1",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
         },
@@ -125,6 +145,7 @@ fn each_toolchain_gets_its_own_commands() {
             compile: "clang++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti \
                       -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -stdlib=libc++ -O0 \
                       -c /o/u.cc -o /o/u.o",
+            unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++"),
         },
@@ -150,6 +171,7 @@ fn each_toolchain_gets_its_own_commands() {
             compile: "g++-12 -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti \
                       -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -DBY_TRIPLE -c \
                       /o/u.cc -o /o/u.o",
+            unoptimised: "-O0",
             archive: "gcc-ar-12 crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++_pic"),
         },
@@ -164,6 +186,7 @@ fn each_toolchain_gets_its_own_commands() {
             compile: "sccache c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti \
                       -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o \
                       /o/u.o",
+            unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: None,
         },
@@ -177,6 +200,7 @@ fn each_toolchain_gets_its_own_commands() {
             variables: &[("HOST_CXXSTDLIB", " "), ("CXXSTDLIB", "c++")],
             compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
                       -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+            unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: None,
         },
@@ -190,6 +214,7 @@ fn each_toolchain_gets_its_own_commands() {
             variables: &[("CXXSTDLIB", " c++ ")],
             compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
                       -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+            unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++"),
         },
@@ -203,6 +228,7 @@ fn each_toolchain_gets_its_own_commands() {
             variables: &[],
             compile: "c++ -std=c++17 -O2 -fPIC -fno-exceptions -fno-rtti -I /r/src -c /o/u.cc -o \
                       /o/u.o",
+            unoptimised: "-O2",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
         },
@@ -216,6 +242,7 @@ fn each_toolchain_gets_its_own_commands() {
             variables: &[],
             compile: "c++ -std=c++17 -Oz -fPIC -fno-exceptions -fno-rtti -I /r/src -c /o/u.cc -o \
                       /o/u.o",
+            unoptimised: "-Oz",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
         },
@@ -229,6 +256,7 @@ fn each_toolchain_gets_its_own_commands() {
             variables: &[],
             compile: "c++ -std=c++17 -Os -fPIC -fno-exceptions -fno-rtti -I /r/src -c /o/u.cc -o \
                       /o/u.o",
+            unoptimised: "-Os",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++"),
         },
@@ -242,6 +270,7 @@ fn each_toolchain_gets_its_own_commands() {
             variables: &[],
             compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
                       -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+            unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++"),
         },
@@ -255,6 +284,7 @@ fn each_toolchain_gets_its_own_commands() {
             variables: &[],
             compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
                       -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+            unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++_shared"),
         },
@@ -268,6 +298,7 @@ fn each_toolchain_gets_its_own_commands() {
             variables: &[],
             compile: "c++ -std=c++17 -O1 -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
                       -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+            unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
         },
@@ -285,6 +316,7 @@ fn each_toolchain_gets_its_own_commands() {
             compile: "x86_64-w64-mingw32-g++ -std=c++17 -O1 -fno-exceptions -fno-rtti \
                       -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -DFOR_TARGET -c \
                       /o/u.cc -o /o/u.o",
+            unoptimised: "-O0",
             archive: "x86_64-w64-mingw32-ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
         },
@@ -298,6 +330,7 @@ fn each_toolchain_gets_its_own_commands() {
             variables: &[],
             compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src /c /o/u.cc \
                       /Fo/o/u.obj",
+            unoptimised: "/Od",
             archive: "lib.exe /NOLOGO /OUT:/o/core.lib /o/u.obj",
             runtime: None,
         },
@@ -311,6 +344,7 @@ fn each_toolchain_gets_its_own_commands() {
             variables: &[("CXXFLAGS", "/W4")],
             compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O2 /MT /I /r/src /W4 /c /o/u.cc \
                       /Fo/o/u.obj",
+            unoptimised: "/O2",
             archive: "lib.exe /NOLOGO /OUT:/o/core.lib /o/u.obj",
             runtime: None,
         },
@@ -324,6 +358,7 @@ fn each_toolchain_gets_its_own_commands() {
             variables: &[("CXX", "clang-cl"), ("AR", "llvm-lib")],
             compile: "clang-cl /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src /c /o/u.cc \
                       /Fo/o/u.obj",
+            unoptimised: "/O1",
             archive: "llvm-lib /NOLOGO /OUT:/o/core.lib /o/u.obj",
             runtime: None,
         },
@@ -354,9 +389,18 @@ fn each_toolchain_gets_its_own_commands() {
             let object = format!("/o/u.{}", plan.object_extension);
             let compile = command_line(
                 &plan.compiler.words,
-                &plan.compile_arguments("/o/u.cc", &object),
+                &plan.compile_arguments(false, "/o/u.cc", &object),
             );
             assert_eq!(compile, expected_compile, "compile, {toolchain}");
+            let unoptimised_compile = command_line(
+                &plan.compiler.words,
+                &plan.compile_arguments(true, "/o/u.cc", &object),
+            );
+            assert_eq!(
+                unoptimised_compile,
+                with_optimisation(&expected_compile, row.unoptimised),
+                "compile of unoptimised sources, {toolchain}"
+            );
             let archive = format!("/o/{}", plan.archive_name);
             let archiving = command_line(
                 &plan.archiver.words,
@@ -378,6 +422,22 @@ fn with_cxx_runtime(compile: &str) -> String {
     squeezed(compile)
         .replace(" -fno-exceptions -fno-rtti", "")
         .replace(" /EHs-c- /GR-", " /EHsc")
+}
+
+/// The compile with `optimisation` instead of its first `-O` or `/O` flag.
+fn with_optimisation(compile: &str, optimisation: &str) -> String {
+    let mut replaced = false;
+    let mut words = Vec::new();
+    for word in compile.split(' ') {
+        if !replaced && (word.starts_with("-O") || word.starts_with("/O")) {
+            replaced = true;
+            words.push(optimisation);
+        } else {
+            words.push(word);
+        }
+    }
+    assert!(replaced, "an optimisation in {compile}");
+    words.join(" ")
 }
 
 fn command_line(words: &[String], arguments: &[String]) -> String {
@@ -642,14 +702,27 @@ impl Checkout {
         variables: &[(&str, &str)],
         uses_cxx_runtime: bool,
     ) -> Result<Vec<String>, String> {
+        self.build_at(variables, uses_cxx_runtime, "0", &[])
+    }
+
+    /// Builds `src/` at cargo's `opt_level`, with the `unoptimised` files
+    /// and folders.
+    fn build_at(
+        &self,
+        variables: &[(&str, &str)],
+        uses_cxx_runtime: bool,
+        opt_level: &str,
+        unoptimised: &[&str],
+    ) -> Result<Vec<String>, String> {
         let variables = lookup(variables);
-        let setup = setup(LINUX, LINUX, "0", "", &variables, &self.out_dir);
+        let setup = setup(LINUX, LINUX, opt_level, "", &variables, &self.out_dir);
         build_library(
             &Library {
                 name: "probe_core",
                 root: self.root.to_str().unwrap(),
                 source_dirs: &["src"],
                 excluded: &[],
+                unoptimised,
                 include_dirs: &["src"],
                 uses_cxx_runtime,
             },
@@ -719,6 +792,79 @@ fn builds_with_the_users_flags_after_its_own() {
             && error.contains("error: #error HOST_CXXFLAGS did not reach the compiler"),
         "{error}"
     );
+}
+
+/// A source that says in its symbol's name whether it was optimised.
+fn source_telling_its_optimisation(name: &str) -> String {
+    format!(
+        "#ifdef __OPTIMIZE__\nint {name}_optimised() {{ return 1; }}\n#else\n\
+         int {name}_unoptimised() {{ return 0; }}\n#endif\n"
+    )
+}
+
+/// At `OPT_LEVEL=0` the listed sources, a folder's or a file, compile at
+/// `-O0` in a unit of their own and the others at `-O1`; at any other level
+/// the list changes nothing.
+#[test]
+fn unoptimised_sources_compile_at_o0_only_for_opt_level_0() {
+    let names = ["hot", "colder", "cold_one", "cold_two", "listed"];
+    let checkout = Checkout::new("unoptimised", &[]);
+    let src = checkout.root.join("src");
+    fs::create_dir_all(src.join("cold/deeper")).unwrap();
+    // `colder.cc` begins like the folder `cold`, and is not in it.
+    for (path, name) in [
+        ("hot.cc", "hot"),
+        ("colder.cc", "colder"),
+        ("cold/one.cc", "cold_one"),
+        ("cold/deeper/two.cc", "cold_two"),
+        ("listed.cc", "listed"),
+    ] {
+        fs::write(src.join(path), source_telling_its_optimisation(name)).unwrap();
+    }
+    let unoptimised = ["src/cold", "src/listed.cc"];
+    // With two jobs, the optimised sources make two units, and the
+    // unoptimised ones a third.
+    for (opt_level, expected_unoptimised, expected_units) in [
+        ("0", &["cold_one", "cold_two", "listed"][..], 3),
+        ("1", &[][..], 2),
+        ("2", &[][..], 2),
+    ] {
+        checkout
+            .build_at(&[], false, opt_level, &unoptimised)
+            .unwrap();
+        let archive = checkout.archive_text();
+        for name in names {
+            let unoptimised = expected_unoptimised.contains(&name);
+            let symbol = format!("{name}_{}optimised", if unoptimised { "un" } else { "" });
+            assert!(
+                archive.contains(&symbol),
+                "{symbol} at OPT_LEVEL={opt_level}"
+            );
+        }
+        let mut units = Vec::new();
+        for index in 0.. {
+            match fs::read_to_string(checkout.out_dir.join(format!("probe_core_{index}.cc"))) {
+                Ok(unit) => units.push(unit),
+                Err(_) => break,
+            }
+        }
+        assert_eq!(units.len(), expected_units, "{units:#?}");
+        if opt_level == "0" {
+            let last = &units[2];
+            for (file, listed) in [
+                ("hot.cc", false),
+                ("colder.cc", false),
+                ("one.cc", true),
+                ("two.cc", true),
+                ("listed.cc", true),
+            ] {
+                assert_eq!(last.contains(file), listed, "{file} in {last}");
+            }
+        }
+        for index in 0..units.len() {
+            let _ = fs::remove_file(checkout.out_dir.join(format!("probe_core_{index}.cc")));
+        }
+    }
 }
 
 #[test]
@@ -1045,7 +1191,7 @@ fn an_interrupted_build_leaves_no_compile_running() {
         "#[allow(dead_code)]\n#[path = {library:?}]\nmod cxx_library;\n\n\
          fn main() {{\n    cxx_library::build(&cxx_library::Library {{\n        \
          name: \"interrupted\",\n        root: env!(\"CARGO_MANIFEST_DIR\"),\n        \
-         source_dirs: &[\"cc\"],\n        excluded: &[],\n        include_dirs: &[\"cc\"],\n        \
+         source_dirs: &[\"cc\"],\n        excluded: &[],\n        unoptimised: &[],\n        include_dirs: &[\"cc\"],\n        \
          uses_cxx_runtime: false,\n    }});\n}}\n"
     );
     let pids = dir.join("pids.txt");

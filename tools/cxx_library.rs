@@ -48,6 +48,11 @@ pub struct Library<'a> {
     pub source_dirs: &'a [&'a str],
     /// Files of those folders that stay out.
     pub excluded: &'a [&'a str],
+    /// Files and folders of those folders whose sources compile without
+    /// optimisation when cargo asks for none (`OPT_LEVEL=0`, as for a
+    /// dependency): code that runs too little of an expansion to repay what
+    /// `-O1` costs to compile. The other sources compile at `-O1` at least.
+    pub unoptimised: &'a [&'a str],
     /// Folders searched for `#include`s.
     pub include_dirs: &'a [&'a str],
     /// Whether the C++ needs the C++ runtime: exceptions, RTTI, the
@@ -68,7 +73,8 @@ pub struct Setup<'a> {
     pub triple: String,
     /// The machine cargo runs on.
     pub host: String,
-    /// How many compilers may run at once.
+    /// How many compilers cargo lets run at once, which the sources are
+    /// shared out by (see `unity_units`).
     pub jobs: usize,
     /// Cargo's `OPT_LEVEL`: `0` to `3`, `s` or `z`.
     pub opt_level: String,
@@ -133,6 +139,9 @@ pub struct Plan {
     /// The flags chosen here, then the user's (`CXXFLAGS`), each compile's
     /// source and object following.
     pub flags: Vec<String>,
+    /// The flags of the `Library::unoptimised` sources: `flags` with `-O0`
+    /// (`/Od`) when cargo's `OPT_LEVEL` is 0, else `flags` themselves.
+    pub unoptimised_flags: Vec<String>,
     pub archiver: Tool,
     pub archive_name: String,
     pub object_extension: &'static str,
@@ -295,42 +304,17 @@ impl Plan {
         let family = compiler.family;
         let msvc = is_msvc(family);
         let runtime = library.uses_cxx_runtime;
-        let mut flags = Vec::new();
-        if msvc {
-            flags.push("/nologo".to_owned());
-            flags.push("/std:c++17".to_owned());
-            if runtime {
-                flags.push("/EHsc".to_owned());
-            } else {
-                flags.push("/EHs-c-".to_owned());
-                flags.push("/GR-".to_owned());
-            }
-            flags.push(msvc_optimisation(&setup.opt_level).to_owned());
-            let static_runtime = has_word(&setup.target_features, b',', "crt-static");
-            flags.push(if static_runtime { "/MT" } else { "/MD" }.to_owned());
+        let optimisation = if msvc {
+            msvc_optimisation(&setup.opt_level)
         } else {
-            flags.push("-std=c++17".to_owned());
-            flags.push(gnu_optimisation(&setup.opt_level, family).to_owned());
-            // Code for Windows is always position-independent, and MinGW's
-            // GCC warns about the flag.
-            if !has_part(&setup.triple, "windows") {
-                flags.push("-fPIC".to_owned());
-            }
-            if !runtime {
-                flags.push("-fno-exceptions".to_owned());
-                flags.push("-fno-rtti".to_owned());
-            }
-            if takes_file_prefix_map(compiler) {
-                for dir in [library.root, setup.out_dir.as_str()] {
-                    flags.push(text(&["-ffile-prefix-map=", dir, "=."]));
-                }
-            }
-        }
-        for dir in library.include_dirs {
-            flags.push(if msvc { "/I" } else { "-I" }.to_owned());
-            flags.push(joined_path(library.root, dir));
-        }
-        setup.push_user_flags(&mut flags);
+            gnu_optimisation(&setup.opt_level, family)
+        };
+        let flags = chosen_flags(setup, library, compiler, optimisation);
+        let unoptimised_flags = if setup.opt_level == "0" {
+            chosen_flags(setup, library, compiler, if msvc { "/Od" } else { "-O0" })
+        } else {
+            flags.clone()
+        };
 
         let default_archiver = if msvc {
             "lib.exe".to_owned()
@@ -344,6 +328,7 @@ impl Plan {
             compiler: compiler_tool,
             family,
             flags,
+            unoptimised_flags,
             archiver: setup.tool("AR", default_archiver),
             archive_name: if msvc_target {
                 text(&[library.name, ".lib"])
@@ -360,9 +345,14 @@ impl Plan {
     }
 
     /// The arguments that compile `source` into `object`, after the
-    /// compiler's own words.
-    pub fn compile_arguments(&self, source: &str, object: &str) -> Vec<String> {
-        let mut arguments = self.flags.clone();
+    /// compiler's own words; with `unoptimised_flags` for a unit of
+    /// `Library::unoptimised` sources.
+    pub fn compile_arguments(&self, unoptimised: bool, source: &str, object: &str) -> Vec<String> {
+        let mut arguments = if unoptimised {
+            self.unoptimised_flags.clone()
+        } else {
+            self.flags.clone()
+        };
         if is_msvc(self.family) {
             arguments.push("/c".to_owned());
             arguments.push(source.to_owned());
@@ -393,6 +383,54 @@ impl Plan {
         }
         arguments
     }
+}
+
+/// The flags chosen for `library`, with `optimisation`, then the user's.
+fn chosen_flags(
+    setup: &Setup,
+    library: &Library,
+    compiler: Compiler,
+    optimisation: &str,
+) -> Vec<String> {
+    let msvc = is_msvc(compiler.family);
+    let runtime = library.uses_cxx_runtime;
+    let mut flags = Vec::new();
+    if msvc {
+        flags.push("/nologo".to_owned());
+        flags.push("/std:c++17".to_owned());
+        if runtime {
+            flags.push("/EHsc".to_owned());
+        } else {
+            flags.push("/EHs-c-".to_owned());
+            flags.push("/GR-".to_owned());
+        }
+        flags.push(optimisation.to_owned());
+        let static_runtime = has_word(&setup.target_features, b',', "crt-static");
+        flags.push(if static_runtime { "/MT" } else { "/MD" }.to_owned());
+    } else {
+        flags.push("-std=c++17".to_owned());
+        flags.push(optimisation.to_owned());
+        // Code for Windows is always position-independent, and MinGW's
+        // GCC warns about the flag.
+        if !has_part(&setup.triple, "windows") {
+            flags.push("-fPIC".to_owned());
+        }
+        if !runtime {
+            flags.push("-fno-exceptions".to_owned());
+            flags.push("-fno-rtti".to_owned());
+        }
+        if takes_file_prefix_map(compiler) {
+            for dir in [library.root, setup.out_dir.as_str()] {
+                flags.push(text(&["-ffile-prefix-map=", dir, "=."]));
+            }
+        }
+    }
+    for dir in library.include_dirs {
+        flags.push(if msvc { "/I" } else { "-I" }.to_owned());
+        flags.push(joined_path(library.root, dir));
+    }
+    setup.push_user_flags(&mut flags);
+    flags
 }
 
 /// Whether the program is `lib.exe` or `llvm-lib`: its file name without
@@ -508,9 +546,10 @@ fn is_msvc(family: Family) -> bool {
     matches!(family, Family::Msvc | Family::ClangCl)
 }
 
-/// `-O1` at the least: the derives expand at `-O0` six times slower, and
-/// cargo asks for `OPT_LEVEL=0` whenever the crate is a dependency.
-/// bench/README.md has the figures.
+/// `-O1` at the least, but for the `Library::unoptimised` sources: the
+/// derives expand at `-O0` several times slower, and cargo asks for
+/// `OPT_LEVEL=0` whenever the crate is a dependency. bench/README.md has
+/// the figures.
 fn gnu_optimisation(opt_level: &str, family: Family) -> &'static str {
     match opt_level {
         "2" | "3" => "-O2",
@@ -669,9 +708,36 @@ pub fn build_library(library: &Library, setup: &Setup) -> Result<Vec<String>, St
     let compiler = probe(&compiler_tool, setup, library.name)?;
     let plan = Plan::new(setup, library, compiler_tool, compiler);
 
+    // The sources to compile at another level than the rest.
+    let mut unoptimised = Vec::new();
+    if plan.unoptimised_flags != plan.flags {
+        let mut listed = Vec::new();
+        for entry in library.unoptimised {
+            listed.push(joined_path(library.root, entry));
+        }
+        let mut optimised = Vec::new();
+        for source in sources {
+            if is_listed(&source.path, &listed) {
+                unoptimised.push(source);
+            } else {
+                optimised.push(source);
+            }
+        }
+        sources = optimised;
+    }
+    let units = if unoptimised.is_empty() {
+        unity_units(&sources, setup.jobs, MAX_UNITS, false)
+    } else {
+        // The unoptimised sources compile several times faster than the
+        // others, so they make one unit more, which compiles beside them.
+        let mut units = unity_units(&sources, setup.jobs, MAX_UNITS - 1, false);
+        units.append(&mut unity_units(&unoptimised, 1, 1, true));
+        units
+    };
+
     let mut compiles = Vec::new();
     let mut objects = Vec::new();
-    for (index, unit) in unity_units(&sources, setup.jobs).iter().enumerate() {
+    for (index, unit) in units.iter().enumerate() {
         let stem = joined_path(out_dir, &format!("{}_{index}", library.name));
         let source = stem.clone() + ".cc";
         let mut unity = String::new();
@@ -681,7 +747,7 @@ pub fn build_library(library: &Library, setup: &Setup) -> Result<Vec<String>, St
         write_file(&source, &unity)?;
         let object = text(&[&stem, ".", plan.object_extension]);
         let mut command = plan.compiler.command();
-        for argument in &plan.compile_arguments(&source, &object) {
+        for argument in &plan.compile_arguments(unit.unoptimised, &source, &object) {
             command.arg(argument);
         }
         compiles.push(Job {
@@ -795,15 +861,15 @@ fn probe(compiler: &Tool, setup: &Setup, name: &str) -> Result<Compiler, String>
 /// The most translation units the sources are compiled as.
 const MAX_UNITS: usize = 4;
 
-/// The sources, shared out among a unit per job, up to `MAX_UNITS`: each
-/// unit includes its sources one after the other. Every unit parses the
-/// standard headers once, which costs about as much as compiling a file of
-/// the core, so a few large units build much faster than a unit per file;
-/// the largest files go first, each to the unit with the fewest bytes.
-fn unity_units(sources: &[Source], jobs: usize) -> Vec<Unit> {
+/// The sources, shared out among a unit per job, up to `most`: each unit
+/// includes its sources one after the other. Every unit compiles again the
+/// headers and the inline functions its sources share, so a few large
+/// units build faster than a unit per file; the largest files go first,
+/// each to the unit with the fewest bytes.
+fn unity_units(sources: &[Source], jobs: usize, most: usize, unoptimised: bool) -> Vec<Unit> {
     let mut count = jobs;
-    if count > MAX_UNITS {
-        count = MAX_UNITS;
+    if count > most {
+        count = most;
     }
     if count > sources.len() {
         count = sources.len();
@@ -816,6 +882,7 @@ fn unity_units(sources: &[Source], jobs: usize) -> Vec<Unit> {
         units.push(Unit {
             sources: Vec::new(),
             bytes: 0,
+            unoptimised,
         });
     }
     // Largest first, and in the order of their paths among equals.
@@ -844,6 +911,21 @@ fn unity_units(sources: &[Source], jobs: usize) -> Vec<Unit> {
 struct Unit {
     sources: Vec<String>,
     bytes: u64,
+    /// Whether they are `Library::unoptimised` sources.
+    unoptimised: bool,
+}
+
+/// Whether `path` is one of the `listed` files or lies in one of the
+/// listed folders.
+fn is_listed(path: &str, listed: &[String]) -> bool {
+    for entry in listed {
+        if let Some(rest) = path.strip_prefix(entry.as_str()) {
+            if rest.is_empty() || rest.starts_with('/') || rest.starts_with(MAIN_SEPARATOR) {
+                return true;
+            }
+        }
+    }
+    false
 }
 
 /// A source to compile, and its size.

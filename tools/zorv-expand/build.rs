@@ -26,6 +26,7 @@ fn main() {
         root,
         source_dirs: &["src", "tools/zorv-expand/viewer"],
         excluded: &["tools/zorv-expand/viewer/main.cc"],
+        unoptimised: &[],
         include_dirs: &["src"],
         // The viewer's own C++ uses the standard library and exceptions.
         uses_cxx_runtime: true,
