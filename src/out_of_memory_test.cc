@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "abi.h"
@@ -21,34 +20,11 @@ namespace {
 using testing::encoded;
 using testing::expand_records;
 using testing::input_tokens;
+using testing::RationedAllocator;
 using testing::Records;
 using testing::records_of;
 using testing::Result;
 using testing::text_of;
-
-// `malloc` and `free`, but for the allocation numbered `failing` (from 0
-// on), which gets none; it counts the blocks not given back.
-struct FailingAllocator {
-  explicit FailingAllocator(std::size_t failing) : failing(failing) {}
-
-  Allocator allocator() { return Allocator{allocate, release, this}; }
-
-  static void* allocate(void* context, std::size_t size) {
-    auto* self = static_cast<FailingAllocator*>(context);
-    if (self->allocations++ == self->failing) return nullptr;
-    void* block = std::malloc(size);
-    if (block != nullptr) ++self->outstanding;
-    return block;
-  }
-  static void release(void* context, void* block) {
-    --static_cast<FailingAllocator*>(context)->outstanding;
-    std::free(block);
-  }
-
-  std::size_t failing;
-  std::size_t allocations = 0;
-  std::size_t outstanding = 0;
-};
 
 struct Case {
   const char* what;
@@ -81,7 +57,7 @@ TEST(OutOfMemory, EachAllocationThatFailsEndsTheCallWithTheOutOfMemoryResultAndN
     const std::string expected = encoded(*enough);
     std::size_t failing = 0;
     for (; failing < kMostAllocations; ++failing) {
-      FailingAllocator allocator(failing);
+      RationedAllocator allocator(failing, RationedAllocator::Failing::OnlyTheNext);
       std::string bytes;
       std::uint32_t status = 0;
       std::string message;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -869,20 +868,6 @@ TEST(ParseTypeDefinition, HandlesDeepAndLongInputs) {
   });
 }
 
-// Gives an arena `blocks` blocks of memory, and none after them.
-struct RationedAllocator {
-  std::size_t blocks;
-
-  Allocator allocator() { return Allocator{allocate, release, this}; }
-  static void* allocate(void* context, std::size_t size) {
-    auto* self = static_cast<RationedAllocator*>(context);
-    if (self->blocks == 0) return nullptr;
-    --self->blocks;
-    return std::malloc(size);
-  }
-  static void release(void*, void* block) { std::free(block); }
-};
-
 // A parse's result as one text: the shape, or the error and where it points.
 std::string outcome(const Parsed& parsed) {
   if (!parsed.failed()) return summarize(parsed.definition);
@@ -930,7 +915,7 @@ TEST(ParseTypeDefinition, StopsWhereMemoryRunsOut) {
     const std::string expected = outcome(parse_type_definition(test_arena(), input));
     std::size_t blocks = 0;
     for (; blocks < kMostBlocks; ++blocks) {
-      RationedAllocator rationed{blocks};
+      testing::RationedAllocator rationed{blocks};
       Arena arena(rationed.allocator());
       const Parsed parsed = parse_type_definition(arena, input);
       if (!arena.out_of_memory()) {
@@ -953,7 +938,7 @@ TEST(CopyBalanced, ReturnsFalseWhenMemoryRunsOut) {
   ASSERT_TRUE(copy_balanced(input, range, expected));
   std::size_t blocks = 0;
   for (; blocks < 100; ++blocks) {
-    RationedAllocator rationed{blocks};
+    testing::RationedAllocator rationed{blocks};
     Arena arena(rationed.allocator());
     TokenStream copy(arena);
     const bool copied = copy_balanced(input, range, copy);

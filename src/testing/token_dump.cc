@@ -63,12 +63,17 @@ Arena& test_arena() {
 
 void* RationedAllocator::allocate(void* context, std::size_t size) {
   auto* self = static_cast<RationedAllocator*>(context);
-  if (self->blocks == 0) return nullptr;
-  --self->blocks;
-  return std::malloc(size);
+  const std::size_t number = self->allocations++;
+  if (number == self->blocks || (number > self->blocks && self->failing == Failing::AllAfter)) return nullptr;
+  void* block = std::malloc(size);
+  if (block != nullptr) ++self->outstanding;
+  return block;
 }
 
-void RationedAllocator::release(void*, void* block) { std::free(block); }
+void RationedAllocator::release(void* context, void* block) {
+  --static_cast<RationedAllocator*>(context)->outstanding;
+  std::free(block);
+}
 
 std::string str(Text text) { return std::string(text.data(), text.size()); }
 

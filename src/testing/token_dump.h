@@ -50,12 +50,23 @@ Arena& test_arena();
 
 /// Gives an arena `blocks` blocks of memory from `malloc`, and none after
 /// them: each allocation that the code under test makes can fail in turn.
+/// With `Failing::OnlyTheNext`, the allocations after the one that fails get
+/// memory again, so that a caller that goes on past a failure is seen. It
+/// counts the allocations asked for and the blocks not given back.
 struct RationedAllocator {
-  std::size_t blocks;
+  enum class Failing { AllAfter, OnlyTheNext };
+
+  explicit RationedAllocator(std::size_t blocks, Failing failing = Failing::AllAfter)
+      : blocks(blocks), failing(failing) {}
 
   Allocator allocator() { return Allocator{allocate, release, this}; }
   static void* allocate(void* context, std::size_t size);
   static void release(void* context, void* block);
+
+  std::size_t blocks;
+  Failing failing;
+  std::size_t allocations = 0;
+  std::size_t outstanding = 0;
 };
 
 /// A text's copy in the standard library's string, to compare or print.
