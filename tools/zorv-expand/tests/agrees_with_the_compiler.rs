@@ -14,6 +14,11 @@ use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::{Command, Output};
 
+#[path = "support/viewer.rs"]
+mod support;
+
+use support::{checkout, viewer};
+
 struct Row {
     name: &'static str,
     source: &'static str,
@@ -144,14 +149,6 @@ const ROWS: &[Row] = &[
     },
 ];
 
-fn checkout() -> PathBuf {
-    let tool = Path::new(env!("CARGO_MANIFEST_DIR"));
-    tool.ancestors()
-        .nth(2)
-        .expect("the tool lies in tools/")
-        .to_path_buf()
-}
-
 /// Writes the crate of every row's program.
 fn write_crate() -> PathBuf {
     let root = checkout();
@@ -224,7 +221,7 @@ fn compiler_expansion(dir: &Path, row: &Row) -> Output {
 
 /// The viewer's view of the row's crate, as `zorv-expand --crate` prints it.
 fn viewer_output(dir: &Path, row: &Row) -> Output {
-    let mut command = Command::new(env!("CARGO_BIN_EXE_zorv-expand"));
+    let mut command = viewer();
     command
         .args(["--crate", "--no-rustfmt"])
         .arg(dir)

@@ -7,23 +7,15 @@
 
 use std::env;
 use std::fs;
-use std::io::Write;
-use std::path::{Path, PathBuf};
-use std::process::{Command, Output, Stdio};
+use std::path::Path;
+use std::process::{Command, Output};
+
+#[path = "support/viewer.rs"]
+mod support;
+
+use support::{checkout, output_with_input, text, viewer};
 
 const FIXTURE: &str = "tools/zorv-expand/tests/fixtures/modules";
-
-fn checkout() -> PathBuf {
-    let tool = Path::new(env!("CARGO_MANIFEST_DIR"));
-    tool.ancestors()
-        .nth(2)
-        .expect("the tool lies in tools/")
-        .to_path_buf()
-}
-
-fn text(bytes: &[u8]) -> String {
-    String::from_utf8(bytes.to_vec()).expect("the viewer prints UTF-8")
-}
 
 fn golden() -> String {
     fs::read_to_string(checkout().join("tools/zorv-expand/tests/golden/modules.txt"))
@@ -40,9 +32,8 @@ fn missing_module_error(base: &str) -> String {
 
 #[test]
 fn a_crate_prints_the_expansions_of_its_files_in_module_order() {
-    let output = Command::new(env!("CARGO_BIN_EXE_zorv-expand"))
+    let output = viewer()
         .args(["--crate", "--no-rustfmt", FIXTURE])
-        .current_dir(checkout())
         .output()
         .expect("the viewer runs");
     assert_eq!(
@@ -125,20 +116,7 @@ fn cargo_feature_options_decide_which_modules_and_variants_there_are() {
 
 /// Runs the viewer with `input` on its standard input, which is a pipe.
 fn viewer_on_a_pipe(input: &[u8]) -> Output {
-    let mut child = Command::new(env!("CARGO_BIN_EXE_zorv-expand"))
-        .arg("--no-rustfmt")
-        .stdin(Stdio::piped())
-        .stdout(Stdio::piped())
-        .stderr(Stdio::piped())
-        .spawn()
-        .expect("the viewer starts");
-    child
-        .stdin
-        .take()
-        .expect("a piped input")
-        .write_all(input)
-        .expect("the viewer takes its input");
-    child.wait_with_output().expect("the viewer ends")
+    output_with_input(viewer().arg("--no-rustfmt"), input)
 }
 
 const NOTICE: &str = "zorv-expand: reading Rust source from standard input until Ctrl-D; \
@@ -149,25 +127,16 @@ const NOTICE: &str = "zorv-expand: reading Rust source from standard input until
 #[cfg(target_os = "linux")]
 #[test]
 fn a_bare_zorv_expand_on_a_terminal_says_what_it_waits_for() {
-    let mut child = Command::new("script")
-        .args(["--quiet", "--return", "--command"])
-        .arg(format!(
-            "{} --no-rustfmt",
-            env!("CARGO_BIN_EXE_zorv-expand")
-        ))
-        .arg("/dev/null")
-        .stdin(Stdio::piped())
-        .stdout(Stdio::piped())
-        .stderr(Stdio::piped())
-        .spawn()
-        .expect("util-linux's script runs the viewer on a terminal");
-    child
-        .stdin
-        .take()
-        .expect("a piped input")
-        .write_all(b"#[derive(Unsigned)] struct M;\n")
-        .expect("script takes its input");
-    let output = child.wait_with_output().expect("script ends");
+    let output = output_with_input(
+        Command::new("script")
+            .args(["--quiet", "--return", "--command"])
+            .arg(format!(
+                "{} --no-rustfmt",
+                env!("CARGO_BIN_EXE_zorv-expand")
+            ))
+            .arg("/dev/null"),
+        b"#[derive(Unsigned)] struct M;\n",
+    );
     let terminal = text(&output.stdout);
     assert_eq!(output.status.code(), Some(0), "{terminal}");
     assert!(terminal.contains(&format!("{NOTICE}\r\n")), "{terminal}");

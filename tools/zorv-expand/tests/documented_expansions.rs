@@ -5,9 +5,12 @@
 //! line starting with `// ...` stands for any number of lines.
 
 use std::fs;
-use std::io::Write;
-use std::path::{Path, PathBuf};
-use std::process::{Command, Stdio};
+use std::path::PathBuf;
+
+#[path = "support/viewer.rs"]
+mod support;
+
+use support::{checkout, output_with_input, viewer};
 
 struct Block {
     line: usize,
@@ -53,20 +56,7 @@ fn matches(expected: &[String], actual: &[&str]) -> bool {
 }
 
 fn expansion(input: &str) -> String {
-    let mut child = Command::new(env!("CARGO_BIN_EXE_zorv-expand"))
-        .args(["--no-rustfmt", "-"])
-        .stdin(Stdio::piped())
-        .stdout(Stdio::piped())
-        .stderr(Stdio::piped())
-        .spawn()
-        .expect("the viewer starts");
-    child
-        .stdin
-        .take()
-        .expect("a piped input")
-        .write_all(input.as_bytes())
-        .expect("the viewer takes its input");
-    let output = child.wait_with_output().expect("the viewer ends");
+    let output = output_with_input(viewer().args(["--no-rustfmt", "-"]), input.as_bytes());
     let mut text = String::from_utf8_lossy(&output.stdout).into_owned();
     text += &String::from_utf8_lossy(&output.stderr);
     text
@@ -74,12 +64,7 @@ fn expansion(input: &str) -> String {
 
 #[test]
 fn documented_expansions_are_what_the_derives_generate() {
-    let tool = Path::new(env!("CARGO_MANIFEST_DIR"));
-    let docs = tool
-        .ancestors()
-        .nth(2)
-        .expect("the tool lies in tools/")
-        .join("docs");
+    let docs = checkout().join("docs");
     let mut files: Vec<PathBuf> = fs::read_dir(&docs)
         .expect("a docs folder")
         .map(|entry| entry.expect("a readable docs folder").path())

@@ -6,6 +6,11 @@ use std::fs;
 use std::path::Path;
 use std::process::Command;
 
+#[path = "support/viewer.rs"]
+mod support;
+
+use support::{checkout, viewer};
+
 const OURS: [&str; 10] = [
     "FromPrimitive",
     "ToPrimitive",
@@ -58,10 +63,9 @@ fn without_our_derives(source: &str) -> String {
 
 #[test]
 fn viewer_output_builds_with_the_types_it_came_from() {
-    let tool = Path::new(env!("CARGO_MANIFEST_DIR"));
-    let checkout = tool.ancestors().nth(2).expect("the tool lies in tools/");
+    let checkout = checkout();
     let showcase = checkout.join("examples/showcase.rs");
-    let output = Command::new(env!("CARGO_BIN_EXE_zorv-expand"))
+    let output = viewer()
         .arg("--no-rustfmt")
         .arg(&showcase)
         .output()

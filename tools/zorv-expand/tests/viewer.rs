@@ -4,41 +4,22 @@
 
 use std::fs;
 use std::io::Write;
-use std::path::{Path, PathBuf};
+use std::path::Path;
 use std::process::{Command, Output, Stdio};
 
-fn checkout() -> PathBuf {
-    let tool = Path::new(env!("CARGO_MANIFEST_DIR"));
-    tool.ancestors()
-        .nth(2)
-        .expect("the tool lies in tools/")
-        .to_path_buf()
-}
+#[path = "support/viewer.rs"]
+mod support;
+
+use support::{checkout, output_with_input, text};
 
 /// Runs the viewer in the checkout, with `input` on its standard input.
 fn viewer(arguments: &[&str], input: &[u8], path: Option<&Path>) -> Output {
-    let mut command = Command::new(env!("CARGO_BIN_EXE_zorv-expand"));
-    command
-        .args(arguments)
-        .current_dir(checkout())
-        .stdin(Stdio::piped())
-        .stdout(Stdio::piped())
-        .stderr(Stdio::piped());
+    let mut command = support::viewer();
+    command.args(arguments);
     if let Some(path) = path {
         command.env("PATH", path);
     }
-    let mut child = command.spawn().expect("the viewer starts");
-    child
-        .stdin
-        .take()
-        .expect("a piped input")
-        .write_all(input)
-        .expect("the viewer takes its input");
-    child.wait_with_output().expect("the viewer ends")
-}
-
-fn text(bytes: &[u8]) -> String {
-    String::from_utf8(bytes.to_vec()).expect("the viewer prints UTF-8")
+    output_with_input(&mut command, input)
 }
 
 /// Compares `actual` with the golden file `name`; on a difference, leaves
