@@ -945,28 +945,6 @@ fn a_library_without_the_cxx_runtime_links_none() {
     }
 }
 
-#[test]
-fn a_missing_compiler_or_archiver_is_named_with_its_variable() {
-    let checkout = Checkout::new(
-        "missing",
-        &[("plain.cc", "int zorv_plain() { return 1; }\n")],
-    );
-    let error = checkout
-        .build(&[("HOST_CXX", "/nonexistent/zorv-c++")])
-        .unwrap_err();
-    assert!(
-        error.contains("`/nonexistent/zorv-c++`, which HOST_CXX names, was not found")
-            && error.contains("apt-get install g++"),
-        "{error}"
-    );
-    let error = checkout.build(&[("AR", "zorv-no-such-ar")]).unwrap_err();
-    assert!(
-        error.contains("`zorv-no-such-ar`, which AR names, was not found")
-            && error.contains("apt-get install binutils"),
-        "{error}"
-    );
-}
-
 /// Stands in for the compiler: the unit with `slow.cc` runs `sleep` for a
 /// minute as a child, and the other unit compiles once that runs.
 const STAND_IN: &str = r#"#!/bin/sh
@@ -1097,45 +1075,77 @@ fn builds_in_folders_whose_paths_hold_quotes_and_other_specials() {
     }
 }
 
-/// A compiler or archiver that succeeds without writing its output, as
+/// A tool that is not there is named with its variable and what to install;
+/// a compiler or archiver that succeeds without writing its output, as
 /// `true` does, is the step that failed, not the one that would have read
 /// the output; a compiler that fails on the probe is named with its error.
 #[test]
-fn the_step_that_failed_is_named_when_a_tool_writes_nothing_or_fails_the_probe() {
-    let checkout = Checkout::new(
-        "silent",
-        &[("plain.cc", "int zorv_plain() { return 1; }\n")],
-    );
-    let rows = [
-        (
-            "CXX",
-            "building src/plain.cc with `true` (from CXX) failed (exit status: 0, yet it wrote \
-             no probe_core_0.o): (no output)",
-        ),
-        (
-            "AR",
-            "with `true` (from AR) failed (exit status: 0, yet it wrote no libprobe_core.a): \
-             (no output)",
-        ),
-    ];
-    for (variable, expected) in rows {
-        let error = checkout.build(&[(variable, "true")]).unwrap_err();
-        assert!(error.contains(expected), "{variable}=true: {error}");
+fn a_tool_that_is_missing_writes_nothing_or_fails_the_probe_is_named_with_its_variable() {
+    struct Row {
+        variable: (&'static str, &'static str),
+        /// What the error starts with; the parts are looked for after it.
+        starts_with: &'static str,
+        parts: &'static [&'static str],
     }
-
-    // A compiler that fails on the probe, before any compile: the message
-    // ends with the compiler's own, which quotes the flag.
-    let error = checkout
-        .build(&[("CXX", "c++ -fzorv-no-such-flag")])
-        .unwrap_err();
-    let prefix =
-        "`c++ -fzorv-no-such-flag` (from CXX) cannot preprocess a test file (exit status: 1): ";
-    let compilers_own = error.strip_prefix(prefix).unwrap_or_default();
-    assert!(
-        compilers_own.contains("error: unrecognized command-line option")
-            && compilers_own.contains("-fzorv-no-such-flag"),
-        "{error}"
-    );
+    let rows = [
+        Row {
+            variable: ("HOST_CXX", "/nonexistent/zorv-c++"),
+            starts_with: "",
+            parts: &[
+                "`/nonexistent/zorv-c++`, which HOST_CXX names, was not found",
+                "apt-get install g++",
+            ],
+        },
+        Row {
+            variable: ("AR", "zorv-no-such-ar"),
+            starts_with: "",
+            parts: &[
+                "`zorv-no-such-ar`, which AR names, was not found",
+                "apt-get install binutils",
+            ],
+        },
+        Row {
+            variable: ("CXX", "true"),
+            starts_with: "",
+            parts: &[
+                "building src/plain.cc with `true` (from CXX) failed (exit status: 0, yet it \
+                 wrote no probe_core_0.o): (no output)",
+            ],
+        },
+        Row {
+            variable: ("AR", "true"),
+            starts_with: "",
+            parts: &[
+                "with `true` (from AR) failed (exit status: 0, yet it wrote no \
+                 libprobe_core.a): (no output)",
+            ],
+        },
+        // A compiler that fails on the probe, before any compile: the message
+        // ends with the compiler's own, which quotes the flag.
+        Row {
+            variable: ("CXX", "c++ -fzorv-no-such-flag"),
+            starts_with: "`c++ -fzorv-no-such-flag` (from CXX) cannot preprocess a test file \
+                          (exit status: 1): ",
+            parts: &[
+                "error: unrecognized command-line option",
+                "-fzorv-no-such-flag",
+            ],
+        },
+    ];
+    for (index, row) in rows.iter().enumerate() {
+        // A checkout of its own, so that no row builds on another's outputs.
+        let checkout = Checkout::new(
+            &format!("failing-tool-{index}"),
+            &[("plain.cc", "int zorv_plain() { return 1; }\n")],
+        );
+        let (name, value) = row.variable;
+        let error = checkout.build(&[row.variable]).unwrap_err();
+        let rest = error.strip_prefix(row.starts_with);
+        assert!(
+            rest.is_some_and(|rest| row.parts.iter().all(|part| rest.contains(part))),
+            "{name}={value}: {error}"
+        );
+    }
 }
 
 /// Stands in for the compiler in a cargo build: the probe compiles, and
