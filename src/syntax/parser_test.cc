@@ -265,62 +265,6 @@ TEST(ParseTypeDefinition, LooksThroughInvisibleGroups) {
   });
 }
 
-// Each row's `<` and `>` would join variants if they opened and closed
-// generic arguments; `$( ... )` is a macro fragment, whole to the compiler.
-TEST(ParseTypeDefinition, EndsDiscriminantsWhereTheCompilerDoes) {
-  expect_shapes({
-      // A fragment is one type or expression: what follows does not go on
-      // with what is inside it.
-      {"enum E { A = if 1 as $(u8) < 2 { 10 } else { 0 }, B, C = if 3 > 2 { 20 } else { 0 } }",
-       "enum E {A = if 1 as ⟦u8⟧ < 2 {10} else {0} | B | C = if 3 > 2 {20} else {0}}"},
-      {"enum E { A = if $(1 as u8) < 2 { 10 } else { 0 }, B, C = if 3 > 2 { 20 } else { 0 } }",
-       "enum E {A = if ⟦1 as u8⟧ < 2 {10} else {0} | B | C = if 3 > 2 {20} else {0}}"},
-      {"enum E { A = 1 as $(isize) << 2, B = $(1 as isize) << 3, C = $($(1) as $(u8)) < 2, D = 64 >> 1 }",
-       "enum E {A = 1 as ⟦isize⟧ << 2 | B = ⟦1 as isize⟧ << 3 | C = ⟦⟦1⟧ as ⟦u8⟧⟧ < 2 | D = 64 >> 1}"},
-      {"enum E { A = x as *const $(T) < y, B = x as &'a mut $(T) < y, C = $(u8)::MAX < 2, D = 3 > 2 }",
-       "enum E {A = x as *const ⟦T⟧ < y | B = x as &'a mut ⟦T⟧ < y | C = ⟦u8⟧::MAX < 2 | D = 3 > 2}"},
-      // A discriminant that begins in a fragment goes on after it.
-      {"enum E { $(A = 1) < 2, B = 3 > 2 }", "enum E {A = 1 < 2 | B = 3 > 2}"},
-      // A fragment's commas stay inside it.
-      {"enum E { A = $(Pair<u8, u16>::K), B = f::<$(Pair<u8, u16>), u16>() < 2, C = 3 > 2 }",
-       "enum E {A = ⟦Pair<u8, u16>::K⟧ | B = f::<⟦Pair<u8, u16>⟧, u16>() < 2 | C = 3 > 2}"},
-      // Joint `<=` and `<<=` are operators; `<` and `=` apart are not.
-      {"enum E { Small = if LIMIT as isize <= 4 { 1 } else { 2 }, Large, Huge = if LIMIT as i64 >= 9 { 7 } else { 8 } }",
-       "enum E {Small = if LIMIT as isize <= 4 {1} else {2} | Large | Huge = if LIMIT as i64 >= 9 {7} else {8}}"},
-      {"enum E { A = x as u8 <<= 2, B = x <= y, C = 3 > 2 }", "enum E {A = x as u8 <<= 2 | B = x <= y | C = 3 > 2}"},
-      {"enum E { A = x as S< = 2, B = 3 >::K }", "enum E {A = x as S< = 2, B = 3 >::K}"},
-      // After `&mut`, `&raw const`, `&raw mut`, `*const` and `*mut` an
-      // operand begins, and `<` opens a qualified path.
-      {"enum E { A = *&mut <S<u8, u16>>::K, B = &raw const <T<u8, u16>>::K, C = &raw mut <T<u8, u16>>::K,"
-       " D = *const <T<u8, u16>>::K, E = *mut <T<u8, u16>>::K, F = break 'a <T<u8, u16>>::K }",
-       "enum E {A = *&mut <S<u8, u16>>::K | B = &raw const <T<u8, u16>>::K | C = &raw mut <T<u8, u16>>::K |"
-       " D = *const <T<u8, u16>>::K | E = *mut <T<u8, u16>>::K | F = break 'a <T<u8, u16>>::K}"},
-      // A cast type that no path ends, or whose path is complete, leaves `<`
-      // an operator.
-      {"enum E { A = 1 as _ < 2, B = x as fn() -> _ << 2, C = 1 as ! < 2, D = x as [u8; 2] < y, E = x as (u8) < y,"
-       " F = x as fn() < y, G = x as m!() < y, H = x as u8 != 2, I = x as Vec<u8> << 1, J = 3 > 2 }",
-       "enum E {A = 1 as _ < 2 | B = x as fn() -> _ << 2 | C = 1 as ! < 2 | D = x as [u8; 2] < y | E = x as (u8) < y |"
-       " F = x as fn() < y | G = x as m!() < y | H = x as u8 != 2 | I = x as Vec<u8> << 1 | J = 3 > 2}"},
-      // A cast to a path written out takes `<` as generic arguments, as
-      // the compiler does.
-      {"enum E { A = x as ::core::primitive::u8 < 2, B = 3 > 2 }",
-       "enum E {A = x as ::core::primitive::u8 < 2, B = 3 > 2}"},
-      // A closure's parameters and return type hold types.
-      {"enum E { A = |x: Pair<u8, u16>, y: u8| 0, B = move || -> Pair<u8, u16> { Pair(1, 2) }, C = async |x: P<u8, u16>| 0,"
-       " D = |a: &dyn Fn(u8) -> P<u8, u16>, b| a < b, E = || 0 < 1, F = |x| |y: P<u8, u16>| x, G = 3 > 2 }",
-       "enum E {A = |x: Pair<u8, u16>, y: u8| 0 | B = move || -> Pair<u8, u16> {Pair(1, 2)} | C = async |x: P<u8, u16>| 0 |"
-       " D = |a: &dyn Fn(u8) -> P<u8, u16>, b| a < b | E = || 0 < 1 | F = |x| |y: P<u8, u16>| x | G = 3 > 2}"},
-      {"enum E { A = |(a, b): (u8, u16), S { x, .. }: S, F::<u8, u16>(e): F<u8, u16>, <T as Tr<u8, u16>>::C: u8,"
-       " ref mut g @ 1..=2: u8, &h: &u8, #[a] i: impl A<u8, u16> + B| 0, B = 3 > 2 }",
-       "enum E {A = |(a, b): (u8, u16), S {x, ..}: S, F::<u8, u16>(e): F<u8, u16>, <T as Tr<u8, u16>>::C: u8,"
-       " ref mut g @ 1..=2: u8, &h: &u8, #[a] i: impl A<u8, u16> + B| 0 | B = 3 > 2}"},
-      // `|` and `||` after an operand are operators, and a pattern may lead
-      // with `|`.
-      {"enum E { A = x | y < z, B = x || y < z, C = x as u8 || y, D = if let | X | Y = v { 1 } else { 0 }, F = 3 > 2 }",
-       "enum E {A = x | y < z | B = x || y < z | C = x as u8 || y | D = if let | X | Y = v {1} else {0} | F = 3 > 2}"},
-  });
-}
-
 std::string summarize_attribute(TokenSlice input, const Attribute& attribute) {
   std::string out;
   switch (attribute.form) {
@@ -573,6 +517,8 @@ TEST(ParseTypeDefinition, EndsEachDiscriminantWhereTheCompilerDoes) {
        "enum E {A = if 1 as ⟦u8⟧ < 2 {10} else {0} | B | C = if 3 > 2 {20} else {0}}"},
       {"enum E { A = if $(1 as u8) < 2 { 10 } else { 0 }, B, C = 3 > 2 }",
        "enum E {A = if ⟦1 as u8⟧ < 2 {10} else {0} | B | C = 3 > 2}"},
+      {"enum E { A = if $(1 as u8) < 2 { 10 } else { 0 }, B, C = if 3 > 2 { 20 } else { 0 } }",
+       "enum E {A = if ⟦1 as u8⟧ < 2 {10} else {0} | B | C = if 3 > 2 {20} else {0}}"},
       {"enum E { A = 1 as $(u8) << 2, B, C = 3 >> 2 }", "enum E {A = 1 as ⟦u8⟧ << 2 | B | C = 3 >> 2}"},
       {"enum E { A = $(1 as u8) << 2, B, C = 3 > 2 }", "enum E {A = ⟦1 as u8⟧ << 2 | B | C = 3 > 2}"},
       {"enum E { A = x as $(Pair<u8, u16>) < y, B, C = 3 > 2 }",
