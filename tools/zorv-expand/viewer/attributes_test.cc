@@ -7,6 +7,7 @@
 
 #include "core_types.h"
 #include "syntax/lexer.h"
+#include "test_configuration.h"
 
 namespace zorv::viewer {
 namespace {
@@ -97,13 +98,7 @@ TEST(Attributes, AppliesCfgAttrAndCfgAsTheCompilerDoes) {
     Arena arena;
     const LexedSource lexed = lex(arena, as_text(row.source));
     ASSERT_FALSE(lexed.failed());
-    Configuration configuration(
-        [] {
-          CfgOptions options;
-          options.set(CfgOption{"unix", std::nullopt});
-          return options;
-        },
-        false);
+    Configuration configuration = unix_with_feature_a(false);
     const OuterAttributes attributes = read_outer_attributes(lexed.tokens, 0, configuration);
     EXPECT_EQ(describe(row.source, lexed, attributes), row.attributes);
     EXPECT_EQ(attributes.first, 0u);

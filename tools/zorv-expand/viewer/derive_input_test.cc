@@ -8,6 +8,7 @@
 
 #include "core_types.h"
 #include "syntax/lexer.h"
+#include "test_configuration.h"
 
 namespace zorv::viewer {
 namespace {
@@ -57,14 +58,7 @@ void check_inputs(const InputCase* cases, std::size_t count, bool assume_all) {
     Arena arena;
     const LexedSource lexed = lex(arena, as_text(row.source));
     ASSERT_FALSE(lexed.failed());
-    Configuration configuration(
-        [] {
-          CfgOptions options;
-          options.set(CfgOption{"unix", std::nullopt});
-          options.set(CfgOption{"feature", "a"});
-          return options;
-        },
-        assume_all);
+    Configuration configuration = unix_with_feature_a(assume_all);
     const FileScan scan = scan_file(lexed.tokens, configuration, CrateNames{});
     ASSERT_EQ(scan.types.size(), 1u);
     const DeriveInput input = derive_input(arena, lexed.tokens, scan.types[0], configuration);

@@ -8,6 +8,7 @@
 
 #include "core_types.h"
 #include "syntax/lexer.h"
+#include "test_configuration.h"
 
 namespace zorv::viewer {
 namespace {
@@ -125,14 +126,7 @@ std::vector<std::string> scanned(std::string_view source, const CrateNames& crat
   Arena arena;
   const LexedSource lexed = lex(arena, as_text(source));
   EXPECT_FALSE(lexed.failed()) << source;
-  Configuration configuration(
-      [] {
-        CfgOptions options;
-        options.set(CfgOption{"unix", std::nullopt});
-        options.set(CfgOption{"feature", "a"});
-        return options;
-      },
-      false);
+  Configuration configuration = unix_with_feature_a(false);
   const FileScan scan = scan_file(lexed.tokens, configuration, crates);
   std::vector<std::string> found;
   for (const DerivedType& type : scan.types) {
