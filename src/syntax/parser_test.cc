@@ -440,20 +440,6 @@ TEST(ParseTypeDefinition, RejectsMalformedInput) {
   });
 }
 
-// Where the tokens leave the end of a discriminant in doubt, the parser
-// says so rather than lose a variant.
-TEST(ParseTypeDefinition, RejectsDiscriminantsItCannotEnd) {
-  expect_errors({
-      {"enum E { A = 1 as u8 << 2, B }", "expected `>` to close the generic arguments", 8, 8},
-      {"enum E { A = |x: Vec<u8| 0 }", "expected `>` to close the generic arguments", 9, 9},
-      {"enum E { A = |x, y, B }", "expected `|` to close the parameters of the closure", 5, 5},
-      {"enum E { A = async | x, B = y | z }", "unexpected `=` in the parameters of a closure", 10, 10},
-      {"enum E { A = async | x < y, B = x > y | z }", "unexpected `<` in the parameters of a closure", 8, 8},
-      {"enum E { A = $(1, B = 2) }", "expected one expression or type in the invisible group, found `,`", 7, 7},
-      {"enum E { A = $($(1, B = 2)) }", "expected one expression or type in the invisible group, found `,`", 8, 8},
-  });
-}
-
 TEST(ParseTypeDefinition, RejectsUnbalancedTokenStreams) {
   struct Row {
     std::string_view label;
@@ -615,18 +601,22 @@ TEST(ParseTypeDefinition, RejectsDiscriminantsItCannotBeSureOf) {
   expect_errors({
       // A written type's `<` and `<<` open generic arguments.
       {"enum E { A = x as u8 << 2, B }", "expected `>` to close the generic arguments", 8, 8},
+      {"enum E { A = 1 as u8 << 2, B }", "expected `>` to close the generic arguments", 8, 8},
       // An invisible group that is no whole expression.
       {"enum E { A = $(1, B) }", "expected one expression or type in the invisible group, found `,`", 7, 7},
+      {"enum E { A = $(1, B = 2) }", "expected one expression or type in the invisible group, found `,`", 7, 7},
       {"enum E { A = $($(1, B = 2)) }", "expected one expression or type in the invisible group, found `,`", 8, 8},
       {"enum E { A = $(a < b, B) }", "expected one expression or type in the invisible group, found `,`", 9, 9},
       {"enum E { A = $(f::<u8) > 2, B }", "expected `>` to close the generic arguments", 9, 9},
       {"enum E { A = $(|x) | 1, B }", "expected `|` to close the parameters of the closure", 6, 6},
       // A `|` that begins no closure's parameters.
       {"enum E { A = |x, B }", "expected `|` to close the parameters of the closure", 5, 5},
+      {"enum E { A = |x, y, B }", "expected `|` to close the parameters of the closure", 5, 5},
       {"enum E { A = |x: Vec<u8| 0 }", "expected `>` to close the generic arguments", 9, 9},
       {"enum E { A = |x < y| x, B }", "unexpected `<` in the parameters of a closure", 7, 7},
       {"enum E { A = |x: u8 y| x, B }", "unexpected identifier `y` in the parameters of a closure", 9, 9},
       {"enum E { A = async | b, B = c | d }", "unexpected `=` in the parameters of a closure", 10, 10},
+      {"enum E { A = async | x, B = y | z }", "unexpected `=` in the parameters of a closure", 10, 10},
       {"enum E { A = async | x < y, B = x > y | z }", "unexpected `<` in the parameters of a closure", 8, 8},
       {"enum E { A = |x: u8 [y]| x }", "unexpected `[` in the parameters of a closure", 9, 11},
   });
