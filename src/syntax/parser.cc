@@ -2,29 +2,234 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "syntax/message.h"
 
 namespace zorv {
 namespace {
 
-// Words that can never be the name of a type, a field or a variant. The
-// words reserved only by later editions (`async`, `dyn`, `gen`, ...) are not
-// here: an older crate may use them as names.
-constexpr Text kReservedWords[] = {
-    "_",     "as",     "break",    "const",   "continue", "crate", "else",   "enum",
-    "extern", "false", "fn",       "for",     "if",       "impl",  "in",     "let",
-    "loop",  "match",  "mod",      "move",    "mut",      "pub",   "ref",    "return",
-    "self",  "Self",   "static",   "struct",  "super",    "trait", "true",   "type",
-    "unsafe", "use",   "where",    "while",   "abstract", "become", "box",   "do",
-    "final", "macro",  "override", "priv",    "typeof",   "unsized", "virtual", "yield",
+// The parser reads every token through one byte, its code, which one pass
+// over the input writes: a punct's code is its character, a visible
+// delimiter's its character, and a word that the parser asks for (a
+// keyword, or `union`) has a code of its own, so that each test of a token
+// is one comparison of bytes. The other codes lie below the printable
+// characters, and the words' above them.
+using Code = std::uint8_t;
+constexpr Code kEndCode = 0;  // what a cursor at the end of its level peeks
+constexpr Code kIdentifierCode = 1;  // an identifier that is none of `kParserWords`
+constexpr Code kLiteralCode = 2;
+constexpr Code kInvisibleOpenCode = 3;
+constexpr Code kInvisibleCloseCode = 4;
+constexpr Code kOtherPunctCode = 5;  // a punct whose text is not one punct character
+constexpr Code kFirstWordCode = 0x80;  // `kParserWords[i]` is `kFirstWordCode + i`
+
+// What the parser knows of a word, and of the code of any token.
+enum CodeClass : std::uint8_t {
+  kIdentifierClass = 1,
+  // A word that can never be the name of a type, a field or a variant.
+  kReservedClass = 2,
+  // A keyword after which an operand begins, so that a `<` after it opens a
+  // qualified path (`&mut <T>::K`, `match <T>::K { ... }`) and a `|` a
+  // closure (`move |x| x`).
+  kOperandKeywordClass = 4,
+  // A word a type may begin with that leaves a type to follow: `*const T`,
+  // `&mut T`, `dyn Tr`, `impl Tr`, `unsafe extern "C" fn()`.
+  kTypePrefixClass = 8,
 };
 
-bool is_reserved_word(Text word) {
-  for (Text reserved : kReservedWords) {
-    if (reserved == word) return true;
+struct ParserWord {
+  const char* text;
+  std::uint8_t size;
+  std::uint8_t classes;
+
+  template <std::size_t N>
+  constexpr ParserWord(const char (&word)[N], std::uint8_t word_classes)  // NOLINT: rows of a table
+      : text(word), size(N - 1), classes(word_classes | kIdentifierClass) {}
+};
+
+constexpr std::uint8_t kReserved = kReservedClass;
+constexpr std::uint8_t kOperand = kReservedClass | kOperandKeywordClass;
+
+// Every word the parser reads. The reserved words are those of every
+// edition; the words reserved only by later editions (`async`, `dyn`,
+// `gen`, ...) are not, as an older crate may use them as names, before
+// which `<` compares.
+constexpr ParserWord kParserWords[] = {
+    {"_", kReserved},
+    {"as", kReserved},
+    {"break", kOperand},
+    {"const", kOperand | kTypePrefixClass},
+    {"continue", kReserved},
+    {"crate", kReserved},
+    {"else", kOperand},
+    {"enum", kReserved},
+    {"extern", kReserved | kTypePrefixClass},
+    {"false", kReserved},
+    {"fn", kReserved},
+    {"for", kReserved},
+    {"if", kOperand},
+    {"impl", kReserved | kTypePrefixClass},
+    {"in", kOperand},
+    {"let", kReserved},
+    {"loop", kReserved},
+    {"match", kOperand},
+    {"mod", kReserved},
+    {"move", kOperand},
+    {"mut", kOperand | kTypePrefixClass},
+    {"pub", kReserved},
+    {"ref", kOperand},
+    {"return", kOperand},
+    {"self", kReserved},
+    {"Self", kReserved},
+    {"static", kOperand},
+    {"struct", kReserved},
+    {"super", kReserved},
+    {"trait", kReserved},
+    {"true", kReserved},
+    {"type", kReserved},
+    {"unsafe", kReserved | kTypePrefixClass},
+    {"use", kReserved},
+    {"where", kReserved},
+    {"while", kOperand},
+    {"abstract", kReserved},
+    {"become", kOperand},
+    {"box", kOperand},
+    {"do", kReserved},
+    {"final", kReserved},
+    {"macro", kReserved},
+    {"override", kReserved},
+    {"priv", kReserved},
+    {"typeof", kReserved},
+    {"unsized", kReserved},
+    {"virtual", kReserved},
+    {"yield", kOperand},
+    {"async", 0},
+    {"dyn", kTypePrefixClass},
+    {"raw", 0},
+    {"union", 0},
+};
+constexpr std::size_t kParserWordCount = sizeof(kParserWords) / sizeof(kParserWords[0]);
+static_assert(kFirstWordCode + kParserWordCount <= 256, "every word has a code");
+
+constexpr bool same_word(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
   }
-  return false;
+  return *a == *b;
+}
+
+// The code of `word`, one of `kParserWords`; for any other the search runs
+// off the table, which a constant cannot.
+constexpr Code word_code(const char* word) {
+  std::size_t i = 0;
+  while (!same_word(kParserWords[i].text, word)) ++i;
+  return static_cast<Code>(kFirstWordCode + i);
+}
+
+constexpr Code kAsCode = word_code("as");
+constexpr Code kAsyncCode = word_code("async");
+constexpr Code kBreakCode = word_code("break");
+constexpr Code kConstCode = word_code("const");
+constexpr Code kCrateCode = word_code("crate");
+constexpr Code kEnumCode = word_code("enum");
+constexpr Code kFnCode = word_code("fn");
+constexpr Code kForCode = word_code("for");
+constexpr Code kInCode = word_code("in");
+constexpr Code kLetCode = word_code("let");
+constexpr Code kMoveCode = word_code("move");
+constexpr Code kMutCode = word_code("mut");
+constexpr Code kPubCode = word_code("pub");
+constexpr Code kRawCode = word_code("raw");
+constexpr Code kSelfCode = word_code("self");
+constexpr Code kStructCode = word_code("struct");
+constexpr Code kSuperCode = word_code("super");
+constexpr Code kUnderscoreCode = word_code("_");
+constexpr Code kUnionCode = word_code("union");
+constexpr Code kWhereCode = word_code("where");
+
+// The tables the first pass and the productions look things up in: the
+// code of each character as a punct, the words by their first character,
+// and the classes of each code.
+struct CodeTables {
+  Code punct[128];           // `kOtherPunctCode` for a character that is no punct
+  std::uint8_t first[128];   // the first of the words that begin with a character, or `kNoWord`
+  std::uint8_t next[kParserWordCount];  // the next word with the same first character, or `kNoWord`
+  std::uint8_t classes[256];
+};
+constexpr std::uint8_t kNoWord = 0xFF;
+
+constexpr CodeTables make_code_tables() {
+  CodeTables tables{};
+  for (std::size_t c = 0; c < 128; ++c) {
+    tables.punct[c] = kOtherPunctCode;
+    tables.first[c] = kNoWord;
+  }
+  for (const char* c = kPunctCharacters; *c != '\0'; ++c) tables.punct[static_cast<unsigned char>(*c)] = static_cast<Code>(*c);
+  for (std::size_t i = kParserWordCount; i-- > 0;) {
+    const auto first = static_cast<unsigned char>(kParserWords[i].text[0]);
+    tables.next[i] = tables.first[first];
+    tables.first[first] = static_cast<std::uint8_t>(i);
+    tables.classes[kFirstWordCode + i] = kParserWords[i].classes;
+  }
+  tables.classes[kIdentifierCode] = kIdentifierClass;
+  return tables;
+}
+constexpr CodeTables kCodeTables = make_code_tables();
+
+constexpr std::size_t kLongestWord = 8;
+
+// The code of an identifier with this text.
+Code identifier_code(const char* text, std::size_t size) {
+  if (size == 0 || size > kLongestWord) return kIdentifierCode;
+  const auto first = static_cast<unsigned char>(text[0]);
+  if (first >= 128) return kIdentifierCode;
+  for (std::uint8_t i = kCodeTables.first[first]; i != kNoWord; i = kCodeTables.next[i]) {
+    if (kParserWords[i].size == size && std::memcmp(kParserWords[i].text, text, size) == 0) {
+      return static_cast<Code>(kFirstWordCode + i);
+    }
+  }
+  return kIdentifierCode;
+}
+
+bool is_reserved_word(Text word) {
+  return (kCodeTables.classes[identifier_code(word.data(), word.size())] & kReservedClass) != 0;
+}
+
+// Writes the code of every token of `input` to `codes`; returns how many
+// groups open in it.
+std::uint32_t write_codes(TokenSlice input, Code* codes) {
+  const Token* const tokens = input.begin();
+  const auto size = static_cast<std::uint32_t>(input.size());
+  std::uint32_t opens = 0;
+  for (std::uint32_t i = 0; i < size; ++i) {
+    const Token& token = tokens[i];
+    const auto delimiter = static_cast<std::size_t>(token.delimiter);
+    switch (token.kind) {
+      case TokenKind::Ident:
+        codes[i] = identifier_code(token.text.data(), token.text.size());
+        break;
+      case TokenKind::Punct: {
+        const auto c = static_cast<unsigned char>(token.text.data()[0]);
+        codes[i] = token.text.size() == 1 && c < 128 ? kCodeTables.punct[c] : kOtherPunctCode;
+        break;
+      }
+      case TokenKind::Literal:
+        codes[i] = kLiteralCode;
+        break;
+      case TokenKind::Open:
+        ++opens;
+        codes[i] = token.delimiter == Delimiter::None ? kInvisibleOpenCode
+                                                      : static_cast<Code>(kDelimiterCharacters[delimiter][0]);
+        break;
+      case TokenKind::Close:
+        codes[i] = token.delimiter == Delimiter::None ? kInvisibleCloseCode
+                                                      : static_cast<Code>(kDelimiterCharacters[delimiter][1]);
+        break;
+    }
+  }
+  return opens;
 }
 
 bool is_lifetime_at(TokenSlice input, std::size_t index) {
@@ -63,29 +268,44 @@ Text describe(Arena& arena, TokenSlice input, std::size_t index) {
 }
 
 // The index of the first delimiter whose partner index does not describe a
-// properly nested group, or the size of the input when there is none. The
-// parser skips groups through their partners, so it only runs on streams
-// where this finds nothing. When the arena runs out of memory it finds
-// nothing either, and the arena says so.
-std::uint32_t find_unbalanced_delimiter(Arena& arena, TokenSlice input) {
+// properly nested group, or the size of the input when there is none; the
+// input opens `opens` groups. The parser skips groups through their
+// partners, so it only runs on streams where this finds nothing. When the
+// arena runs out of memory it finds nothing either, and the arena says so.
+std::uint32_t find_unbalanced_delimiter(Arena& arena, TokenSlice input, std::uint32_t opens) {
+  const Token* const tokens = input.begin();
   const auto size = static_cast<std::uint32_t>(input.size());
-  Array<std::uint32_t> open_groups(arena);
+  std::uint32_t* const open_groups = opens == 0 ? nullptr : arena.allocate_array<std::uint32_t>(opens);
+  if (opens > 0 && open_groups == nullptr) return size;
+  std::uint32_t depth = 0;
   for (std::uint32_t i = 0; i < size; ++i) {
-    const Token& token = input[i];
+    const Token& token = tokens[i];
     if (token.kind == TokenKind::Open) {
-      if (!open_groups.push_back(i)) return size;
+      open_groups[depth++] = i;
     } else if (token.kind == TokenKind::Close) {
-      if (open_groups.empty()) return i;
-      const std::uint32_t opener = open_groups.back();
-      if (token.partner != opener || input[opener].partner != i ||
-          input[opener].delimiter != token.delimiter) {
+      if (depth == 0) return i;
+      const std::uint32_t opener = open_groups[depth - 1];
+      if (token.partner != opener || tokens[opener].partner != i || tokens[opener].delimiter != token.delimiter) {
         return i;
       }
-      open_groups.pop_back();
+      --depth;
     }
   }
-  if (!open_groups.empty()) return open_groups.back();
+  if (depth > 0) return open_groups[depth - 1];
   return size;
+}
+
+// The cursor's steps and the tests of codes run for every token, so they
+// are inlined even unoptimised, where nothing else is.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define ZORV_PARSER_INLINE __forceinline
+#else
+#define ZORV_PARSER_INLINE inline __attribute__((always_inline))
+#endif
+
+ZORV_PARSER_INLINE bool is_identifier(Code code) { return (kCodeTables.classes[code] & kIdentifierClass) != 0; }
+ZORV_PARSER_INLINE bool is_invisible_marker(Code code) {
+  return code == kInvisibleOpenCode || code == kInvisibleCloseCode;
 }
 
 // Walks the tokens of one group level, looking through the markers of
@@ -94,30 +314,38 @@ std::uint32_t find_unbalanced_delimiter(Arena& arena, TokenSlice input) {
 // Consuming a visible group consumes it whole.
 class Cursor {
  public:
-  Cursor(TokenSlice input, std::uint32_t begin, std::uint32_t end)
-      : input_(input), position_(begin), next_(begin), end_(end) {
+  Cursor(const Token* tokens, const Code* codes, std::uint32_t begin, std::uint32_t end)
+      : tokens_(tokens), codes_(codes), position_(begin), next_(begin), end_(end) {
     skip_invisible_markers();
   }
 
-  bool at_end() const { return next_ == end_; }
-  /// The next token that is not an invisible marker, or null at the end.
-  const Token* peek() const { return at_end() ? nullptr : &input_[next_]; }
-  bool peek_punct(char c) const { return !at_end() && input_[next_].is_punct(c); }
-  bool peek_ident(Text word) const { return !at_end() && input_[next_].is_ident(word); }
-  bool peek_open(Delimiter delimiter) const { return !at_end() && input_[next_].is_open(delimiter); }
+  ZORV_PARSER_INLINE bool at_end() const { return next_ == end_; }
+  /// The code of the next token that is not an invisible marker, or
+  /// `kEndCode` at the end.
+  ZORV_PARSER_INLINE Code peek() const { return next_ == end_ ? kEndCode : codes_[next_]; }
+  /// Whether the next token opens a visible group.
+  ZORV_PARSER_INLINE bool peek_group() const { return next_ != end_ && tokens_[next_].kind == TokenKind::Open; }
+  /// Whether the next token is a joint punct.
+  ZORV_PARSER_INLINE bool peek_joint() const { return next_ != end_ && tokens_[next_].spacing == Spacing::Joint; }
   /// The index of `peek()`, or `end()` at the end.
-  std::uint32_t next_index() const { return next_; }
+  ZORV_PARSER_INLINE std::uint32_t next_index() const { return next_; }
   /// The index just after the last consumed token. Invisible markers between
   /// it and `next_index()` belong to whatever is parsed next.
-  std::uint32_t position() const { return position_; }
+  ZORV_PARSER_INLINE std::uint32_t position() const { return position_; }
   /// The index that ends this level: the group's closing delimiter, or the
   /// size of the input at the top level.
-  std::uint32_t end() const { return end_; }
+  ZORV_PARSER_INLINE std::uint32_t end() const { return end_; }
 
   /// Consumes the next token, or the whole group it opens; returns its index.
-  /// Only when not `at_end()`. Defined after the class, so that its many
-  /// callers call it rather than each hold a copy.
-  std::uint32_t advance();
+  /// Only when not `at_end()`.
+  ZORV_PARSER_INLINE std::uint32_t advance() {
+    const std::uint32_t consumed = next_;
+    const Token& token = tokens_[consumed];
+    position_ = (token.kind == TokenKind::Open ? token.partner : consumed) + 1;
+    next_ = position_;
+    skip_invisible_markers();
+    return consumed;
+  }
 
   /// Consumes every token before `index`, which lies at this level and is
   /// not inside a group of it.
@@ -128,7 +356,7 @@ class Cursor {
   }
 
   /// A cursor over the contents of the group that `peek()` opens.
-  Cursor contents() const { return Cursor(input_, next_ + 1, input_[next_].partner); }
+  Cursor contents() const { return Cursor(tokens_, codes_, next_ + 1, tokens_[next_].partner); }
 
   /// Consumes the group that `peek()` opens and returns a cursor over its contents.
   Cursor enter_group() {
@@ -138,33 +366,36 @@ class Cursor {
   }
 
  private:
-  void skip_invisible_markers() {
-    while (next_ < end_ && input_[next_].is_invisible()) ++next_;
+  ZORV_PARSER_INLINE void skip_invisible_markers() {
+    while (next_ < end_ && is_invisible_marker(codes_[next_])) ++next_;
   }
 
-  TokenSlice input_;
+  const Token* tokens_;
+  const Code* codes_;
   std::uint32_t position_;
   std::uint32_t next_;
   std::uint32_t end_;
 };
 
-std::uint32_t Cursor::advance() {
-  const std::uint32_t consumed = next_;
-  const Token& token = input_[consumed];
-  position_ = (token.kind == TokenKind::Open ? token.partner : consumed) + 1;
-  next_ = position_;
-  skip_invisible_markers();
-  return consumed;
-}
-
 // Tracks the `<` ... `>` nesting of types, bounds and generic parameter
 // lists, where every `<` opens and every `>` closes, except the `>` of `->`.
 class AngleNesting {
  public:
-  /// Takes in the next token; false for a `>` that closes nothing.
-  bool step(const Token& token, std::uint32_t index);
+  /// Takes in the next token, of code `code`; false for a `>` that closes
+  /// nothing.
+  ZORV_PARSER_INLINE bool step(Code code, bool joint, std::uint32_t index) {
+    if (code == '<') {
+      if (depth_ == 0) outermost_open_ = index;
+      ++depth_;
+    } else if (code == '>' && !after_joint_minus_) {
+      if (depth_ == 0) return false;
+      --depth_;
+    }
+    after_joint_minus_ = code == '-' && joint;
+    return true;
+  }
 
-  std::uint32_t depth() const { return depth_; }
+  ZORV_PARSER_INLINE std::uint32_t depth() const { return depth_; }
   /// The `<` that opened the outermost level still open.
   std::uint32_t outermost_open() const { return outermost_open_; }
 
@@ -173,40 +404,6 @@ class AngleNesting {
   std::uint32_t outermost_open_ = 0;
   bool after_joint_minus_ = false;
 };
-
-bool AngleNesting::step(const Token& token, std::uint32_t index) {
-  if (token.is_punct('<')) {
-    if (depth_ == 0) outermost_open_ = index;
-    ++depth_;
-  } else if (token.is_punct('>') && !after_joint_minus_) {
-    if (depth_ == 0) return false;
-    --depth_;
-  }
-  after_joint_minus_ = token.is_punct('-') && token.spacing == Spacing::Joint;
-  return true;
-}
-
-// Keywords after which an operand begins, so that a `<` after them opens a
-// qualified path (`&mut <T>::K`, `match <T>::K { ... }`) and a `|` a
-// closure (`move |x| x`). They are reserved in every edition; `async`,
-// `await`, `dyn`, `gen` and `try` are not, as an older crate may use them as
-// names, before which `<` compares.
-constexpr Text kOperandKeywords[] = {
-    "box", "break", "become", "const", "else", "if",     "in",    "match",
-    "move", "mut",  "ref",    "return", "static", "while", "yield",
-};
-
-// Words a type may begin with that leave a type to follow: `*const T`,
-// `&mut T`, `dyn Tr`, `impl Tr`, `unsafe extern "C" fn()`.
-constexpr Text kTypePrefixKeywords[] = {"const", "mut", "dyn", "impl", "unsafe", "extern"};
-
-template <std::size_t N>
-bool is_one_of(Text word, const Text (&words)[N]) {
-  for (Text candidate : words) {
-    if (candidate == word) return true;
-  }
-  return false;
-}
 
 // Where the expression scanner stands, outside generic arguments.
 enum class Place : std::uint8_t {
@@ -286,7 +483,8 @@ struct ScanFailure {
 // in linear time with bounded stack.
 class ExpressionScanner {
  public:
-  ExpressionScanner(Arena& arena, TokenSlice input) : input_(input), fragments_(arena) {}
+  ExpressionScanner(Arena& arena, const Token* tokens, const Code* codes, std::uint32_t size)
+      : tokens_(tokens), codes_(codes), size_(size), fragments_(arena) {}
 
   /// Scans from `first` up to `end`, the end of the group level, and
   /// returns where the expression ends: the index of its `,`, or `end`.
@@ -313,18 +511,22 @@ class ExpressionScanner {
     State outer;
   };
 
-  bool failed() const { return failure_.kind != ScanFailure::Kind::None; }
+  ZORV_PARSER_INLINE bool failed() const { return failure_.kind != ScanFailure::Kind::None; }
   void fail(ScanFailure::Kind kind, std::uint32_t at) {
     if (!failed()) failure_ = ScanFailure{kind, at};
   }
   // Whether the punct at `index` is joint with a `second` right after it.
-  bool joint_with(std::uint32_t index, char second) const {
-    return input_[index].spacing == Spacing::Joint && index + 1 < input_.size() && input_[index + 1].is_punct(second);
+  ZORV_PARSER_INLINE bool joint_with(std::uint32_t index, Code second) const {
+    return tokens_[index].spacing == Spacing::Joint && index + 1 < size_ && codes_[index + 1] == second;
   }
   // Whether the token at `index` is a `<` that opens, not one of `<=` or `<<=`.
-  bool opening_angle(std::uint32_t index) const {
-    if (!input_[index].is_punct('<')) return false;
+  ZORV_PARSER_INLINE bool opening_angle(std::uint32_t index) const {
+    if (codes_[index] != '<') return false;
     return !joint_with(index, '=') && !(joint_with(index, '<') && joint_with(index + 1, '='));
+  }
+  // Whether the token after `index` has the code `code`.
+  ZORV_PARSER_INLINE bool next_is(std::uint32_t index, Code code) const {
+    return index + 1 < size_ && codes_[index + 1] == code;
   }
   void open_arguments(std::uint32_t index, Place resume) {
     state_.depth = 1;
@@ -340,16 +542,17 @@ class ExpressionScanner {
   bool open_fragment(std::uint32_t index);
   bool is_path_with_arguments(std::uint32_t open) const;
   void close_fragment();
-  std::uint32_t take_token(std::uint32_t index);
+  std::uint32_t take_token(Code code, std::uint32_t index);
   void take_group(std::uint32_t open);
-  void take_in_arguments(const Token& token, std::uint32_t index);
-  std::uint32_t continue_type(const Token& token, std::uint32_t index);
-  bool continue_type_with_group(const Token& open);
-  std::uint32_t take_in_parameters(const Token& token, std::uint32_t index);
-  std::uint32_t take_in_expression(const Token& token, std::uint32_t index);
-  std::uint32_t take_word(const Token& word, std::uint32_t index);
+  std::uint32_t continue_type(Code code, std::uint32_t index);
+  bool continue_type_with_group(Code open);
+  std::uint32_t take_in_parameters(Code code, std::uint32_t index);
+  std::uint32_t take_in_expression(Code code, std::uint32_t index);
+  std::uint32_t take_word(Code word, std::uint32_t index);
 
-  TokenSlice input_;
+  const Token* tokens_;
+  const Code* codes_;
+  std::uint32_t size_;
   State state_;
   Array<Fragment> fragments_;  // the invisible groups open around the scanner, innermost last
   ScanFailure failure_;
@@ -358,8 +561,9 @@ class ExpressionScanner {
 std::uint32_t ExpressionScanner::scan(std::uint32_t first, std::uint32_t end) {
   std::uint32_t index = first;
   while (index < end && !failed()) {
-    const Token& token = input_[index];
-    if (token.is_open(Delimiter::None) && state_.depth == 0) {
+    const Token& token = tokens_[index];
+    const Code code = codes_[index];
+    if (code == kInvisibleOpenCode && state_.depth == 0) {
       if (!open_fragment(index)) return index;
       ++index;
     } else if (token.kind == TokenKind::Close) {
@@ -372,11 +576,21 @@ std::uint32_t ExpressionScanner::scan(std::uint32_t first, std::uint32_t end) {
     } else if (token.kind == TokenKind::Open) {
       take_group(index);
       index = token.partner + 1;
-    } else if (token.is_punct(',') && state_.depth == 0 && !state_.in_parameters) {
+    } else if (code == ',' && state_.depth == 0 && !state_.in_parameters) {
       if (fragments_.empty()) return index;
       fail(ScanFailure::Kind::CommaInFragment, index);
+    } else if (state_.depth > 0) {
+      // Inside generic arguments every `<` opens and every `>` closes, but
+      // the `>` of `->`.
+      state_.took_item = true;
+      if (code == '<') {
+        ++state_.depth;
+      } else if (code == '>' && !(codes_[index - 1] == '-' && joint_with(index - 1, '>'))) {
+        if (--state_.depth == 0) state_.place = state_.resume;
+      }
+      ++index;
     } else {
-      index += take_token(index);
+      index += take_token(code, index);
     }
   }
   if (state_.depth > 0) fail(ScanFailure::Kind::UnclosedArguments, state_.outermost_open);
@@ -402,28 +616,28 @@ bool ExpressionScanner::open_fragment(std::uint32_t index) {
 // the group's own tokens only, taking the groups inside them whole, so each
 // token is looked at by one group's check at most.
 bool ExpressionScanner::is_path_with_arguments(std::uint32_t open) const {
-  const std::uint32_t close = input_[open].partner;
+  const std::uint32_t close = tokens_[open].partner;
   bool after_segment = false;
   bool has_arguments = false;
   std::uint32_t index = open + 1;
-  if (index < close && input_[index].is_punct(':') && joint_with(index, ':')) index += 2;
+  if (index < close && codes_[index] == ':' && joint_with(index, ':')) index += 2;
   while (index < close) {
-    const Token& token = input_[index];
-    if (token.kind == TokenKind::Ident && !after_segment) {
+    const Code code = codes_[index];
+    if (is_identifier(code) && !after_segment) {
       after_segment = true;
       ++index;
-    } else if (token.is_punct(':') && joint_with(index, ':')) {
+    } else if (code == ':' && joint_with(index, ':')) {
       after_segment = false;
       index += 2;
-    } else if (token.is_punct('<') && (after_segment || input_[index - 1].is_punct(':'))) {
+    } else if (code == '<' && (after_segment || codes_[index - 1] == ':')) {
       // The arguments, up to their `>`; then only `::` goes on.
       AngleNesting nesting;
       do {
-        const Token& inside = input_[index];
-        nesting.step(inside, index);
+        const Token& inside = tokens_[index];
+        nesting.step(codes_[index], inside.spacing == Spacing::Joint, index);
         index = (inside.kind == TokenKind::Open ? inside.partner : index) + 1;
       } while (nesting.depth() > 0 && index < close);
-      if (nesting.depth() > 0 || (index < close && !(input_[index].is_punct(':') && joint_with(index, ':')))) {
+      if (nesting.depth() > 0 || (index < close && !(codes_[index] == ':' && joint_with(index, ':')))) {
         return false;
       }
       has_arguments = true;
@@ -447,31 +661,26 @@ void ExpressionScanner::close_fragment() {
   if (took_item) take_group(fragment.open);
 }
 
-// Takes in the token at `index`; returns how many tokens it took in: 1, or
-// those of an operator whose first punct decides (`::`, `<<`, `||`, `->`,
-// `..=`).
-std::uint32_t ExpressionScanner::take_token(std::uint32_t index) {
-  const Token& token = input_[index];
+// Takes in the token at `index`, outside generic arguments; returns how
+// many tokens it took in: 1, or those of an operator whose first punct
+// decides (`::`, `<<`, `||`, `->`, `..=`).
+std::uint32_t ExpressionScanner::take_token(Code code, std::uint32_t index) {
   state_.took_item = true;
-  if (state_.depth > 0) {
-    take_in_arguments(token, index);
-    return 1;
-  }
   // A type ends before the first item that does not continue it, which then
   // stands where the type ends.
   if (in_type(state_.place)) {
-    const std::uint32_t taken = continue_type(token, index);
+    const std::uint32_t taken = continue_type(code, index);
     if (taken > 0) return taken;
     state_.place = state_.after_type;
   }
-  if (in_parameters(state_.place)) return take_in_parameters(token, index);
-  return take_in_expression(token, index);
+  if (in_parameters(state_.place)) return take_in_parameters(code, index);
+  return take_in_expression(code, index);
 }
 
 // Takes in the group that opens at `index`: a visible one, or an invisible
 // one whose tokens were scanned.
 void ExpressionScanner::take_group(std::uint32_t index) {
-  const Token& open = input_[index];
+  const Code open = codes_[index];
   state_.took_item = true;
   if (state_.depth > 0) return;
   Place& place = state_.place;
@@ -480,7 +689,7 @@ void ExpressionScanner::take_group(std::uint32_t index) {
     place = state_.after_type;
   }
   if (in_parameters(place)) {
-    if (place == Place::ParameterAttribute && open.is_open(Delimiter::Bracket)) {
+    if (place == Place::ParameterAttribute && open == '[') {
       place = Place::ParameterStart;
     } else if (place == Place::ParameterEnd || place == Place::ParameterAttribute) {
       fail(ScanFailure::Kind::UnexpectedParameter, index);
@@ -492,25 +701,15 @@ void ExpressionScanner::take_group(std::uint32_t index) {
   // An attribute's `[...]` leaves an operand to follow; any other group is
   // an operand, or a call, an index, a block or the fields of a struct that
   // end one.
-  place = place == Place::Attribute && open.is_open(Delimiter::Bracket) ? Place::Operand : Place::AfterOperand;
-}
-
-// Inside generic arguments every `<` opens and every `>` closes, but the
-// `>` of `->`.
-void ExpressionScanner::take_in_arguments(const Token& token, std::uint32_t index) {
-  if (token.is_punct('<')) {
-    ++state_.depth;
-  } else if (token.is_punct('>') && !(input_[index - 1].is_punct('-') && joint_with(index - 1, '>'))) {
-    if (--state_.depth == 0) state_.place = state_.resume;
-  }
+  place = place == Place::Attribute && open == '[' ? Place::Operand : Place::AfterOperand;
 }
 
 // Takes in a token that continues the type and returns how many tokens it
 // took in; 0 when the type ends before it.
-std::uint32_t ExpressionScanner::continue_type(const Token& token, std::uint32_t index) {
+std::uint32_t ExpressionScanner::continue_type(Code code, std::uint32_t index) {
   Place& place = state_.place;
-  const bool path_separator = token.is_punct(':') && joint_with(index, ':');
-  const bool bound = token.is_punct('+') && state_.type_takes_bounds;
+  const bool path_separator = code == ':' && joint_with(index, ':');
+  const bool bound = code == '+' && state_.type_takes_bounds;
   switch (place) {
     case Place::TypeStart:
       if (path_separator) {
@@ -519,29 +718,28 @@ std::uint32_t ExpressionScanner::continue_type(const Token& token, std::uint32_t
       }
       if (opening_angle(index)) {
         open_arguments(index, Place::TypePathEnd);  // a qualified path
-      } else if (token.is_punct('\'')) {
+      } else if (code == '\'') {
         place = Place::TypeLifetime;
-      } else if (token.is_punct('!')) {
+      } else if (code == '!') {
         place = Place::TypeDone;  // the never type
-      } else if (token.kind == TokenKind::Ident) {
-        if (token.text == "fn") {
+      } else if (is_identifier(code)) {
+        if (code == kFnCode) {
           place = Place::TypeFunction;
-        } else if (token.text == "for") {
+        } else if (code == kForCode) {
           place = Place::TypeFor;
-        } else if (token.text == "_") {
+        } else if (code == kUnderscoreCode) {
           place = Place::TypeDone;
-        } else if (!is_one_of(token.text, kTypePrefixKeywords)) {
+        } else if ((kCodeTables.classes[code] & kTypePrefixClass) == 0) {
           place = Place::TypePath;
         }
-      } else if (!token.is_punct('&') && !token.is_punct('*') && !token.is_punct('?') && !bound &&
-                 token.kind != TokenKind::Literal) {
+      } else if (code != '&' && code != '*' && code != '?' && !bound && code != kLiteralCode) {
         // A type begins after `&`, `*`, the prefixes, the `?` of `?Sized`,
         // a bound's `+` and the ABI string of `extern "C" fn`.
         return 0;
       }
       return 1;
     case Place::TypeLifetime:
-      if (token.kind != TokenKind::Ident) return 0;
+      if (!is_identifier(code)) return 0;
       place = Place::TypeStart;
       return 1;
     case Place::TypePath:
@@ -551,7 +749,7 @@ std::uint32_t ExpressionScanner::continue_type(const Token& token, std::uint32_t
       }
       if (opening_angle(index)) {
         open_arguments(index, Place::TypePathEnd);
-      } else if (token.is_punct('!') && !joint_with(index, '=')) {
+      } else if (code == '!' && !joint_with(index, '=')) {
         place = Place::TypeMacro;
       } else if (bound) {
         place = Place::TypeStart;
@@ -562,7 +760,7 @@ std::uint32_t ExpressionScanner::continue_type(const Token& token, std::uint32_t
     case Place::TypePathSegment:
       if (opening_angle(index)) {
         open_arguments(index, Place::TypePathEnd);
-      } else if (token.kind == TokenKind::Ident) {
+      } else if (is_identifier(code)) {
         place = Place::TypePath;
       } else {
         return 0;
@@ -575,7 +773,7 @@ std::uint32_t ExpressionScanner::continue_type(const Token& token, std::uint32_t
       }
       break;
     case Place::TypeParameters:
-      if (token.is_punct('-') && joint_with(index, '>')) {
+      if (code == '-' && joint_with(index, '>')) {
         place = Place::TypeStart;
         return 2;
       }
@@ -594,27 +792,27 @@ std::uint32_t ExpressionScanner::continue_type(const Token& token, std::uint32_t
   return 1;
 }
 
-// Whether the group continues the type; it takes it in when it does.
-bool ExpressionScanner::continue_type_with_group(const Token& open) {
+// Whether the group that opens with `open` continues the type; it takes it
+// in when it does.
+bool ExpressionScanner::continue_type_with_group(Code open) {
   Place& place = state_.place;
-  const bool parenthesis = open.is_open(Delimiter::Parenthesis);
   switch (place) {
     case Place::TypeStart:
       // A tuple, an array or a slice, or a fragment, is a whole type.
-      if (open.is_open(Delimiter::Brace)) return false;
+      if (open == '{') return false;
       place = Place::TypeDone;
       return true;
     case Place::TypePathSegment:
-      if (!open.is_invisible()) return false;
+      if (open != kInvisibleOpenCode) return false;
       place = Place::TypeDone;
       return true;
     case Place::TypePath:
     case Place::TypeFunction:
-      if (!parenthesis) return false;
+      if (open != '(') return false;
       place = Place::TypeParameters;  // `Fn(A) -> B`, `fn(A) -> B`
       return true;
     case Place::TypeMacro:
-      if (open.is_invisible()) return false;
+      if (open == kInvisibleOpenCode) return false;
       place = Place::TypeDone;
       return true;
     default:
@@ -624,29 +822,29 @@ bool ExpressionScanner::continue_type_with_group(const Token& open) {
 
 // In a closure's parameters: patterns, each with an optional `: Type`,
 // separated by `,` and closed by `|`. Only what patterns hold is taken in.
-std::uint32_t ExpressionScanner::take_in_parameters(const Token& token, std::uint32_t index) {
+std::uint32_t ExpressionScanner::take_in_parameters(Code code, std::uint32_t index) {
   Place& place = state_.place;
   const auto unexpected = [&] {
     fail(ScanFailure::Kind::UnexpectedParameter, index);
     return 1u;
   };
-  if (token.is_punct('|')) {
+  if (code == '|') {
     if (place == Place::ParameterAttribute) return unexpected();
     state_.in_parameters = false;
     place = Place::ClosureBody;
     return 1;
   }
-  if (token.is_punct(',')) {
+  if (code == ',') {
     if (place == Place::ParameterAttribute) return unexpected();
     place = Place::ParameterStart;
     return 1;
   }
   if (place == Place::ParameterEnd || place == Place::ParameterAttribute) return unexpected();
-  if (token.kind == TokenKind::Ident || token.kind == TokenKind::Literal) {
+  if (is_identifier(code) || code == kLiteralCode) {
     place = Place::ParameterPattern;
     return 1;
   }
-  if (token.is_punct(':')) {
+  if (code == ':') {
     if (joint_with(index, ':')) {
       place = Place::ParameterPathSegment;
       return 2;
@@ -658,46 +856,45 @@ std::uint32_t ExpressionScanner::take_in_parameters(const Token& token, std::uin
     open_arguments(index, Place::ParameterPattern);  // a qualified path, or a path's generic arguments
     return 1;
   }
-  if (token.is_punct('#')) {
+  if (code == '#') {
     place = Place::ParameterAttribute;
     return 1;
   }
-  if (token.is_punct('&') || token.is_punct('-') || token.is_punct('@')) {
+  if (code == '&' || code == '-' || code == '@') {
     place = Place::ParameterStart;
     return 1;
   }
-  if (token.is_punct('.') && joint_with(index, '.')) {
+  if (code == '.' && joint_with(index, '.')) {
     // `..`, and the `..=` and `...` of range patterns.
     place = Place::ParameterStart;
     return joint_with(index + 1, '=') || joint_with(index + 1, '.') ? 3 : 2;
   }
-  if (token.is_punct('!') && place == Place::ParameterPattern) return 1;  // a macro's, before its group
+  if (code == '!' && place == Place::ParameterPattern) return 1;  // a macro's, before its group
   return unexpected();
 }
 
-std::uint32_t ExpressionScanner::take_in_expression(const Token& token, std::uint32_t index) {
+std::uint32_t ExpressionScanner::take_in_expression(Code code, std::uint32_t index) {
   Place& place = state_.place;
-  if (token.kind == TokenKind::Literal) {
+  if (code == kLiteralCode) {
     place = Place::AfterOperand;
     return 1;
   }
-  if (token.kind == TokenKind::Ident) return take_word(token, index);
-  if (token.is_punct(':') && joint_with(index, ':')) {
+  if (is_identifier(code)) return take_word(code, index);
+  if (code == ':' && joint_with(index, ':')) {
     place = Place::PathSegment;
     return 2;
   }
-  if (token.is_punct('\'')) {
+  if (code == '\'') {
     place = Place::Label;
     return 1;
   }
   switch (place) {
     case Place::AfterOperand:
-      if (token.is_punct('?')) return 1;
+      if (code == '?') return 1;
       place = Place::Operand;
       // The second `<` of `<<` and the second `|` of `||` belong to the
       // operator.
-      return (token.is_punct('<') && joint_with(index, '<')) || (token.is_punct('|') && joint_with(index, '|')) ? 2
-                                                                                                               : 1;
+      return (code == '<' && joint_with(index, '<')) || (code == '|' && joint_with(index, '|')) ? 2 : 1;
     case Place::PathSegment:
       if (opening_angle(index)) {
         open_arguments(index, Place::AfterOperand);
@@ -705,13 +902,13 @@ std::uint32_t ExpressionScanner::take_in_expression(const Token& token, std::uin
       }
       break;
     case Place::ClosureBody:
-      if (token.is_punct('-') && joint_with(index, '>')) {
+      if (code == '-' && joint_with(index, '>')) {
         begin_type(Place::Operand, true);
         return 2;
       }
       break;
     case Place::Pattern:
-      if (token.is_punct('|')) return 1;  // a leading `|` of an or-pattern
+      if (code == '|') return 1;  // a leading `|` of an or-pattern
       break;
     default:
       break;
@@ -721,7 +918,7 @@ std::uint32_t ExpressionScanner::take_in_expression(const Token& token, std::uin
     open_arguments(index, Place::AfterOperand);
     return 1;
   }
-  if (token.is_punct('|')) {
+  if (code == '|') {
     if (joint_with(index, '|')) {
       place = Place::ClosureBody;  // `||`, a closure with no parameters
       return 2;
@@ -731,31 +928,28 @@ std::uint32_t ExpressionScanner::take_in_expression(const Token& token, std::uin
     place = Place::ParameterStart;
     return 1;
   }
-  place = token.is_punct('#') ? Place::Attribute : Place::Operand;
+  place = code == '#' ? Place::Attribute : Place::Operand;
   return 1;
 }
 
-std::uint32_t ExpressionScanner::take_word(const Token& word, std::uint32_t index) {
+std::uint32_t ExpressionScanner::take_word(Code word, std::uint32_t index) {
   Place& place = state_.place;
-  const Text text = word.text;
-  const auto next_is_ident = [&](Text next) { return index + 1 < input_.size() && input_[index + 1].is_ident(next); };
-  const auto next_is_punct = [&](char next) { return index + 1 < input_.size() && input_[index + 1].is_punct(next); };
   if (place == Place::Label) {
     // The label's name: a `break`'s value may follow it, and an operator
     // the label of a `continue`; a label's definition goes on with `:`.
-    place = index >= 2 && input_[index - 2].is_ident("break") ? Place::Operand : Place::AfterOperand;
-  } else if (text == "as") {
+    place = index >= 2 && codes_[index - 2] == kBreakCode ? Place::Operand : Place::AfterOperand;
+  } else if (word == kAsCode) {
     begin_type(Place::AfterOperand, false);
-  } else if (text == "for" && next_is_punct('<')) {
+  } else if (word == kForCode && next_is(index, '<')) {
     open_arguments(index + 1, Place::Operand);  // the binder of a closure, `for<'a> |x: &'a u8| ...`
     return 2;
-  } else if (text == "let" || text == "for") {
+  } else if (word == kLetCode || word == kForCode) {
     place = Place::Pattern;
-  } else if (is_one_of(text, kOperandKeywords)) {
+  } else if ((kCodeTables.classes[word] & kOperandKeywordClass) != 0) {
     place = Place::Operand;
-  } else if (place == Place::Operand && text == "raw" && (next_is_ident("const") || next_is_ident("mut"))) {
+  } else if (place == Place::Operand && word == kRawCode && (next_is(index, kConstCode) || next_is(index, kMutCode))) {
     place = Place::Operand;  // `&raw const x`
-  } else if (text == "async" && (next_is_punct('|') || next_is_ident("move"))) {
+  } else if (word == kAsyncCode && (next_is(index, '|') || next_is(index, kMoveCode))) {
     place = Place::Operand;  // an async closure
   } else {
     place = Place::AfterOperand;
@@ -776,13 +970,14 @@ struct NamedTokens {
 // it in the same way, with no error of its own.
 class Parser {
  public:
-  Parser(Arena& arena, TokenSlice input, Parsed& result)
-      : arena_(arena), input_(input), definition_(result.definition), error_(result.error) {}
+  Parser(Arena& arena, TokenSlice input, const Code* codes, Parsed& result)
+      : arena_(arena), input_(input), definition_(result.definition), error_(result.error),
+        tokens_(input.begin()), codes_(codes), size_(static_cast<std::uint32_t>(input.size())) {}
 
   void parse_type_definition();
 
  private:
-  bool stopped() const { return stopped_ || arena_.out_of_memory(); }
+  ZORV_PARSER_INLINE bool stopped() const { return stopped_ || arena_.out_of_memory(); }
 
   void parse_item(Cursor& cursor);
   Cursor parse_body(Cursor& cursor, Text keyword);
@@ -793,6 +988,7 @@ class Parser {
   void parse_path(Cursor& cursor, Text expected);
   bool eat_path_separator(Cursor& cursor) const;
   TokenRange eat_visibility(Cursor& cursor);
+  TokenRange eat_restriction(Cursor& cursor, std::uint32_t pub);
   bool is_visibility_restriction(Cursor inside);
   TokenRange eat_generics(Cursor& cursor);
   std::uint32_t skip_angle_list(Cursor& cursor, Text unclosed_message);
@@ -816,11 +1012,14 @@ class Parser {
   TypeDefinition& definition_;
   Diagnostic& error_;
   bool stopped_ = false;
+  const Token* tokens_;  // the input's
+  const Code* codes_;    // of each input token
+  std::uint32_t size_;   // of the input
 };
 
 void Parser::parse_type_definition() {
   definition_.input = input_;
-  Cursor cursor(input_, 0, static_cast<std::uint32_t>(input_.size()));
+  Cursor cursor(tokens_, codes_, 0, size_);
   if (cursor.at_end()) return fail_at_end_of_input("expected a type definition, found the end of the input");
   parse_item(cursor);
   if (stopped() || cursor.at_end()) return;
@@ -834,7 +1033,8 @@ void Parser::parse_item(Cursor& cursor) {
   if (stopped()) return;
   definition_.visibility = eat_visibility(cursor);
   if (stopped()) return;
-  if (cursor.peek_ident("struct")) {
+  const Code keyword = cursor.peek();
+  if (keyword == kStructCode) {
     cursor.advance();
     definition_.kind = BodyKind::Struct;
     definition_.name = parse_name(cursor, "an identifier after `struct`");
@@ -842,7 +1042,7 @@ void Parser::parse_item(Cursor& cursor) {
     definition_.generics = eat_generics(cursor);
     if (stopped()) return;
     parse_struct_rest(cursor);
-  } else if (cursor.peek_ident("enum")) {
+  } else if (keyword == kEnumCode) {
     cursor.advance();
     definition_.kind = BodyKind::Enum;
     definition_.name = parse_name(cursor, "an identifier after `enum`");
@@ -854,7 +1054,7 @@ void Parser::parse_item(Cursor& cursor) {
     const Cursor body = parse_body(cursor, "enum");
     if (stopped()) return;
     parse_variants(body);
-  } else if (cursor.peek_ident("union")) {
+  } else if (keyword == kUnionCode) {
     cursor.advance();
     definition_.kind = BodyKind::Union;
     definition_.name = parse_name(cursor, "an identifier after `union`");
@@ -873,7 +1073,7 @@ void Parser::parse_item(Cursor& cursor) {
 
 // The `{` body of an enum or a union.
 Cursor Parser::parse_body(Cursor& cursor, Text keyword) {
-  if (cursor.peek_open(Delimiter::Brace)) return cursor.enter_group();
+  if (cursor.peek() == '{') return cursor.enter_group();
   if (!definition_.where_clause.empty()) {
     fail_expected("`{` after the where-clause", cursor);
   } else {
@@ -885,21 +1085,22 @@ Cursor Parser::parse_body(Cursor& cursor, Text keyword) {
 void Parser::parse_struct_rest(Cursor& cursor) {
   definition_.where_clause = eat_where_clause(cursor);
   if (stopped()) return;
-  if (cursor.peek_open(Delimiter::Brace)) {
+  const Code next = cursor.peek();
+  if (next == '{') {
     definition_.fields = parse_fields(cursor.enter_group(), FieldsKind::Named);
-  } else if (cursor.peek_open(Delimiter::Parenthesis)) {
+  } else if (next == '(') {
     // Never after a where-clause, which runs up to a `{` or `;`.
     definition_.fields = parse_fields(cursor.enter_group(), FieldsKind::Unnamed);
     if (stopped()) return;
     definition_.where_clause = eat_where_clause(cursor);
     if (stopped()) return;
-    if (!cursor.peek_punct(';')) {
+    if (cursor.peek() != ';') {
       return fail_expected(definition_.where_clause.empty() ? Text("`where` or `;` after the tuple fields")
                                                             : Text("`;` after the where-clause"),
                            cursor);
     }
     cursor.advance();
-  } else if (cursor.peek_punct(';')) {
+  } else if (next == ';') {
     cursor.advance();
   } else if (!definition_.where_clause.empty()) {
     fail_expected("`{` or `;` after the where-clause", cursor);
@@ -909,7 +1110,7 @@ void Parser::parse_struct_rest(Cursor& cursor) {
 }
 
 void Parser::eat_outer_attributes(Cursor& cursor) {
-  while (cursor.peek_punct('#')) {
+  while (cursor.peek() == '#') {
     const Attribute attribute = parse_outer_attribute(cursor);
     if (stopped() || !definition_.attributes.push_back(attribute)) return;
   }
@@ -918,7 +1119,7 @@ void Parser::eat_outer_attributes(Cursor& cursor) {
 // Outer attributes as `eat_outer_attributes` checks them, kept as their range.
 TokenRange Parser::skip_outer_attributes(Cursor& cursor) {
   TokenRange range{cursor.next_index(), cursor.next_index()};
-  while (cursor.peek_punct('#')) {
+  while (cursor.peek() == '#') {
     const Attribute attribute = parse_outer_attribute(cursor);
     if (stopped()) break;
     range.end = attribute.range.end;
@@ -929,15 +1130,15 @@ TokenRange Parser::skip_outer_attributes(Cursor& cursor) {
 Attribute Parser::parse_outer_attribute(Cursor& cursor) {
   Attribute attribute;
   const std::uint32_t hash = cursor.advance();
-  if (cursor.peek_punct('!')) {
+  if (cursor.peek() == '!') {
     fail("inner attributes `#![...]` are not allowed on a type definition", hash, cursor.next_index());
     return attribute;
   }
-  if (!cursor.peek_open(Delimiter::Bracket)) {
+  if (cursor.peek() != '[') {
     fail_expected("`[` after `#`", cursor);
     return attribute;
   }
-  attribute.range = {hash, input_[cursor.next_index()].partner + 1};
+  attribute.range = {hash, tokens_[cursor.next_index()].partner + 1};
   Cursor body = cursor.enter_group();
   attribute.path.begin = body.next_index();
   parse_path(body, "a path in the attribute");
@@ -945,11 +1146,11 @@ Attribute Parser::parse_outer_attribute(Cursor& cursor) {
   attribute.path.end = body.position();
   if (body.at_end()) {
     attribute.form = AttributeForm::Path;
-  } else if (body.peek()->kind == TokenKind::Open) {
+  } else if (body.peek_group()) {
     attribute.form = AttributeForm::List;
     body.advance();
     if (!body.at_end()) fail_expected("`]` after the attribute's arguments", body);
-  } else if (body.peek_punct('=')) {
+  } else if (body.peek() == '=') {
     attribute.form = AttributeForm::NameValue;
     body.advance();
     if (body.at_end()) {
@@ -968,11 +1169,10 @@ Attribute Parser::parse_outer_attribute(Cursor& cursor) {
 void Parser::parse_path(Cursor& cursor, Text expected) {
   Text expected_segment = eat_path_separator(cursor) ? "an identifier after `::`" : expected;
   while (true) {
-    const Token* segment = cursor.peek();
-    if (segment == nullptr || segment->kind != TokenKind::Ident) return fail_expected(expected_segment, cursor);
+    if (!is_identifier(cursor.peek())) return fail_expected(expected_segment, cursor);
     cursor.advance();
     if (!eat_path_separator(cursor)) return;
-    if (cursor.peek_punct('<')) {
+    if (cursor.peek() == '<') {
       skip_angle_list(cursor, "expected `>` to close the generic arguments");
       if (stopped() || !eat_path_separator(cursor)) return;
     }
@@ -981,41 +1181,44 @@ void Parser::parse_path(Cursor& cursor, Text expected) {
 }
 
 bool Parser::eat_path_separator(Cursor& cursor) const {
-  if (!cursor.peek_punct(':') || cursor.peek()->spacing != Spacing::Joint) return false;
+  if (cursor.peek() != ':' || !cursor.peek_joint()) return false;
   Cursor ahead = cursor;
   ahead.advance();
-  if (!ahead.peek_punct(':')) return false;
+  if (ahead.peek() != ':') return false;
   ahead.advance();
   cursor = ahead;
   return true;
 }
 
-TokenRange Parser::eat_visibility(Cursor& cursor) {
-  if (!cursor.peek_ident("pub")) return {};
-  const std::uint32_t pub = cursor.advance();
-  if (!cursor.peek_open(Delimiter::Parenthesis) || !is_visibility_restriction(cursor.contents())) {
-    return TokenRange{pub, pub + 1};
-  }
-  return TokenRange{pub, input_[cursor.advance()].partner + 1};
+ZORV_PARSER_INLINE TokenRange Parser::eat_visibility(Cursor& cursor) {
+  if (cursor.peek() != kPubCode) return {};
+  return eat_restriction(cursor, cursor.advance());
+}
+
+// The rest of a visibility after its `pub` at `pub`.
+TokenRange Parser::eat_restriction(Cursor& cursor, std::uint32_t pub) {
+  if (cursor.peek() != '(' || !is_visibility_restriction(cursor.contents())) return TokenRange{pub, pub + 1};
+  return TokenRange{pub, tokens_[cursor.advance()].partner + 1};
 }
 
 // Whether the parenthesis group after `pub` restricts it: `(crate)`,
 // `(self)`, `(super)` or `(in path)`. Any other group is not part of the
 // visibility, like the tuple type of the field `pub (u8, u8)`.
 bool Parser::is_visibility_restriction(Cursor inside) {
-  if (inside.peek_ident("in")) {
+  const Code word = inside.peek();
+  if (word == kInCode) {
     inside.advance();
     parse_path(inside, "a path after `in`");
     if (!stopped() && !inside.at_end()) fail_expected("`)` after the visibility path", inside);
     return true;
   }
-  if (!inside.peek_ident("crate") && !inside.peek_ident("self") && !inside.peek_ident("super")) return false;
+  if (word != kCrateCode && word != kSelfCode && word != kSuperCode) return false;
   inside.advance();
   return inside.at_end();
 }
 
 TokenRange Parser::eat_generics(Cursor& cursor) {
-  if (!cursor.peek_punct('<')) return {};
+  if (cursor.peek() != '<') return {};
   const std::uint32_t open = cursor.next_index();
   const std::uint32_t close = skip_angle_list(cursor, "expected `>` to close the generic parameters");
   return TokenRange{open, close + 1};
@@ -1026,8 +1229,10 @@ TokenRange Parser::eat_generics(Cursor& cursor) {
 std::uint32_t Parser::skip_angle_list(Cursor& cursor, Text unclosed_message) {
   AngleNesting nesting;
   while (!cursor.at_end()) {
+    const bool joint = cursor.peek_joint();
+    const Code code = cursor.peek();
     const std::uint32_t index = cursor.advance();
-    nesting.step(input_[index], index);
+    nesting.step(code, joint, index);
     if (nesting.depth() == 0) return index;
   }
   fail(unclosed_message, nesting.outermost_open(), nesting.outermost_open());
@@ -1036,13 +1241,14 @@ std::uint32_t Parser::skip_angle_list(Cursor& cursor, Text unclosed_message) {
 
 // `where` and its bounds, up to the body's `{` or the `;`.
 TokenRange Parser::eat_where_clause(Cursor& cursor) {
-  if (!cursor.peek_ident("where")) return {};
+  if (cursor.peek() != kWhereCode) return {};
   const std::uint32_t where = cursor.advance();
   AngleNesting nesting;
   while (!cursor.at_end()) {
-    if (nesting.depth() == 0 && (cursor.peek_open(Delimiter::Brace) || cursor.peek_punct(';'))) break;
+    const Code code = cursor.peek();
+    if (nesting.depth() == 0 && (code == '{' || code == ';')) break;
     const std::uint32_t index = cursor.next_index();
-    if (!nesting.step(input_[index], index)) {
+    if (!nesting.step(code, cursor.peek_joint(), index)) {
       fail("unmatched `>` in the where-clause", index, index);
       return {};
     }
@@ -1065,7 +1271,7 @@ Fields Parser::parse_fields(Cursor cursor, FieldsKind kind) {
     if (stopped() || !definition_.field_list.push_back(field)) break;
     ++fields.count;
     if (cursor.at_end()) break;
-    if (!cursor.peek_punct(',')) {
+    if (cursor.peek() != ',') {
       fail_expected(expected_separator, cursor);
       break;
     }
@@ -1084,7 +1290,8 @@ Field Parser::parse_field(Cursor& cursor, FieldsKind kind) {
   if (kind == FieldsKind::Named) {
     field.name = parse_name(cursor, "a field name");
     if (stopped()) return field;
-    if (!cursor.peek_punct(':') || is_path_separator_at(input_, cursor.next_index())) {
+    if (cursor.peek() != ':' || (cursor.peek_joint() && cursor.next_index() + 1 < size_ &&
+                                 codes_[cursor.next_index() + 1] == ':')) {
       fail_expected("`:` after the field name", cursor);
       return field;
     }
@@ -1099,7 +1306,7 @@ void Parser::parse_variants(Cursor cursor) {
     const Variant variant = parse_variant(cursor);
     if (stopped() || !definition_.variants.push_back(variant)) return;
     if (cursor.at_end()) return;
-    if (!cursor.peek_punct(',')) return fail_expected("`,` or `}` after a variant", cursor);
+    if (cursor.peek() != ',') return fail_expected("`,` or `}` after a variant", cursor);
     cursor.advance();
   }
 }
@@ -1114,13 +1321,14 @@ Variant Parser::parse_variant(Cursor& cursor) {
   if (stopped()) return variant;
   variant.ident = parse_name(cursor, "a variant name");
   if (stopped()) return variant;
-  if (cursor.peek_open(Delimiter::Parenthesis)) {
+  const Code next = cursor.peek();
+  if (next == '(') {
     variant.fields = parse_fields(cursor.enter_group(), FieldsKind::Unnamed);
-  } else if (cursor.peek_open(Delimiter::Brace)) {
+  } else if (next == '{') {
     variant.fields = parse_fields(cursor.enter_group(), FieldsKind::Named);
   }
   if (stopped()) return variant;
-  if (cursor.peek_punct('=')) {
+  if (cursor.peek() == '=') {
     cursor.advance();
     variant.discriminant = parse_expression(cursor);
   }
@@ -1136,11 +1344,10 @@ TokenRange Parser::parse_type(Cursor& cursor) {
   AngleNesting nesting;
   bool empty = true;
   while (!cursor.at_end()) {
-    if (nesting.depth() == 0 && (cursor.peek_punct(',') || cursor.peek_punct('=') || cursor.peek_punct(';'))) {
-      break;
-    }
+    const Code code = cursor.peek();
+    if (nesting.depth() == 0 && (code == ',' || code == '=' || code == ';')) break;
     const std::uint32_t index = cursor.next_index();
-    if (!nesting.step(input_[index], index)) {
+    if (!nesting.step(code, cursor.peek_joint(), index)) {
       fail("unmatched `>` in a type", index, index);
       return {};
     }
@@ -1160,11 +1367,11 @@ TokenRange Parser::parse_type(Cursor& cursor) {
 // surrounding invisible markers as `parse_type` does.
 TokenRange Parser::parse_expression(Cursor& cursor) {
   const std::uint32_t first = cursor.position();
-  if (cursor.at_end() || cursor.peek_punct(',')) {
+  if (cursor.at_end() || cursor.peek() == ',') {
     fail_expected("an expression after `=`", cursor);
     return {};
   }
-  ExpressionScanner scanner(arena_, input_);
+  ExpressionScanner scanner(arena_, tokens_, codes_, size_);
   const std::uint32_t end = scanner.scan(first, cursor.end());
   if (stopped()) return {};
   const ScanFailure failure = scanner.failure();
@@ -1194,8 +1401,7 @@ TokenRange Parser::parse_expression(Cursor& cursor) {
 
 // The name of a type, field or variant: any identifier but a reserved word.
 std::uint32_t Parser::parse_name(Cursor& cursor, Text expected) {
-  const Token* name = cursor.peek();
-  if (name == nullptr || name->kind != TokenKind::Ident || is_reserved_word(name->text)) {
+  if ((kCodeTables.classes[cursor.peek()] & (kIdentifierClass | kReservedClass)) != kIdentifierClass) {
     fail_expected(expected, cursor);
     return 0;
   }
@@ -1224,7 +1430,7 @@ NamedTokens Parser::found_tokens(const Cursor& cursor) const {
 }
 
 NamedTokens Parser::tokens_named_at(std::uint32_t index) const {
-  const Token& token = input_[index];
+  const Token& token = tokens_[index];
   if (token.kind == TokenKind::Open) return {index, token.partner};
   if (is_lifetime_at(input_, index) || is_path_separator_at(input_, index)) return {index, index + 1};
   return {index, index};
@@ -1261,7 +1467,9 @@ Parsed parse_type_definition(Arena& arena, TokenSlice input) {
     parsed.error = Diagnostic{"the input has too many tokens", Span::call_site(), Span::call_site()};
     return parsed;
   }
-  const std::uint32_t unbalanced = find_unbalanced_delimiter(arena, input);
+  Code* const codes = arena.allocate_array<Code>(input.size());
+  if (arena.out_of_memory()) return parsed;
+  const std::uint32_t unbalanced = find_unbalanced_delimiter(arena, input, write_codes(input, codes));
   if (arena.out_of_memory()) return parsed;
   if (unbalanced < input.size()) {
     const Span span = input[unbalanced].span;
@@ -1269,7 +1477,7 @@ Parsed parse_type_definition(Arena& arena, TokenSlice input) {
         build_message(arena, {"unbalanced ", describe(arena, input, unbalanced), " in the input"}), span, span};
     return parsed;
   }
-  Parser(arena, input, parsed).parse_type_definition();
+  Parser(arena, input, codes, parsed).parse_type_definition();
   return parsed;
 }
 
