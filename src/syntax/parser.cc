@@ -338,14 +338,7 @@ class Cursor {
 
   /// Consumes the next token, or the whole group it opens; returns its index.
   /// Only when not `at_end()`.
-  ZORV_PARSER_INLINE std::uint32_t advance() {
-    const std::uint32_t consumed = next_;
-    const Token& token = tokens_[consumed];
-    position_ = (token.kind == TokenKind::Open ? token.partner : consumed) + 1;
-    next_ = position_;
-    skip_invisible_markers();
-    return consumed;
-  }
+  std::uint32_t advance();
 
   /// Consumes every token before `index`, which lies at this level and is
   /// not inside a group of it.
@@ -376,6 +369,15 @@ class Cursor {
   std::uint32_t next_;
   std::uint32_t end_;
 };
+
+std::uint32_t Cursor::advance() {
+  const std::uint32_t consumed = next_;
+  const Token& token = tokens_[consumed];
+  position_ = (token.kind == TokenKind::Open ? token.partner : consumed) + 1;
+  next_ = position_;
+  skip_invisible_markers();
+  return consumed;
+}
 
 // Tracks the `<` ... `>` nesting of types, bounds and generic parameter
 // lists, where every `<` opens and every `>` closes, except the `>` of `->`.
@@ -516,18 +518,15 @@ class ExpressionScanner {
     if (!failed()) failure_ = ScanFailure{kind, at};
   }
   // Whether the punct at `index` is joint with a `second` right after it.
-  ZORV_PARSER_INLINE bool joint_with(std::uint32_t index, Code second) const {
+  bool joint_with(std::uint32_t index, Code second) const {
     return tokens_[index].spacing == Spacing::Joint && index + 1 < size_ && codes_[index + 1] == second;
   }
   // Whether the token at `index` is a `<` that opens, not one of `<=` or `<<=`.
   ZORV_PARSER_INLINE bool opening_angle(std::uint32_t index) const {
-    if (codes_[index] != '<') return false;
-    return !joint_with(index, '=') && !(joint_with(index, '<') && joint_with(index + 1, '='));
+    return codes_[index] == '<' && !joint_with(index, '=') && !(joint_with(index, '<') && joint_with(index + 1, '='));
   }
   // Whether the token after `index` has the code `code`.
-  ZORV_PARSER_INLINE bool next_is(std::uint32_t index, Code code) const {
-    return index + 1 < size_ && codes_[index + 1] == code;
-  }
+  bool next_is(std::uint32_t index, Code code) const { return index + 1 < size_ && codes_[index + 1] == code; }
   void open_arguments(std::uint32_t index, Place resume) {
     state_.depth = 1;
     state_.outermost_open = index;
@@ -977,7 +976,10 @@ class Parser {
   void parse_type_definition();
 
  private:
-  ZORV_PARSER_INLINE bool stopped() const { return stopped_ || arena_.out_of_memory(); }
+  ZORV_PARSER_INLINE bool stopped() const { return stopped_; }
+  // Stops the parse where memory ran out, which the arena says, with no
+  // error of its own.
+  void stop_for_memory() { stopped_ = true; }
 
   void parse_item(Cursor& cursor);
   Cursor parse_body(Cursor& cursor, Text keyword);
@@ -993,6 +995,7 @@ class Parser {
   TokenRange eat_generics(Cursor& cursor);
   std::uint32_t skip_angle_list(Cursor& cursor, Text unclosed_message);
   TokenRange eat_where_clause(Cursor& cursor);
+  TokenRange parse_where_clause(Cursor& cursor);
   Fields parse_fields(Cursor cursor, FieldsKind kind);
   Field parse_field(Cursor& cursor, FieldsKind kind);
   void parse_variants(Cursor cursor);
@@ -1112,7 +1115,8 @@ void Parser::parse_struct_rest(Cursor& cursor) {
 void Parser::eat_outer_attributes(Cursor& cursor) {
   while (cursor.peek() == '#') {
     const Attribute attribute = parse_outer_attribute(cursor);
-    if (stopped() || !definition_.attributes.push_back(attribute)) return;
+    if (stopped()) return;
+    if (!definition_.attributes.push_back(attribute)) return stop_for_memory();
   }
 }
 
@@ -1190,7 +1194,7 @@ bool Parser::eat_path_separator(Cursor& cursor) const {
   return true;
 }
 
-ZORV_PARSER_INLINE TokenRange Parser::eat_visibility(Cursor& cursor) {
+TokenRange Parser::eat_visibility(Cursor& cursor) {
   if (cursor.peek() != kPubCode) return {};
   return eat_restriction(cursor, cursor.advance());
 }
@@ -1239,9 +1243,13 @@ std::uint32_t Parser::skip_angle_list(Cursor& cursor, Text unclosed_message) {
   return nesting.outermost_open();
 }
 
-// `where` and its bounds, up to the body's `{` or the `;`.
 TokenRange Parser::eat_where_clause(Cursor& cursor) {
   if (cursor.peek() != kWhereCode) return {};
+  return parse_where_clause(cursor);
+}
+
+// `where` and its bounds, up to the body's `{` or the `;`.
+TokenRange Parser::parse_where_clause(Cursor& cursor) {
   const std::uint32_t where = cursor.advance();
   AngleNesting nesting;
   while (!cursor.at_end()) {
@@ -1268,7 +1276,11 @@ Fields Parser::parse_fields(Cursor cursor, FieldsKind kind) {
   fields.first = static_cast<std::uint32_t>(definition_.field_list.size());
   while (!cursor.at_end()) {
     const Field field = parse_field(cursor, kind);
-    if (stopped() || !definition_.field_list.push_back(field)) break;
+    if (stopped()) break;
+    if (!definition_.field_list.push_back(field)) {
+      stop_for_memory();
+      break;
+    }
     ++fields.count;
     if (cursor.at_end()) break;
     if (cursor.peek() != ',') {
@@ -1283,7 +1295,8 @@ Fields Parser::parse_fields(Cursor cursor, FieldsKind kind) {
 // Attributes, a visibility, the name and `:` of a named field, and the type.
 Field Parser::parse_field(Cursor& cursor, FieldsKind kind) {
   Field field;
-  field.attributes = skip_outer_attributes(cursor);
+  field.attributes = TokenRange{cursor.next_index(), cursor.next_index()};
+  if (cursor.peek() == '#') field.attributes = skip_outer_attributes(cursor);
   if (stopped()) return field;
   field.visibility = eat_visibility(cursor);
   if (stopped()) return field;
@@ -1304,7 +1317,8 @@ Field Parser::parse_field(Cursor& cursor, FieldsKind kind) {
 void Parser::parse_variants(Cursor cursor) {
   while (!cursor.at_end()) {
     const Variant variant = parse_variant(cursor);
-    if (stopped() || !definition_.variants.push_back(variant)) return;
+    if (stopped()) return;
+    if (!definition_.variants.push_back(variant)) return stop_for_memory();
     if (cursor.at_end()) return;
     if (cursor.peek() != ',') return fail_expected("`,` or `}` after a variant", cursor);
     cursor.advance();
@@ -1313,7 +1327,8 @@ void Parser::parse_variants(Cursor cursor) {
 
 Variant Parser::parse_variant(Cursor& cursor) {
   Variant variant;
-  variant.attributes = skip_outer_attributes(cursor);
+  variant.attributes = TokenRange{cursor.next_index(), cursor.next_index()};
+  if (cursor.peek() == '#') variant.attributes = skip_outer_attributes(cursor);
   if (stopped()) return variant;
   // The host rejects a visibility on a variant later on, so it is only
   // stepped over here.
@@ -1373,7 +1388,10 @@ TokenRange Parser::parse_expression(Cursor& cursor) {
   }
   ExpressionScanner scanner(arena_, tokens_, codes_, size_);
   const std::uint32_t end = scanner.scan(first, cursor.end());
-  if (stopped()) return {};
+  if (arena_.out_of_memory()) {
+    stop_for_memory();
+    return {};
+  }
   const ScanFailure failure = scanner.failure();
   switch (failure.kind) {
     case ScanFailure::Kind::None:
