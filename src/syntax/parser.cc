@@ -197,8 +197,8 @@ bool is_reserved_word(Text word) {
   return (kCodeTables.classes[identifier_code(word.data(), word.size())] & kReservedClass) != 0;
 }
 
-// Writes the code of every token of `input` to `codes`; returns how many
-// groups open in it.
+// Writes the code of every token of `input` to `codes`, and `kEndCode`
+// after them; returns how many groups open in the input.
 std::uint32_t write_codes(TokenSlice input, Code* codes) {
   const Token* const tokens = input.begin();
   const auto size = static_cast<std::uint32_t>(input.size());
@@ -229,6 +229,7 @@ std::uint32_t write_codes(TokenSlice input, Code* codes) {
         break;
     }
   }
+  codes[size] = kEndCode;
   return opens;
 }
 
@@ -320,13 +321,14 @@ class Cursor {
   }
 
   ZORV_PARSER_INLINE bool at_end() const { return next_ == end_; }
-  /// The code of the next token that is not an invisible marker, or
-  /// `kEndCode` at the end.
-  ZORV_PARSER_INLINE Code peek() const { return next_ == end_ ? kEndCode : codes_[next_]; }
-  /// Whether the next token opens a visible group.
-  ZORV_PARSER_INLINE bool peek_group() const { return next_ != end_ && tokens_[next_].kind == TokenKind::Open; }
-  /// Whether the next token is a joint punct.
-  ZORV_PARSER_INLINE bool peek_joint() const { return next_ != end_ && tokens_[next_].spacing == Spacing::Joint; }
+  /// The code of the next token that is not an invisible marker. At the end
+  /// it is that of the group's closing delimiter, or `kEndCode` after the
+  /// input, neither of which a production looks for.
+  ZORV_PARSER_INLINE Code peek() const { return codes_[next_]; }
+  /// Whether the next token opens a visible group; only when not `at_end()`.
+  bool peek_group() const { return tokens_[next_].kind == TokenKind::Open; }
+  /// Whether the next token is a joint punct; only when not `at_end()`.
+  ZORV_PARSER_INLINE bool peek_joint() const { return tokens_[next_].spacing == Spacing::Joint; }
   /// The index of `peek()`, or `end()` at the end.
   ZORV_PARSER_INLINE std::uint32_t next_index() const { return next_; }
   /// The index just after the last consumed token. Invisible markers between
@@ -485,8 +487,8 @@ struct ScanFailure {
 // in linear time with bounded stack.
 class ExpressionScanner {
  public:
-  ExpressionScanner(Arena& arena, const Token* tokens, const Code* codes, std::uint32_t size)
-      : tokens_(tokens), codes_(codes), size_(size), fragments_(arena) {}
+  ExpressionScanner(Arena& arena, const Token* tokens, const Code* codes)
+      : tokens_(tokens), codes_(codes), fragments_(arena) {}
 
   /// Scans from `first` up to `end`, the end of the group level, and
   /// returns where the expression ends: the index of its `,`, or `end`.
@@ -519,14 +521,12 @@ class ExpressionScanner {
   }
   // Whether the punct at `index` is joint with a `second` right after it.
   bool joint_with(std::uint32_t index, Code second) const {
-    return tokens_[index].spacing == Spacing::Joint && index + 1 < size_ && codes_[index + 1] == second;
+    return tokens_[index].spacing == Spacing::Joint && codes_[index + 1] == second;
   }
   // Whether the token at `index` is a `<` that opens, not one of `<=` or `<<=`.
-  ZORV_PARSER_INLINE bool opening_angle(std::uint32_t index) const {
+  bool opening_angle(std::uint32_t index) const {
     return codes_[index] == '<' && !joint_with(index, '=') && !(joint_with(index, '<') && joint_with(index + 1, '='));
   }
-  // Whether the token after `index` has the code `code`.
-  bool next_is(std::uint32_t index, Code code) const { return index + 1 < size_ && codes_[index + 1] == code; }
   void open_arguments(std::uint32_t index, Place resume) {
     state_.depth = 1;
     state_.outermost_open = index;
@@ -551,7 +551,6 @@ class ExpressionScanner {
 
   const Token* tokens_;
   const Code* codes_;
-  std::uint32_t size_;
   State state_;
   Array<Fragment> fragments_;  // the invisible groups open around the scanner, innermost last
   ScanFailure failure_;
@@ -939,16 +938,17 @@ std::uint32_t ExpressionScanner::take_word(Code word, std::uint32_t index) {
     place = index >= 2 && codes_[index - 2] == kBreakCode ? Place::Operand : Place::AfterOperand;
   } else if (word == kAsCode) {
     begin_type(Place::AfterOperand, false);
-  } else if (word == kForCode && next_is(index, '<')) {
+  } else if (word == kForCode && codes_[index + 1] == '<') {
     open_arguments(index + 1, Place::Operand);  // the binder of a closure, `for<'a> |x: &'a u8| ...`
     return 2;
   } else if (word == kLetCode || word == kForCode) {
     place = Place::Pattern;
   } else if ((kCodeTables.classes[word] & kOperandKeywordClass) != 0) {
     place = Place::Operand;
-  } else if (place == Place::Operand && word == kRawCode && (next_is(index, kConstCode) || next_is(index, kMutCode))) {
+  } else if (place == Place::Operand && word == kRawCode &&
+             (codes_[index + 1] == kConstCode || codes_[index + 1] == kMutCode)) {
     place = Place::Operand;  // `&raw const x`
-  } else if (word == kAsyncCode && (next_is(index, '|') || next_is(index, kMoveCode))) {
+  } else if (word == kAsyncCode && (codes_[index + 1] == '|' || codes_[index + 1] == kMoveCode)) {
     place = Place::Operand;  // an async closure
   } else {
     place = Place::AfterOperand;
@@ -1303,8 +1303,7 @@ Field Parser::parse_field(Cursor& cursor, FieldsKind kind) {
   if (kind == FieldsKind::Named) {
     field.name = parse_name(cursor, "a field name");
     if (stopped()) return field;
-    if (cursor.peek() != ':' || (cursor.peek_joint() && cursor.next_index() + 1 < size_ &&
-                                 codes_[cursor.next_index() + 1] == ':')) {
+    if (cursor.peek() != ':' || (cursor.peek_joint() && codes_[cursor.next_index() + 1] == ':')) {
       fail_expected("`:` after the field name", cursor);
       return field;
     }
@@ -1386,7 +1385,7 @@ TokenRange Parser::parse_expression(Cursor& cursor) {
     fail_expected("an expression after `=`", cursor);
     return {};
   }
-  ExpressionScanner scanner(arena_, tokens_, codes_, size_);
+  ExpressionScanner scanner(arena_, tokens_, codes_);
   const std::uint32_t end = scanner.scan(first, cursor.end());
   if (arena_.out_of_memory()) {
     stop_for_memory();
@@ -1485,8 +1484,8 @@ Parsed parse_type_definition(Arena& arena, TokenSlice input) {
     parsed.error = Diagnostic{"the input has too many tokens", Span::call_site(), Span::call_site()};
     return parsed;
   }
-  Code* const codes = arena.allocate_array<Code>(input.size());
-  if (arena.out_of_memory()) return parsed;
+  Code* const codes = arena.allocate_array<Code>(input.size() + 1);
+  if (codes == nullptr) return parsed;
   const std::uint32_t unbalanced = find_unbalanced_delimiter(arena, input, write_codes(input, codes));
   if (arena.out_of_memory()) return parsed;
   if (unbalanced < input.size()) {
@@ -1497,42 +1496,6 @@ Parsed parse_type_definition(Arena& arena, TokenSlice input) {
   }
   Parser(arena, input, codes, parsed).parse_type_definition();
   return parsed;
-}
-
-bool copy_balanced(TokenSlice input, TokenRange range, TokenStream& out) {
-  if (range.empty() || range.end > input.size()) return true;
-  const std::uint32_t count = range.end - range.begin;
-  // Pair the delimiters of the range with a stack of its own rather than
-  // through `partner`, so that only groups opened and closed inside the range
-  // are kept. A group holds a kept token when one was kept after it opened:
-  // every token kept since then lies inside it.
-  Arena& arena = out.arena();
-  Array<bool> kept(arena);                 // for each token, by its offset in the range
-  Array<std::uint32_t> open_groups(arena);  // the offsets of the groups opened and not yet closed
-  if (!kept.resize(count)) return false;
-  std::uint32_t kept_end = 0;  // one past the offset of the last token kept
-  for (std::uint32_t offset = 0; offset < count; ++offset) {
-    const Token& token = input[range.begin + offset];
-    if (token.kind == TokenKind::Open) {
-      if (!open_groups.push_back(offset)) return false;
-      continue;
-    }
-    if (token.kind == TokenKind::Close) {
-      if (open_groups.empty() || input[range.begin + open_groups.back()].delimiter != token.delimiter) continue;
-      const std::uint32_t opener = open_groups.back();
-      open_groups.pop_back();
-      const bool holds_tokens = kept_end > opener;
-      if (token.delimiter == Delimiter::None && !holds_tokens) continue;
-      kept[opener] = true;
-    }
-    kept[offset] = true;
-    kept_end = offset + 1;
-  }
-  if (!out.reserve(out.size() + count)) return false;
-  for (std::uint32_t offset = 0; offset < count; ++offset) {
-    if (kept[offset] && !out.push(input[range.begin + offset])) return false;
-  }
-  return true;
 }
 
 }  // namespace zorv
