@@ -492,6 +492,46 @@ TEST(ParseTypeDefinition, RejectsUnbalancedTokenStreams) {
   }
 }
 
+// Each word that the parser looks up, in a row of its own. A reserved word
+// is never a name, and messages show it without "identifier"; the words of
+// later editions and the contextual ones are names. After an operand
+// keyword a `<` opens a qualified path, whose `,` stays inside it; after any
+// other word it compares, and the `,` ends the discriminant. A type prefix
+// leaves a type to follow, whose generic arguments stay together.
+TEST(ParseTypeDefinition, ReadsEachWordOfItsTables) {
+  const std::string reserved[] = {
+      "_",     "as",     "break",  "const", "continue", "crate",   "else",    "enum",  "extern", "false",
+      "fn",    "for",    "if",     "impl",  "in",       "let",     "loop",    "match", "mod",    "move",
+      "mut",   "pub",    "ref",    "return", "self",    "Self",    "static",  "struct", "super", "trait",
+      "true",  "type",   "unsafe", "use",   "where",    "while",   "abstract", "become", "box",  "do",
+      "final", "macro",  "override", "priv", "typeof",  "unsized", "virtual", "yield",
+  };
+  const std::string names[] = {"async", "await", "dyn", "gen", "try", "union", "raw", "default", "r#type"};
+  const std::string operand_keywords[] = {"box",  "break", "become", "const",  "else",   "if",    "in",   "match",
+                                          "move", "mut",   "ref",    "return", "static", "while", "yield"};
+  const std::string type_prefixes[] = {"const", "mut", "dyn", "impl", "unsafe", "extern"};
+  std::vector<ShapeRow> shapes;
+  std::vector<ErrorRow> errors;
+  for (const std::string& word : reserved) {
+    errors.push_back({"struct " + word + ";", "expected an identifier after `struct`, found `" + word + "`", 1, 1});
+  }
+  for (const std::string& word : names) {
+    shapes.push_back({"struct " + word + ";", "struct " + word + ";"});
+    errors.push_back({"enum E { A " + word + " }", "after a variant, found identifier `" + word + "`", 4, 4});
+    shapes.push_back({"enum E { A = " + word + " < b, B = c > d }", "enum E {A = " + word + " < b | B = c > d}"});
+  }
+  for (const std::string& word : operand_keywords) {
+    shapes.push_back(
+        {"enum E { A = " + word + " <Pair<u8, u16>>::K, B }", "enum E {A = " + word + " <Pair<u8, u16>>::K | B}"});
+  }
+  for (const std::string& word : type_prefixes) {
+    shapes.push_back({"enum E { A = x as " + word + " Pair<u8, u16>, B }",
+                      "enum E {A = x as " + word + " Pair<u8, u16> | B}"});
+  }
+  expect_shapes(shapes);
+  expect_errors(errors);
+}
+
 // Where a discriminant ends decides which variants there are, so each row
 // has a later `,` or `>` that a `<` read the wrong way would take in or
 // stop at: `B` and `C` are lost, or the parse fails, when it does.
