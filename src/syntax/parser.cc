@@ -56,41 +56,47 @@ constexpr std::uint8_t kOperand = kReservedClass | kOperandKeywordClass;
 // `gen`, ...) are not, as an older crate may use them as names, before
 // which `<` compares.
 constexpr ParserWord kParserWords[] = {
+    // The words that the productions ask for by name, in the order of
+    // their codes below.
     {"_", kReserved},
     {"as", kReserved},
+    {"async", 0},
     {"break", kOperand},
     {"const", kOperand | kTypePrefixClass},
-    {"continue", kReserved},
     {"crate", kReserved},
-    {"else", kOperand},
     {"enum", kReserved},
-    {"extern", kReserved | kTypePrefixClass},
-    {"false", kReserved},
     {"fn", kReserved},
     {"for", kReserved},
-    {"if", kOperand},
-    {"impl", kReserved | kTypePrefixClass},
     {"in", kOperand},
     {"let", kReserved},
-    {"loop", kReserved},
-    {"match", kOperand},
-    {"mod", kReserved},
     {"move", kOperand},
     {"mut", kOperand | kTypePrefixClass},
     {"pub", kReserved},
-    {"ref", kOperand},
-    {"return", kOperand},
+    {"raw", 0},
     {"self", kReserved},
-    {"Self", kReserved},
-    {"static", kOperand},
     {"struct", kReserved},
     {"super", kReserved},
+    {"union", 0},
+    {"where", kReserved},
+    // The others.
+    {"continue", kReserved},
+    {"else", kOperand},
+    {"extern", kReserved | kTypePrefixClass},
+    {"false", kReserved},
+    {"if", kOperand},
+    {"impl", kReserved | kTypePrefixClass},
+    {"loop", kReserved},
+    {"match", kOperand},
+    {"mod", kReserved},
+    {"ref", kOperand},
+    {"return", kOperand},
+    {"Self", kReserved},
+    {"static", kOperand},
     {"trait", kReserved},
     {"true", kReserved},
     {"type", kReserved},
     {"unsafe", kReserved | kTypePrefixClass},
     {"use", kReserved},
-    {"where", kReserved},
     {"while", kOperand},
     {"abstract", kReserved},
     {"become", kOperand},
@@ -104,13 +110,33 @@ constexpr ParserWord kParserWords[] = {
     {"unsized", kReserved},
     {"virtual", kReserved},
     {"yield", kOperand},
-    {"async", 0},
     {"dyn", kTypePrefixClass},
-    {"raw", 0},
-    {"union", 0},
 };
 constexpr std::size_t kParserWordCount = sizeof(kParserWords) / sizeof(kParserWords[0]);
 static_assert(kFirstWordCode + kParserWordCount <= 256, "every word has a code");
+
+enum : Code {
+  kUnderscoreCode = kFirstWordCode,
+  kAsCode,
+  kAsyncCode,
+  kBreakCode,
+  kConstCode,
+  kCrateCode,
+  kEnumCode,
+  kFnCode,
+  kForCode,
+  kInCode,
+  kLetCode,
+  kMoveCode,
+  kMutCode,
+  kPubCode,
+  kRawCode,
+  kSelfCode,
+  kStructCode,
+  kSuperCode,
+  kUnionCode,
+  kWhereCode,
+};
 
 constexpr bool same_word(const char* a, const char* b) {
   while (*a != '\0' && *a == *b) {
@@ -120,34 +146,16 @@ constexpr bool same_word(const char* a, const char* b) {
   return *a == *b;
 }
 
-// The code of `word`, one of `kParserWords`; for any other the search runs
-// off the table, which a constant cannot.
-constexpr Code word_code(const char* word) {
-  std::size_t i = 0;
-  while (!same_word(kParserWords[i].text, word)) ++i;
-  return static_cast<Code>(kFirstWordCode + i);
+// Whether the codes above are those of their words.
+constexpr bool codes_name_their_words() {
+  constexpr const char* kNames[] = {"_",  "as",  "async", "break", "const", "crate",  "enum",  "fn",    "for",  "in",
+                                    "let", "move", "mut",  "pub",   "raw",   "self",   "struct", "super", "union", "where"};
+  for (std::size_t i = 0; i < sizeof(kNames) / sizeof(kNames[0]); ++i) {
+    if (!same_word(kParserWords[i].text, kNames[i])) return false;
+  }
+  return kWhereCode - kFirstWordCode + 1 == sizeof(kNames) / sizeof(kNames[0]);
 }
-
-constexpr Code kAsCode = word_code("as");
-constexpr Code kAsyncCode = word_code("async");
-constexpr Code kBreakCode = word_code("break");
-constexpr Code kConstCode = word_code("const");
-constexpr Code kCrateCode = word_code("crate");
-constexpr Code kEnumCode = word_code("enum");
-constexpr Code kFnCode = word_code("fn");
-constexpr Code kForCode = word_code("for");
-constexpr Code kInCode = word_code("in");
-constexpr Code kLetCode = word_code("let");
-constexpr Code kMoveCode = word_code("move");
-constexpr Code kMutCode = word_code("mut");
-constexpr Code kPubCode = word_code("pub");
-constexpr Code kRawCode = word_code("raw");
-constexpr Code kSelfCode = word_code("self");
-constexpr Code kStructCode = word_code("struct");
-constexpr Code kSuperCode = word_code("super");
-constexpr Code kUnderscoreCode = word_code("_");
-constexpr Code kUnionCode = word_code("union");
-constexpr Code kWhereCode = word_code("where");
+static_assert(codes_name_their_words(), "the named codes follow the first rows of kParserWords");
 
 // The tables the first pass and the productions look things up in: the
 // code of each character as a punct, the words by their first character,
@@ -296,8 +304,8 @@ std::uint32_t find_unbalanced_delimiter(Arena& arena, TokenSlice input, std::uin
   return size;
 }
 
-// The cursor's steps and the tests of codes run for every token, so they
-// are inlined even unoptimised, where nothing else is.
+// Inlined always: the tests of codes and the cursor's accessors run for
+// every token, in unoptimised builds too.
 #if defined(_MSC_VER) && !defined(__clang__)
 #define ZORV_PARSER_INLINE __forceinline
 #else
@@ -339,7 +347,7 @@ class Cursor {
   ZORV_PARSER_INLINE std::uint32_t end() const { return end_; }
 
   /// Consumes the next token, or the whole group it opens; returns its index.
-  /// Only when not `at_end()`.
+  /// Only when not `at_end()`. Out of line, as its callers are many.
   std::uint32_t advance();
 
   /// Consumes every token before `index`, which lies at this level and is
