@@ -6,6 +6,14 @@
 
 #include "syntax/message.h"
 
+// Inlined always: the lookups of words, the tests of codes and the
+// cursor's accessors run for every token, in unoptimised builds too.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define ZORV_PARSER_INLINE __forceinline
+#else
+#define ZORV_PARSER_INLINE inline __attribute__((always_inline))
+#endif
+
 namespace zorv {
 namespace {
 
@@ -189,7 +197,7 @@ constexpr CodeTables kCodeTables = make_code_tables();
 constexpr std::size_t kLongestWord = 8;
 
 // The code of an identifier with this text.
-Code identifier_code(const char* text, std::size_t size) {
+ZORV_PARSER_INLINE Code identifier_code(const char* text, std::size_t size) {
   if (size == 0 || size > kLongestWord) return kIdentifierCode;
   const auto first = static_cast<unsigned char>(text[0]);
   if (first >= 128) return kIdentifierCode;
@@ -303,14 +311,6 @@ std::uint32_t find_unbalanced_delimiter(Arena& arena, TokenSlice input, std::uin
   if (depth > 0) return open_groups[depth - 1];
   return size;
 }
-
-// Inlined always: the tests of codes and the cursor's accessors run for
-// every token, in unoptimised builds too.
-#if defined(_MSC_VER) && !defined(__clang__)
-#define ZORV_PARSER_INLINE __forceinline
-#else
-#define ZORV_PARSER_INLINE inline __attribute__((always_inline))
-#endif
 
 ZORV_PARSER_INLINE bool is_identifier(Code code) { return (kCodeTables.classes[code] & kIdentifierClass) != 0; }
 ZORV_PARSER_INLINE bool is_invisible_marker(Code code) {
