@@ -19,8 +19,8 @@ namespace {
 
 // The parser reads every token through one byte, its code, which one pass
 // over the input writes: a punct's code is its character, a visible
-// delimiter's its character, and a word that the parser asks for (a
-// keyword, or `union`) has a code of its own, so that each test of a token
+// delimiter's its character, and each word that the parser looks for (a
+// keyword, `union`, ...) has a code of its own, so that each test of a token
 // is one comparison of bytes. The other codes lie below the printable
 // characters, and the words' above them.
 using Code = std::uint8_t;
@@ -156,8 +156,9 @@ constexpr bool same_word(const char* a, const char* b) {
 
 // Whether the codes above are those of their words.
 constexpr bool codes_name_their_words() {
-  constexpr const char* kNames[] = {"_",  "as",  "async", "break", "const", "crate",  "enum",  "fn",    "for",  "in",
-                                    "let", "move", "mut",  "pub",   "raw",   "self",   "struct", "super", "union", "where"};
+  constexpr const char* kNames[] = {"_",   "as",  "async", "break", "const", "crate",  "enum",
+                                    "fn",  "for", "in",    "let",   "move",  "mut",    "pub",
+                                    "raw", "self", "struct", "super", "union", "where"};
   for (std::size_t i = 0; i < sizeof(kNames) / sizeof(kNames[0]); ++i) {
     if (!same_word(kParserWords[i].text, kNames[i])) return false;
   }
@@ -182,7 +183,9 @@ constexpr CodeTables make_code_tables() {
     tables.punct[c] = kOtherPunctCode;
     tables.first[c] = kNoWord;
   }
-  for (const char* c = kPunctCharacters; *c != '\0'; ++c) tables.punct[static_cast<unsigned char>(*c)] = static_cast<Code>(*c);
+  for (const char* c = kPunctCharacters; *c != '\0'; ++c) {
+    tables.punct[static_cast<unsigned char>(*c)] = static_cast<Code>(*c);
+  }
   for (std::size_t i = kParserWordCount; i-- > 0;) {
     const auto first = static_cast<unsigned char>(kParserWords[i].text[0]);
     tables.next[i] = tables.first[first];
@@ -221,27 +224,27 @@ std::uint32_t write_codes(TokenSlice input, Code* codes) {
   std::uint32_t opens = 0;
   for (std::uint32_t i = 0; i < size; ++i) {
     const Token& token = tokens[i];
-    const auto delimiter = static_cast<std::size_t>(token.delimiter);
+    const char* const delimiter = kDelimiterCharacters[static_cast<std::size_t>(token.delimiter)];
     switch (token.kind) {
       case TokenKind::Ident:
         codes[i] = identifier_code(token.text.data(), token.text.size());
         break;
-      case TokenKind::Punct: {
-        const auto c = static_cast<unsigned char>(token.text.data()[0]);
-        codes[i] = token.text.size() == 1 && c < 128 ? kCodeTables.punct[c] : kOtherPunctCode;
+      case TokenKind::Punct:
+        codes[i] = kOtherPunctCode;
+        if (token.text.size() == 1) {
+          const auto c = static_cast<unsigned char>(token.text.data()[0]);
+          if (c < 128) codes[i] = kCodeTables.punct[c];
+        }
         break;
-      }
       case TokenKind::Literal:
         codes[i] = kLiteralCode;
         break;
       case TokenKind::Open:
         ++opens;
-        codes[i] = token.delimiter == Delimiter::None ? kInvisibleOpenCode
-                                                      : static_cast<Code>(kDelimiterCharacters[delimiter][0]);
+        codes[i] = token.delimiter == Delimiter::None ? kInvisibleOpenCode : static_cast<Code>(delimiter[0]);
         break;
       case TokenKind::Close:
-        codes[i] = token.delimiter == Delimiter::None ? kInvisibleCloseCode
-                                                      : static_cast<Code>(kDelimiterCharacters[delimiter][1]);
+        codes[i] = token.delimiter == Delimiter::None ? kInvisibleCloseCode : static_cast<Code>(delimiter[1]);
         break;
     }
   }
