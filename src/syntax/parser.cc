@@ -980,11 +980,11 @@ struct NamedTokens {
 // it in the same way, with no error of its own.
 class Parser {
  public:
-  Parser(Arena& arena, TokenSlice input, const Code* codes, Parsed& result)
-      : arena_(arena), input_(input), definition_(result.definition), error_(result.error),
-        tokens_(input.begin()), codes_(codes), size_(static_cast<std::uint32_t>(input.size())) {}
+  Parser(Arena& arena, TokenSlice input, Parsed& result)
+      : arena_(arena), input_(input), definition_(result.definition), error_(result.error) {}
 
-  void parse_type_definition();
+  /// Parses the input, whose tokens have the codes `codes`.
+  void parse_type_definition(const Code* codes);
 
  private:
   ZORV_PARSER_INLINE bool stopped() const { return stopped_; }
@@ -1026,12 +1026,13 @@ class Parser {
   TypeDefinition& definition_;
   Diagnostic& error_;
   bool stopped_ = false;
-  const Token* tokens_;  // the input's
-  const Code* codes_;    // of each input token
-  std::uint32_t size_;   // of the input
+  const Token* tokens_ = input_.begin();
+  std::uint32_t size_ = static_cast<std::uint32_t>(input_.size());
+  const Code* codes_ = nullptr;  // of each input token
 };
 
-void Parser::parse_type_definition() {
+void Parser::parse_type_definition(const Code* codes) {
+  codes_ = codes;
   definition_.input = input_;
   Cursor cursor(tokens_, codes_, 0, size_);
   if (cursor.at_end()) return fail_at_end_of_input("expected a type definition, found the end of the input");
@@ -1505,7 +1506,7 @@ Parsed parse_type_definition(Arena& arena, TokenSlice input) {
         build_message(arena, {"unbalanced ", describe(arena, input, unbalanced), " in the input"}), span, span};
     return parsed;
   }
-  Parser(arena, input, codes, parsed).parse_type_definition();
+  Parser(arena, input, parsed).parse_type_definition(codes);
   return parsed;
 }
 
