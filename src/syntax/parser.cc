@@ -224,7 +224,6 @@ std::uint32_t write_codes(TokenSlice input, Code* codes) {
   std::uint32_t opens = 0;
   for (std::uint32_t i = 0; i < size; ++i) {
     const Token& token = tokens[i];
-    const char* const delimiter = kDelimiterCharacters[static_cast<std::size_t>(token.delimiter)];
     switch (token.kind) {
       case TokenKind::Ident:
         codes[i] = identifier_code(token.text.data(), token.text.size());
@@ -241,10 +240,14 @@ std::uint32_t write_codes(TokenSlice input, Code* codes) {
         break;
       case TokenKind::Open:
         ++opens;
-        codes[i] = token.delimiter == Delimiter::None ? kInvisibleOpenCode : static_cast<Code>(delimiter[0]);
+        codes[i] = token.delimiter == Delimiter::None
+                       ? kInvisibleOpenCode
+                       : static_cast<Code>(kDelimiterCharacters[static_cast<std::size_t>(token.delimiter)][0]);
         break;
       case TokenKind::Close:
-        codes[i] = token.delimiter == Delimiter::None ? kInvisibleCloseCode : static_cast<Code>(delimiter[1]);
+        codes[i] = token.delimiter == Delimiter::None
+                       ? kInvisibleCloseCode
+                       : static_cast<Code>(kDelimiterCharacters[static_cast<std::size_t>(token.delimiter)][1]);
         break;
     }
   }
