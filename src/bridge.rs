@@ -448,7 +448,20 @@ mod tests {
     use super::*;
     use std::collections::BTreeMap;
     use std::ffi::{c_char, CStr};
-    use std::mem::{align_of, offset_of, size_of};
+    use std::mem::{align_of, size_of, MaybeUninit};
+    use std::ptr::addr_of;
+
+    /// The offset of a field in its struct, found without `offset_of!`,
+    /// which is younger than the crate's `rust-version`.
+    macro_rules! offset_of {
+        ($struct:ty, $field:ident) => {{
+            let value = MaybeUninit::<$struct>::uninit();
+            let start = value.as_ptr();
+            // SAFETY: the field's address is taken, never read.
+            let field = unsafe { addr_of!((*start).$field) };
+            field as usize - start as usize
+        }};
+    }
 
     impl Derive {
         /// Every derive, in the order of its number.
