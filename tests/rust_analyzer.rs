@@ -109,6 +109,12 @@ const CASES: &[Case] = &[
         item: "#[zorv_traits = \"numbers\"] union Bits { a: u8, b: i8 }",
         outcome: Outcome::Expands,
     },
+    // A raw name and a generic type, which the viewer warns of but expands.
+    Case {
+        derive: "One",
+        item: "struct r#Meters<T: Copy>(r#T);",
+        outcome: Outcome::Expands,
+    },
     Case {
         derive: "Zero",
         item: "enum E { A }",
@@ -398,6 +404,9 @@ impl Input {
                 at += 1;
                 continue;
             } else if byte.is_ascii_alphabetic() || byte == b'_' {
+                if item[at..].starts_with("r#") {
+                    at += 2;
+                }
                 word(&mut at);
                 Kind::Ident
             } else if byte.is_ascii_digit() {
@@ -513,8 +522,11 @@ impl Input {
                 match &token.kind {
                     Kind::Ident => {
                         tree.token_tree.push((tree.ident.len() as u64 / 3) << 2 | 3);
-                        let text = tree.text(&token.text);
-                        tree.ident.extend([span, text, 0]);
+                        let (text, raw) = match token.text.strip_prefix("r#") {
+                            Some(text) => (tree.text(text), 1),
+                            None => (tree.text(&token.text), 0),
+                        };
+                        tree.ident.extend([span, text, raw]);
                     }
                     Kind::Punct { joint } => {
                         tree.token_tree.push((tree.punct.len() as u64 / 3) << 2 | 2);
