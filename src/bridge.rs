@@ -5,7 +5,8 @@
 //! cross with loops and no recursion. Every input token is kept by index, so
 //! that an output record can take an input token's span or be that input
 //! token itself. The core's refusals come back as messages, and become the
-//! panics that the host reports as the derive's error.
+//! panics that the host reports as the derive's error, or, where panics
+//! abort, `compile_error!` invocations with the same message.
 
 use std::ffi::c_void;
 use std::fmt::{Display, Write as _};
@@ -42,9 +43,47 @@ pub fn expand(derive: Derive, input: TokenStream) -> TokenStream {
         _ => {
             let message = String::from_utf8_lossy(result.text()).into_owned();
             drop(result);
-            panic!("{}", message);
+            refuse(&message)
         }
     }
+}
+
+/// A refusal: a panic, which the host reports as the derive's error with
+/// the message.
+#[cfg(not(panic = "abort"))]
+fn refuse(message: &str) -> TokenStream {
+    panic!("{}", message);
+}
+
+/// A refusal when panics abort: a panic would end the compiler without a
+/// word, so the message comes back as a `compile_error!` at the call site,
+/// which is where the host reports a derive's panic.
+#[cfg(panic = "abort")]
+fn refuse(message: &str) -> TokenStream {
+    let call_site = Span::call_site();
+    let punct = |character, spacing| {
+        let mut punct = Punct::new(character, spacing);
+        punct.set_span(call_site);
+        TokenTree::Punct(punct)
+    };
+    let ident = |text| TokenTree::Ident(Ident::new(text, call_site));
+    let mut text = Literal::string(message);
+    text.set_span(call_site);
+    let mut body = Group::new(
+        Delimiter::Brace,
+        TokenStream::from(TokenTree::Literal(text)),
+    );
+    body.set_span(call_site);
+    TokenStream::from_iter([
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        ident("core"),
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        ident("compile_error"),
+        punct('!', Spacing::Alone),
+        TokenTree::Group(body),
+    ])
 }
 
 // The constants of `src/abi.h`; the tests hold them, and the layout of the
@@ -409,7 +448,20 @@ mod tests {
     use super::*;
     use std::collections::BTreeMap;
     use std::ffi::{c_char, CStr};
-    use std::mem::{align_of, offset_of, size_of};
+    use std::mem::{align_of, size_of, MaybeUninit};
+    use std::ptr::addr_of;
+
+    /// The offset of a field in its struct, found without `offset_of!`,
+    /// which is younger than the crate's `rust-version`.
+    macro_rules! offset_of {
+        ($struct:ty, $field:ident) => {{
+            let value = MaybeUninit::<$struct>::uninit();
+            let start = value.as_ptr();
+            // SAFETY: the field's address is taken, never read.
+            let field = unsafe { addr_of!((*start).$field) };
+            field as usize - start as usize
+        }};
+    }
 
     impl Derive {
         /// Every derive, in the order of its number.

@@ -221,16 +221,20 @@ Batch expand_batch(Derive derive, std::size_t variants, int expansions) {
 TEST(Scale, AHundredThousandVariantsExpandInLinearWork) {
   for (Derive derive : {Derive::FromPrimitive, Derive::ToPrimitive}) {
     const std::string name = testing::str(derive_name(derive));
-    // The output is a fixed frame and the same records for every variant.
-    const std::size_t one = expand_batch(derive, 1, 1).records;
-    const std::size_t per_variant = expand_batch(derive, 2, 1).records - one;
+    // The output is a fixed frame and the same records for every variant,
+    // of the form that enums of these lengths take: a long enum's
+    // `from_i64` is not the short one's chain, so the frame and the records
+    // per variant come from an enum of a twentieth of the variants.
+    const std::size_t base_variants = kDeep / 20;
+    const std::size_t base = expand_batch(derive, base_variants, 1).records;
+    const std::size_t per_variant = expand_batch(derive, base_variants + 1, 1).records - base;
     ASSERT_GT(per_variant, 0u) << name;
     // Ten expansions of a tenth of the variants do the same work as one of
     // them all when the work is linear, and a tenth of it when quadratic.
     const Batch small = expand_batch(derive, kDeep / 10, 10);
     const Batch large = expand_batch(derive, kDeep, 1);
-    EXPECT_EQ(small.records, one + (kDeep / 10 - 1) * per_variant) << name;
-    EXPECT_EQ(large.records, one + (kDeep - 1) * per_variant) << name;
+    EXPECT_EQ(small.records, base + (kDeep / 10 - base_variants) * per_variant) << name;
+    EXPECT_EQ(large.records, base + (kDeep - base_variants) * per_variant) << name;
     // Three times leaves room for caches and noise.
     EXPECT_LE(large.seconds, 3 * small.seconds) << name << ": " << small.seconds << "s and " << large.seconds << "s";
   }

@@ -1,5 +1,7 @@
 #include "conversions/from_primitive.h"
 
+#include <cstddef>
+
 #include "conversions/primitives.h"
 #include "frame/newtype.h"
 #include "frame/variants.h"
@@ -8,6 +10,12 @@
 
 namespace zorv {
 namespace {
+
+// An enum's `from_i64` is one `if ... else if ...` chain, which nests one
+// level per variant, and the compiler walks that nesting recursively on a
+// stack of fixed size. The chain serves the enums that stay well within
+// it; a longer enum gets the long form, whose statements do not nest.
+constexpr std::size_t kLongestFromI64Chain = 4096;
 
 TokenStream newtype_from_primitive(Context& context, const TypeDefinition& definition, const ZorvTraits& traits,
                                    TokenSlice inner) {
@@ -54,12 +62,39 @@ TokenStream enum_from_primitive(Context& context, const TypeDefinition& definiti
         ::core::option::Option::Some($Name::$Variant)
     } else
   )");
+  // The long form: one statement per variant, none nested in another, and
+  // the fallback last.
+  static constexpr Template kLongImpl(R"(
+    impl $Path::FromPrimitive for $Name {
+        #[allow(trivial_numeric_casts)]
+        #[inline]
+        fn from_i64($Operand: i64) -> ::core::option::Option<Self> {
+            $Statements
+            ::core::option::Option::None
+        }
+        #[inline]
+        fn from_u64(n: u64) -> ::core::option::Option<Self> {
+            Self::from_i64(n as i64)
+        }
+    }
+  )");
+  static constexpr Template kStatement(R"(
+    if $Operand == $Name::$Variant as i64 {
+        return ::core::option::Option::Some($Name::$Variant);
+    }
+  )");
   // The parameter of `from_i64` and every comparison spell the same `n`; an
   // enum without variants compares nothing, and `_` keeps the parameter
   // from being reported as unused.
   const Token operand = Token::ident("n");
   const Token unused = Token::ident("_");
   const Token& name = definition.token(definition.name);
+  if (definition.variants.size() > kLongestFromI64Chain) {
+    const TokenStream statements =
+        variant_rows(context, definition, kStatement, {{"Operand", operand}, {"Name", name}});
+    return traits.wrap(context, kLongImpl,
+                       {{"Path", traits.path()}, {"Name", name}, {"Operand", operand}, {"Statements", statements}});
+  }
   const TokenStream clauses = variant_rows(context, definition, kClause, {{"Operand", operand}, {"Name", name}});
   return traits.wrap(context, kImpl,
                      {{"Path", traits.path()},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,41 @@ TEST(FromPrimitiveTest, RefusesOtherShapesWithTheMessageOfTheFirstFailedCheck) {
     ASSERT_TRUE(expansion.refused()) << row.input;
     EXPECT_EQ(expansion.refusal, row.message) << row.input;
     EXPECT_TRUE(expansion.tokens.empty()) << row.input;
+  }
+}
+
+
+// The longest enum whose `from_i64` is one `if ... else if ...` chain; a
+// longer one gets a statement per variant, none nested in another.
+constexpr std::size_t kLongestChain = 4096;
+
+TEST(FromPrimitiveTest, ALongerEnumThanTheLongestChainGetsAStatementPerVariant) {
+  for (const std::size_t count : {kLongestChain, kLongestChain + 1}) {
+    std::string input_text = "enum Long { ";
+    std::string body;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string variant = "«V" + std::to_string(i) + "»";
+      input_text += "V" + std::to_string(i) + ", ";
+      if (count == kLongestChain) {
+        body += "if n == «Long»::" + variant + " as i64 { ::core::option::Option::Some(«Long»::" + variant +
+                ") } else ";
+      } else {
+        body += "if n == «Long»::" + variant + " as i64 { return ::core::option::Option::Some(«Long»::" +
+                variant + "); } ";
+      }
+    }
+    input_text += "}";
+    body += count == kLongestChain ? "{ ::core::option::Option::None }" : "::core::option::Option::None";
+    const TokenStream input = input_tokens(input_text);
+    const Expansion expansion = expand_accepted(Derive::FromPrimitive, input);
+    EXPECT_TRUE(same_tokens(expansion.tokens,
+                            expected_tokens(std::string(kWrapperStart) +
+                                                "impl _zorv_traits::FromPrimitive for «Long» { "
+                                                "#[allow(trivial_numeric_casts)] #[inline] "
+                                                "fn from_i64(n: i64) -> ::core::option::Option<Self> { " +
+                                                body + " } " + kEnumFromU64 + "} };",
+                                            input)))
+        << count << " variants";
   }
 }
 
