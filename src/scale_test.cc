@@ -2,8 +2,17 @@
 // every one gets an answer without overflowing a small stack, and the work
 // grows linearly with the number of variants.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <process.h>
+#else
 #include <pthread.h>
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <cstddef>
@@ -42,6 +51,50 @@ std::string repeated(std::string_view text, std::size_t times) {
 // bytes, would overflow it.
 constexpr std::size_t kSmallStack = 512 * 1024;
 
+// What a thread of `run_on_small_stack` runs.
+struct ThreadBody {
+  void (*body)(void*);
+  void* argument;
+};
+
+#ifdef _WIN32
+unsigned __stdcall run_thread_body(void* thread_body) {
+  static_cast<ThreadBody*>(thread_body)->body(static_cast<ThreadBody*>(thread_body)->argument);
+  return 0;
+}
+#else
+void* run_thread_body(void* thread_body) {
+  static_cast<ThreadBody*>(thread_body)->body(static_cast<ThreadBody*>(thread_body)->argument);
+  return nullptr;
+}
+#endif
+
+// Runs `body(argument)` on a thread of its own, whose stack is
+// `kSmallStack` bytes, and waits for it; false when no thread starts.
+bool run_on_small_stack(void (*body)(void*), void* argument) {
+  ThreadBody thread_body{body, argument};
+#ifdef _WIN32
+  // The size is the stack's reservation, its limit, rather than the memory
+  // committed at first.
+  const std::uintptr_t thread = _beginthreadex(nullptr, static_cast<unsigned>(kSmallStack), run_thread_body,
+                                               &thread_body, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread == 0) return false;
+  const HANDLE handle = reinterpret_cast<HANDLE>(thread);
+  WaitForSingleObject(handle, INFINITE);
+  CloseHandle(handle);
+#else
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kSmallStack);
+  pthread_t thread;
+  const int created = pthread_create(&thread, &attributes, run_thread_body, &thread_body);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) return false;
+  pthread_join(thread, nullptr);
+#endif
+  return true;
+}
+
 Result expand_on_small_stack(Derive derive, const Records& records, std::uint32_t options = 0) {
   struct Call {
     Derive derive;
@@ -49,26 +102,18 @@ Result expand_on_small_stack(Derive derive, const Records& records, std::uint32_
     const Records* records;
     const zorv_result* result = nullptr;
   } call{derive, options, &records};
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kSmallStack);
-  pthread_t thread;
-  const int created = pthread_create(
-      &thread, &attributes,
-      [](void* argument) -> void* {
+  const bool ran = run_on_small_stack(
+      [](void* argument) {
         auto* call = static_cast<Call*>(argument);
         const Records& records = *call->records;
         call->result = zorv_expand(static_cast<std::uint32_t>(call->derive), call->options, records.tokens.data(),
                                    records.tokens.size(), records.text.data(), records.text.size());
-        return nullptr;
       },
       &call);
-  pthread_attr_destroy(&attributes);
-  if (created != 0) {
+  if (!ran) {
     ADD_FAILURE() << "cannot start a thread";
     return expand_records(derive, records, options);
   }
-  pthread_join(thread, nullptr);
   return Result(call.result);
 }
 
@@ -190,9 +235,17 @@ std::string enum_with_variants(std::size_t count) {
 // ones, is not the derive's work, and would make the larger input look
 // slower per variant on some machines.
 double user_seconds() {
+#ifdef _WIN32
+  FILETIME creation, exit, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
+  // In units of 100 ns.
+  const ULONGLONG ticks = (static_cast<ULONGLONG>(user.dwHighDateTime) << 32) | user.dwLowDateTime;
+  return static_cast<double>(ticks) / 1e7;
+#else
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+#endif
 }
 
 struct Batch {
