@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "abi_internal.h"
@@ -39,7 +40,18 @@ void release(Expansion* expansion) {
   allocator.release(allocator.context, expansion);
 }
 
-Delimiter delimiter_of(std::uint8_t detail) { return static_cast<Delimiter>(detail); }
+// Which characters a punct record may hold: those of `kPunctCharacters`.
+struct PunctRecords {
+  bool holds[256];
+};
+
+constexpr PunctRecords punct_records() {
+  PunctRecords table{};
+  for (const char* c = kPunctCharacters; *c != '\0'; ++c) table.holds[static_cast<unsigned char>(*c)] = true;
+  return table;
+}
+
+constexpr PunctRecords kPunctRecords = punct_records();
 
 // What is wrong with the record at `index`, as the message of a malformed
 // input says it.
@@ -53,34 +65,38 @@ Text decode(Arena& arena, const zorv_token* records, std::size_t count, Text tex
   if (count >= ZORV_CALL_SITE || text.size() >= ZORV_CALL_SITE) return "too many tokens";
   if (count > 0 && records == nullptr) return "no token records";
   if (!out.reserve(count)) return Text();
+  const char* const texts = text.data();
+  const std::size_t text_size = text.size();
   for (std::size_t i = 0; i < count; ++i) {
     const zorv_token& record = records[i];
-    if (record.text_offset > text.size() || record.text_length > text.size() - record.text_offset) {
+    if (record.text_offset > text_size || record.text_length > text_size - record.text_offset) {
       return record_fault(arena, i, " has its text outside the text buffer");
     }
-    const Text token_text = text.substr(record.text_offset, record.text_length);
+    const Text token_text(texts + record.text_offset, record.text_length);
     const Span span = Span::of_input(static_cast<std::uint32_t>(i));
+    const auto delimiter = static_cast<Delimiter>(record.detail);
     bool pushed = true;
     switch (record.kind) {
       case ZORV_IDENT:
       case ZORV_LITERAL:
-        if (token_text.empty()) return record_fault(arena, i, " has no text");
-        pushed = out.push(record.kind == ZORV_IDENT ? Token::ident(token_text, span)
-                                                    : Token::literal(token_text, span));
+        if (record.text_length == 0) return record_fault(arena, i, " has no text");
+        pushed = out.push(
+            Token{static_cast<TokenKind>(record.kind), Spacing::Alone, Delimiter::None, span, 0, token_text});
         break;
       case ZORV_PUNCT:
-        if (token_text.size() != 1 || record.detail > ZORV_JOINT || !is_punct_character(token_text[0])) {
+        if (record.text_length != 1 || record.detail > ZORV_JOINT ||
+            !kPunctRecords.holds[static_cast<unsigned char>(texts[record.text_offset])]) {
           return record_fault(arena, i, " is not a punctuation character");
         }
-        pushed = out.push_punct(token_text[0], record.detail == ZORV_JOINT ? Spacing::Joint : Spacing::Alone, span);
+        pushed = out.push(
+            Token{TokenKind::Punct, static_cast<Spacing>(record.detail), Delimiter::None, span, 0, token_text});
         break;
       case ZORV_OPEN:
         if (record.detail > ZORV_NO_DELIMITER) return record_fault(arena, i, " has no valid delimiter");
-        pushed = out.open(delimiter_of(record.detail), span);
+        pushed = out.open(delimiter, span);
         break;
       case ZORV_CLOSE:
-        if (out.balanced() || record.detail > ZORV_NO_DELIMITER ||
-            out[out.innermost_open()].delimiter != delimiter_of(record.detail)) {
+        if (out.balanced() || record.detail > ZORV_NO_DELIMITER || out[out.innermost_open()].delimiter != delimiter) {
           return record_fault(arena, i, " closes no group it matches");
         }
         pushed = out.close(span);
@@ -94,68 +110,19 @@ Text decode(Arena& arena, const zorv_token* records, std::size_t count, Text tex
   return Text();
 }
 
+// Whether output token `a` says what input token `b` says. Copied from the
+// input, the two texts are most often the same view.
 bool same_content(const Token& a, const Token& b) {
   if (a.kind != b.kind) return false;
-  switch (a.kind) {
-    case TokenKind::Punct: return a.text == b.text && a.spacing == b.spacing;
-    case TokenKind::Open:
-    case TokenKind::Close: return a.delimiter == b.delimiter;
-    default: return a.text == b.text;
-  }
+  if (a.kind == TokenKind::Open || a.kind == TokenKind::Close) return a.delimiter == b.delimiter;
+  if (a.kind == TokenKind::Punct && a.spacing != b.spacing) return false;
+  const std::size_t size = a.text.size();
+  return size == b.text.size() &&
+         (a.text.data() == b.text.data() || std::memcmp(a.text.data(), b.text.data(), size) == 0);
 }
 
-// For each output token, how many tokens from it on are, one by one, the
-// input tokens at consecutive indices from its span: its match with the
-// input. Counted from the end in one pass, so that finding the copied trees
-// below stays linear however deeply the groups nest, also where a group's
-// contents were changed. A match is no longer than the output, whose
-// indices fit 32 bits as every stream's do. The same pass sums the lengths
-// of the texts, so that the output is read once less.
-struct InputMatches {
-  std::uint32_t* lengths = nullptr;  // one per output token, each one set; null when there was no memory
-  std::size_t text_size = 0;
-};
-
-InputMatches input_matches(Arena& arena, TokenSlice output, TokenSlice input) {
-  const std::size_t output_size = output.size();
-  const std::size_t input_size = input.size();
-  InputMatches result;
-  std::uint32_t* const lengths = arena.allocate_array<std::uint32_t>(output_size);
-  if (lengths == nullptr) return result;
-  for (std::size_t i = output_size; i-- > 0;) {
-    const Token& token = output[i];
-    result.text_size += token.text.size();
-    lengths[i] = 0;
-    if (token.span.is_call_site() || token.span.input_index() >= input_size ||
-        !same_content(token, input[token.span.input_index()])) {
-      continue;
-    }
-    lengths[i] = 1;
-    // An input index is below the input's size, which is below the call
-    // site's value, so the index after it is another input index.
-    if (i + 1 < output_size && lengths[i + 1] > 0 &&
-        output[i + 1].span == Span::of_input(token.span.input_index() + 1)) {
-      lengths[i] += lengths[i + 1];
-    }
-  }
-  result.lengths = lengths;
-  return result;
-}
-
-// The number of output tokens, from `token` on, that are the input token
-// tree at the index of its span, or 0 when they are not; `match` is the
-// token's entry of `input_matches`. A closing delimiter is no token tree of
-// its own: one that takes an input group's closing span (as the braces of a
-// `compile_error!` at the end of a group do) is spelled.
-std::size_t copied_tree_length(const Token& token, std::uint32_t match, TokenSlice input) {
-  if (token.kind == TokenKind::Close || match == 0) return 0;
-  const std::size_t source = token.span.input_index();
-  const std::size_t length =
-      token.kind == TokenKind::Open ? input[source].partner - source + 1 : std::size_t{1};
-  return match >= length ? length : 0;
-}
-
-// The token model numbers its kinds, spacings and delimiters as the records do.
+// The token model numbers its kinds, spacings and delimiters as the records
+// do, and a span its input index or the call site as a record's span does.
 static_assert(static_cast<int>(TokenKind::Ident) == ZORV_IDENT && static_cast<int>(TokenKind::Punct) == ZORV_PUNCT &&
               static_cast<int>(TokenKind::Literal) == ZORV_LITERAL && static_cast<int>(TokenKind::Open) == ZORV_OPEN &&
               static_cast<int>(TokenKind::Close) == ZORV_CLOSE);
@@ -164,13 +131,48 @@ static_assert(static_cast<int>(Delimiter::Parenthesis) == ZORV_PARENTHESIS &&
               static_cast<int>(Delimiter::Brace) == ZORV_BRACE &&
               static_cast<int>(Delimiter::Bracket) == ZORV_BRACKET &&
               static_cast<int>(Delimiter::None) == ZORV_NO_DELIMITER);
+static_assert(Span::call_site().input_index() == ZORV_CALL_SITE, "a span's value is its record's span");
 
-std::uint8_t record_detail(const Token& token) {
-  if (token.kind == TokenKind::Punct) return static_cast<std::uint8_t>(token.spacing);
-  if (token.kind == TokenKind::Open || token.kind == TokenKind::Close) {
-    return static_cast<std::uint8_t>(token.delimiter);
+// For each output token, how many tokens from it on are, one by one, the
+// input tokens at consecutive indices from its span: its match with the
+// input. Counted from the end in one pass, so that finding the copied trees
+// below stays linear however deeply the groups nest, also where a group's
+// contents were changed. A match is no longer than the output, whose
+// indices fit 32 bits as every stream's do. The same pass sums the lengths
+// of the texts, which size the buffer of the records' texts.
+struct InputMatches {
+  std::uint32_t* lengths = nullptr;  // one per output token, each one set; null when there was no memory
+  std::size_t text_size = 0;
+};
+
+InputMatches input_matches(Arena& arena, TokenSlice output, TokenSlice input) {
+  const Token* const first = output.begin();
+  const Token* const inputs = input.begin();
+  const std::size_t input_size = input.size();
+  InputMatches result;
+  std::uint32_t* const lengths = arena.allocate_array<std::uint32_t>(output.size());
+  if (lengths == nullptr) return result;
+  std::size_t text_size = 0;
+  // The match and the span of the token after the one being read. An input
+  // index is below the input's size, which is below the call site's value,
+  // so the index after it is another input index.
+  std::uint32_t next_length = 0;
+  std::uint32_t next_span = ZORV_CALL_SITE;
+  std::uint32_t* length = lengths + output.size();
+  for (const Token* token = output.end(); token != first;) {
+    --token;
+    --length;
+    text_size += token->text.size();
+    const std::uint32_t span = token->span.input_index();
+    std::uint32_t match = 0;
+    if (span < input_size && same_content(*token, inputs[span])) match = next_span == span + 1 ? next_length + 1 : 1;
+    *length = match;
+    next_length = match;
+    next_span = span;
   }
-  return 0;
+  result.lengths = lengths;
+  result.text_size = text_size;
+  return result;
 }
 
 // The output as records, and the text they point into, in the arena.
@@ -182,41 +184,57 @@ struct Records {
 
 // The records of `output`. When there is no memory, or the texts would not
 // fit the records' offsets, the context says so.
+//
+// A token that starts the input token tree at the index of its span, and
+// the tokens after it that its match covers, become one copy record. A
+// closing delimiter is no token tree of its own: one that takes an input
+// group's closing span (as the braces of a `compile_error!` at the end of a
+// group do) is spelled.
 Records encode(Context& context, TokenSlice output, TokenSlice input) {
   Arena& arena = context.arena();
   Records records;
-  const std::size_t output_size = output.size();
   const InputMatches matches = input_matches(arena, output, input);
   // Every output token makes at most one record and copies at most its own
   // text, so both buffers are sized once for all of them.
-  zorv_token* const first = arena.allocate_array<zorv_token>(output_size);
+  zorv_token* const first = arena.allocate_array<zorv_token>(output.size());
   char* const text = arena.allocate_array<char>(matches.text_size);
   if (matches.lengths == nullptr || first == nullptr || text == nullptr) return records;
+  const Token* const tokens = output.begin();
+  const Token* const end = output.end();
+  const Token* const inputs = input.begin();
   zorv_token* record = first;
-  std::size_t text_size = 0;
-  for (std::size_t i = 0; i < output_size; ++record) {
-    const Token& token = output[i];
+  char* to = text;
+  for (const Token* token = tokens; token != end; ++record) {
+    const TokenKind kind = token->kind;
+    const std::uint32_t span = token->span.input_index();
+    const std::uint32_t match = matches.lengths[token - tokens];
+    if (match != 0 && kind != TokenKind::Close) {
+      const std::uint32_t tree = kind == TokenKind::Open ? inputs[span].partner - span + 1 : 1;
+      if (match >= tree) {
+        *record = zorv_token{ZORV_COPY, 0, 0, span, 0, 0};
+        token += tree;
+        continue;
+      }
+    }
+    const Text token_text = token->text;
+    const std::size_t size = token_text.size();
+    record->kind = static_cast<std::uint8_t>(kind);
+    record->detail = kind == TokenKind::Punct  ? static_cast<std::uint8_t>(token->spacing)
+                     : kind >= TokenKind::Open ? static_cast<std::uint8_t>(token->delimiter)
+                                               : std::uint8_t{0};
     record->reserved = 0;
-    record->span = token.span.is_call_site() ? ZORV_CALL_SITE : token.span.input_index();
-    if (const std::size_t copied = copied_tree_length(token, matches.lengths[i], input)) {
-      record->kind = ZORV_COPY;
-      record->detail = 0;
-      record->text_offset = 0;
-      record->text_length = 0;
-      i += copied;
-      continue;
-    }
-    record->kind = static_cast<std::uint8_t>(token.kind);
-    record->detail = record_detail(token);
-    if (text_size + token.text.size() >= ZORV_CALL_SITE) {
-      context.fault("the output's text is too long for the records' 32-bit offsets");
-      return records;
-    }
-    record->text_offset = static_cast<std::uint32_t>(text_size);
-    record->text_length = static_cast<std::uint32_t>(token.text.size());
-    copy_short_text(token.text, text + text_size);
-    text_size += token.text.size();
-    ++i;
+    record->span = span;
+    // Truncated only when the total is too long, which fails below.
+    record->text_offset = static_cast<std::uint32_t>(to - text);
+    record->text_length = static_cast<std::uint32_t>(size);
+    copy_short_text(token_text, to);
+    to += size;
+    ++token;
+  }
+  const std::size_t text_size = static_cast<std::size_t>(to - text);
+  if (text_size >= ZORV_CALL_SITE) {
+    context.fault("the output's text is too long for the records' 32-bit offsets");
+    return records;
   }
   records.tokens = first;
   records.count = static_cast<std::size_t>(record - first);

@@ -9,40 +9,16 @@
 namespace zorv {
 namespace {
 
-bool at_call_site(const zorv_token& record) { return record.span == ZORV_CALL_SITE && record.kind != ZORV_COPY; }
-
-char punct_char(const zorv_token& record, Text text) { return text[record.text_offset]; }
-
-// Whether the identifier, literal or punct at `i` can be spelled, given
-// whether the record after it is a token that can: a joint punct only before
-// a punct, which the text then joins as it joined them (`::`, `->`), or a
-// lifetime's tick before its name. `/` never joins `/` or `*`, which would
-// open a comment.
-bool spellable_token(const zorv_token* records, std::size_t i, bool next_spellable, Text text) {
-  const zorv_token& record = records[i];
-  if (!at_call_site(record)) return false;
-  switch (record.kind) {
-    case ZORV_IDENT:
-    case ZORV_LITERAL: return true;
-    case ZORV_PUNCT: {
-      if (record.detail != ZORV_JOINT) return true;
-      if (!next_spellable) return false;
-      const zorv_token& next = records[i + 1];
-      const char character = punct_char(record, text);
-      if (next.kind == ZORV_PUNCT) {
-        const char following = punct_char(next, text);
-        return !(character == '/' && (following == '/' || following == '*'));
-      }
-      return next.kind == ZORV_IDENT && character == '\'' && text.substr(next.text_offset, 2) != "r#";
-    }
-    default: return false;
-  }
-}
-
 // For every record that starts a tree that can be spelled whole, the index
 // after that tree; 0 for the others. Read from the last record back, so that
 // a joint punct knows about the token after it. Null when there is no
 // memory.
+//
+// A record can be spelled when it takes the call site's span and is no
+// copy. An identifier or a literal then can be; a joint punct only before a
+// punct that can be, which the text then joins as it joined them (`::`,
+// `->`), or as a lifetime's tick before its name, which is no raw
+// identifier. `/` never joins `/` or `*`, which would open a comment.
 const std::uint32_t* spellable_tree_ends(Arena& arena, const zorv_token* records, std::size_t count, Text text) {
   std::uint32_t* const ends = arena.allocate_array<std::uint32_t>(count);
   // The groups whose close record has been read and whose open record has
@@ -52,27 +28,48 @@ const std::uint32_t* spellable_tree_ends(Arena& arena, const zorv_token* records
   std::uint32_t* const closes = arena.allocate_array<std::uint32_t>(count);
   std::uint8_t* const whole_so_far = arena.allocate_array<std::uint8_t>(count);
   if (ends == nullptr || closes == nullptr || whole_so_far == nullptr) return nullptr;
-  std::memset(ends, 0, count * sizeof(std::uint32_t));
+  const char* const texts = text.data();
+  const std::size_t text_size = text.size();
   std::size_t groups = 0;
   bool next_spellable = false;  // whether the next record is a token that can be spelled
   for (std::size_t i = count; i-- > 0;) {
     const zorv_token& record = records[i];
+    const bool at_call_site = record.span == ZORV_CALL_SITE && record.kind != ZORV_COPY;
     bool whole = false;
-    if (record.kind == ZORV_CLOSE) {
-      closes[groups] = static_cast<std::uint32_t>(i);
-      whole_so_far[groups] = at_call_site(record) && record.detail != ZORV_NO_DELIMITER;
-      ++groups;
-      next_spellable = false;
-      continue;
+    ends[i] = 0;
+    switch (record.kind) {
+      case ZORV_CLOSE:
+        closes[groups] = static_cast<std::uint32_t>(i);
+        whole_so_far[groups] = at_call_site && record.detail != ZORV_NO_DELIMITER;
+        ++groups;
+        next_spellable = false;
+        continue;
+      case ZORV_OPEN:
+        if (groups == 0) continue;
+        --groups;
+        whole = whole_so_far[groups] != 0 && at_call_site && record.detail != ZORV_NO_DELIMITER;
+        if (whole) ends[i] = closes[groups] + 1;
+        next_spellable = false;
+        break;
+      case ZORV_IDENT:
+      case ZORV_LITERAL: whole = at_call_site; break;
+      case ZORV_PUNCT:
+        whole = at_call_site && (record.detail != ZORV_JOINT || next_spellable);
+        if (whole && record.detail == ZORV_JOINT) {
+          const zorv_token& next = records[i + 1];
+          const char character = texts[record.text_offset];
+          const char* const following = texts + next.text_offset;
+          if (next.kind == ZORV_PUNCT) {
+            whole = !(character == '/' && (*following == '/' || *following == '*'));
+          } else {
+            const bool raw = next.text_offset + 2 <= text_size && following[0] == 'r' && following[1] == '#';
+            whole = next.kind == ZORV_IDENT && character == '\'' && !raw;
+          }
+        }
+        break;
+      default: break;
     }
-    if (record.kind == ZORV_OPEN) {
-      if (groups == 0) continue;
-      --groups;
-      whole = whole_so_far[groups] != 0 && at_call_site(record) && record.detail != ZORV_NO_DELIMITER;
-      if (whole) ends[i] = closes[groups] + 1;
-      next_spellable = false;
-    } else {
-      whole = spellable_token(records, i, next_spellable, text);
+    if (record.kind != ZORV_OPEN) {
       if (whole) ends[i] = static_cast<std::uint32_t>(i + 1);
       next_spellable = whole;
     }
@@ -86,21 +83,22 @@ const std::uint32_t* spellable_tree_ends(Arena& arena, const zorv_token* records
 // characters; a space is written after every one, and left to be
 // overwritten after a joint punct and an opening delimiter.
 char* spell(const zorv_token* first, const zorv_token* last, Text text, char* out) {
+  const char* const texts = text.data();
   for (const zorv_token* record = first; record != last; ++record) {
     switch (record->kind) {
-      case ZORV_OPEN: *out++ = opening_character(static_cast<Delimiter>(record->detail)); break;
+      case ZORV_OPEN: *out++ = kDelimiterCharacters[record->detail][0]; break;
       case ZORV_CLOSE:
-        out[0] = closing_character(static_cast<Delimiter>(record->detail));
+        out[0] = kDelimiterCharacters[record->detail][1];
         out[1] = ' ';
         out += 2;
         break;
       case ZORV_PUNCT:
-        out[0] = punct_char(*record, text);
+        out[0] = texts[record->text_offset];
         out[1] = ' ';
         out += record->detail == ZORV_JOINT ? 1 : 2;
         break;
       default:
-        copy_short_text(text.substr(record->text_offset, record->text_length), out);
+        copy_short_text(Text(texts + record->text_offset, record->text_length), out);
         out += record->text_length;
         *out++ = ' ';
         break;
