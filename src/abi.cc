@@ -175,33 +175,40 @@ InputMatches input_matches(Arena& arena, TokenSlice output, TokenSlice input) {
   return result;
 }
 
-// The output as records, and the text they point into, in the arena.
-struct Records {
-  zorv_token* tokens = nullptr;
-  std::size_t count = 0;
-  Text text;
-};
+}  // namespace
 
-// The records of `output`. When there is no memory, or the texts would not
-// fit the records' offsets, the context says so.
-//
 // A token that starts the input token tree at the index of its span, and
 // the tokens after it that its match covers, become one copy record. A
 // closing delimiter is no token tree of its own: one that takes an input
 // group's closing span (as the braces of a `compile_error!` at the end of a
 // group do) is spelled.
-Records encode(Context& context, TokenSlice output, TokenSlice input) {
+//
+// The records' text holds the text of every token that is not copied, in
+// order, the spelled ones' too; the spelled runs follow it. They are
+// written after room for all the tokens' texts and moved down once its
+// length is known.
+OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice input, bool spell_runs) {
   Arena& arena = context.arena();
-  Records records;
+  OutputRecords records;
+  const std::size_t count = output.size();
   const InputMatches matches = input_matches(arena, output, input);
+  const std::uint32_t* const ends = spell_runs ? spellable_tree_ends(arena, output) : nullptr;
   // Every output token makes at most one record and copies at most its own
-  // text, so both buffers are sized once for all of them.
-  zorv_token* const first = arena.allocate_array<zorv_token>(output.size());
-  char* const text = arena.allocate_array<char>(matches.text_size);
-  if (matches.lengths == nullptr || first == nullptr || text == nullptr) return records;
+  // text, and spells at most its text and two more characters, so the
+  // buffers are sized once for all of them.
+  zorv_token* const first = arena.allocate_array<zorv_token>(count);
+  char* const text = arena.allocate_array<char>(spell_runs ? 2 * matches.text_size + 2 * count : matches.text_size);
+  if (matches.lengths == nullptr || (spell_runs && ends == nullptr) || first == nullptr || text == nullptr) {
+    return records;
+  }
   const Token* const tokens = output.begin();
   const Token* const end = output.end();
   const Token* const inputs = input.begin();
+  char* const spelled_start = text + matches.text_size;
+  char* spelled = spelled_start;
+  // The tokens before it stay records: they are the rest of a run too short
+  // to spell.
+  const Token* unspelled_end = tokens;
   zorv_token* record = first;
   char* to = text;
   for (const Token* token = tokens; token != end; ++record) {
@@ -215,6 +222,26 @@ Records encode(Context& context, TokenSlice output, TokenSlice input) {
         token += tree;
         continue;
       }
+    }
+    if (spell_runs && token >= unspelled_end) {
+      // The sibling trees from here on that can be spelled.
+      std::size_t run_end = static_cast<std::size_t>(token - tokens);
+      while (run_end < count && ends[run_end] != 0) run_end = ends[run_end];
+      const Token* const last = tokens + run_end;
+      if (static_cast<std::size_t>(last - token) >= kShortestSpelledRun) {
+        for (const Token* spelled_token = token; spelled_token != last; ++spelled_token) {
+          copy_short_text(spelled_token->text, to);
+          to += spelled_token->text.size();
+        }
+        char* const run = spelled;
+        spelled = spell_tokens(token, last, spelled);
+        // Its offset counts from the spelled runs' start until they move.
+        *record = zorv_token{ZORV_TEXT, 0, 0, ZORV_CALL_SITE, static_cast<std::uint32_t>(run - spelled_start),
+                             static_cast<std::uint32_t>(spelled - run)};
+        token = last;
+        continue;
+      }
+      unspelled_end = last;
     }
     const Text token_text = token->text;
     const std::size_t size = token_text.size();
@@ -232,15 +259,26 @@ Records encode(Context& context, TokenSlice output, TokenSlice input) {
     ++token;
   }
   const std::size_t text_size = static_cast<std::size_t>(to - text);
+  const std::size_t spelled_size = static_cast<std::size_t>(spelled - spelled_start);
   if (text_size >= ZORV_CALL_SITE) {
     context.fault("the output's text is too long for the records' 32-bit offsets");
     return records;
   }
+  if (text_size + spelled_size >= ZORV_CALL_SITE) {
+    context.fault("the spelled runs' text is too long for the records' 32-bit offsets");
+    return records;
+  }
+  std::memmove(to, spelled_start, spelled_size);
+  for (zorv_token* run = first; run != record; ++run) {
+    if (run->kind == ZORV_TEXT) run->text_offset += static_cast<std::uint32_t>(text_size);
+  }
   records.tokens = first;
   records.count = static_cast<std::size_t>(record - first);
-  records.text = Text(text, text_size);
+  records.text = Text(text, text_size + spelled_size);
   return records;
 }
+
+namespace {
 
 void finish(Expansion& expansion, std::uint32_t status, Text text, const zorv_token* tokens = nullptr,
             std::size_t token_count = 0) {
@@ -267,11 +305,8 @@ bool expand_into(Expansion& expansion, std::uint32_t derive, std::uint32_t optio
   }
   Context context(arena);
   const TokenStream output = expand(context, static_cast<Derive>(derive), input);
-  Records records;
-  if (!context.failed()) records = encode(context, output, input);
-  if (!context.failed() && (options & ZORV_SPELL_RUNS) != 0) {
-    records.count = spell_call_site_runs(context, records.tokens, records.count, records.text);
-  }
+  OutputRecords records;
+  if (!context.failed()) records = encode_output(context, output, input, (options & ZORV_SPELL_RUNS) != 0);
   switch (context.failure()) {
     case FailureKind::None:
       finish(expansion, ZORV_TOKENS, records.text, records.tokens, records.count);

@@ -92,7 +92,7 @@ class Span {
   static constexpr Span call_site() { return Span(kCallSite); }
   static constexpr Span of_input(std::uint32_t index) { return Span(index); }
 
-  constexpr bool is_call_site() const { return value_ == kCallSite; }
+  ZORV_ALWAYS_INLINE constexpr bool is_call_site() const { return value_ == kCallSite; }
   /// Only meaningful when `!is_call_site()`.
   ZORV_ALWAYS_INLINE constexpr std::uint32_t input_index() const { return value_; }
 
