@@ -1,5 +1,7 @@
 #include "syntax/token.h"
 
+#include <cstring>
+
 namespace zorv {
 
 std::size_t operator_length(Text text) {
@@ -70,13 +72,15 @@ bool TokenStream::push_delimiter(const Token& token) { return tokens_.push_back(
 
 bool TokenStream::append(TokenSlice tokens) {
   const std::size_t count = tokens.size();
+  if (count == 0) return true;
   Token* const first = tokens_.extend(count);
   if (first == nullptr) return false;
-  // Copied one by one, so that each delimiter is paired as it comes.
-  const Token* from = tokens.begin();
-  for (Token* to = first; to != first + count; ++to, ++from) {
-    *to = *from;
-    if (from->is_delimiter() && !link(static_cast<std::size_t>(to - tokens_.data()))) return false;
+  std::memcpy(static_cast<void*>(first), tokens.begin(), count * sizeof(Token));
+  // Then the delimiters are paired in order, as pushes one by one would.
+  const std::size_t start = static_cast<std::size_t>(first - tokens_.data());
+  for (std::size_t at = 0; at < count; ++at) {
+    const TokenKind kind = first[at].kind;
+    if ((kind == TokenKind::Open || kind == TokenKind::Close) && !link(start + at)) return false;
   }
   return true;
 }
