@@ -18,25 +18,28 @@ const std::uint32_t* spellable_tree_ends(Arena& arena, TokenSlice output) {
   std::uint32_t* const closes = arena.allocate_array<std::uint32_t>(count);
   std::uint8_t* const whole_so_far = arena.allocate_array<std::uint8_t>(count);
   if (ends == nullptr || closes == nullptr || whole_so_far == nullptr) return nullptr;
-  const Token* const tokens = output.begin();
+  const Token* const first = output.begin();
   std::size_t groups = 0;
   bool next_spellable = false;  // whether the next token can be spelled
-  for (std::size_t i = count; i-- > 0;) {
-    const Token& token = tokens[i];
-    const bool at_call_site = token.span.is_call_site();
+  std::uint32_t i = static_cast<std::uint32_t>(count);
+  for (const Token* token = first + count; token != first;) {
+    --token;
+    --i;
+    const bool at_call_site = token->span.is_call_site();
     bool whole = false;
-    ends[i] = 0;
-    switch (token.kind) {
+    switch (token->kind) {
       case TokenKind::Close:
-        closes[groups] = static_cast<std::uint32_t>(i);
-        whole_so_far[groups] = at_call_site && token.delimiter != Delimiter::None;
+        ends[i] = 0;
+        closes[groups] = i;
+        whole_so_far[groups] = at_call_site && token->delimiter != Delimiter::None;
         ++groups;
         next_spellable = false;
         continue;
       case TokenKind::Open:
+        ends[i] = 0;
         if (groups == 0) continue;
         --groups;
-        whole = whole_so_far[groups] != 0 && at_call_site && token.delimiter != Delimiter::None;
+        whole = whole_so_far[groups] != 0 && at_call_site && token->delimiter != Delimiter::None;
         if (whole) ends[i] = closes[groups] + 1;
         next_spellable = false;
         if (!whole && groups > 0) whole_so_far[groups - 1] = 0;
@@ -44,10 +47,10 @@ const std::uint32_t* spellable_tree_ends(Arena& arena, TokenSlice output) {
       case TokenKind::Ident:
       case TokenKind::Literal: whole = at_call_site; break;
       case TokenKind::Punct:
-        whole = at_call_site && (token.spacing != Spacing::Joint || next_spellable);
-        if (whole && token.spacing == Spacing::Joint) {
-          const Token& next = tokens[i + 1];
-          const char character = token.text.data()[0];
+        whole = at_call_site && (token->spacing != Spacing::Joint || next_spellable);
+        if (whole && token->spacing == Spacing::Joint) {
+          const Token& next = token[1];
+          const char character = token->text.data()[0];
           const char* const following = next.text.data();
           if (next.kind == TokenKind::Punct) {
             whole = !(character == '/' && (following[0] == '/' || following[0] == '*'));
@@ -58,7 +61,7 @@ const std::uint32_t* spellable_tree_ends(Arena& arena, TokenSlice output) {
         }
         break;
     }
-    if (whole) ends[i] = static_cast<std::uint32_t>(i + 1);
+    ends[i] = whole ? i + 1 : 0;
     next_spellable = whole;
     if (!whole && groups > 0) whole_so_far[groups - 1] = 0;
   }

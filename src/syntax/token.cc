@@ -1,7 +1,5 @@
 #include "syntax/token.h"
 
-#include <cstring>
-
 namespace zorv {
 
 std::size_t operator_length(Text text) {
@@ -75,12 +73,12 @@ bool TokenStream::append(TokenSlice tokens) {
   if (count == 0) return true;
   Token* const first = tokens_.extend(count);
   if (first == nullptr) return false;
-  std::memcpy(static_cast<void*>(first), tokens.begin(), count * sizeof(Token));
-  // Then the delimiters are paired in order, as pushes one by one would.
+  // Copied one by one, so that each delimiter is paired as it comes.
   const std::size_t start = static_cast<std::size_t>(first - tokens_.data());
-  for (std::size_t at = 0; at < count; ++at) {
-    const TokenKind kind = first[at].kind;
-    if ((kind == TokenKind::Open || kind == TokenKind::Close) && !link(start + at)) return false;
+  const Token* from = tokens.begin();
+  for (std::size_t at = 0; at < count; ++at, ++from) {
+    first[at] = *from;
+    if ((from->kind == TokenKind::Open || from->kind == TokenKind::Close) && !link(start + at)) return false;
   }
   return true;
 }
