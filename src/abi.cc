@@ -206,29 +206,32 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
   const Token* const inputs = input.begin();
   char* const spelled_start = text + matches.text_size;
   char* spelled = spelled_start;
+  const std::uint32_t* const lengths = matches.lengths;
   // The tokens before it stay records: they are the rest of a run too short
   // to spell.
-  const Token* unspelled_end = tokens;
+  std::size_t unspelled_end = 0;
   zorv_token* record = first;
   char* to = text;
+  std::size_t i = 0;  // the index of `token`
   for (const Token* token = tokens; token != end; ++record) {
     const TokenKind kind = token->kind;
     const std::uint32_t span = token->span.input_index();
-    const std::uint32_t match = matches.lengths[token - tokens];
+    const std::uint32_t match = lengths[i];
     if (match != 0 && kind != TokenKind::Close) {
       const std::uint32_t tree = kind == TokenKind::Open ? inputs[span].partner - span + 1 : 1;
       if (match >= tree) {
         *record = zorv_token{ZORV_COPY, 0, 0, span, 0, 0};
         token += tree;
+        i += tree;
         continue;
       }
     }
-    if (spell_runs && token >= unspelled_end) {
+    if (spell_runs && i >= unspelled_end && ends[i] != 0) {
       // The sibling trees from here on that can be spelled.
-      std::size_t run_end = static_cast<std::size_t>(token - tokens);
+      std::size_t run_end = ends[i];
       while (run_end < count && ends[run_end] != 0) run_end = ends[run_end];
-      const Token* const last = tokens + run_end;
-      if (static_cast<std::size_t>(last - token) >= kShortestSpelledRun) {
+      if (run_end - i >= kShortestSpelledRun) {
+        const Token* const last = tokens + run_end;
         for (const Token* spelled_token = token; spelled_token != last; ++spelled_token) {
           copy_short_text(spelled_token->text, to);
           to += spelled_token->text.size();
@@ -239,24 +242,24 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
         *record = zorv_token{ZORV_TEXT, 0, 0, ZORV_CALL_SITE, static_cast<std::uint32_t>(run - spelled_start),
                              static_cast<std::uint32_t>(spelled - run)};
         token = last;
+        i = run_end;
         continue;
       }
-      unspelled_end = last;
+      unspelled_end = run_end;
     }
     const Text token_text = token->text;
     const std::size_t size = token_text.size();
-    record->kind = static_cast<std::uint8_t>(kind);
-    record->detail = kind == TokenKind::Punct  ? static_cast<std::uint8_t>(token->spacing)
-                     : kind >= TokenKind::Open ? static_cast<std::uint8_t>(token->delimiter)
-                                               : std::uint8_t{0};
-    record->reserved = 0;
-    record->span = span;
-    // Truncated only when the total is too long, which fails below.
-    record->text_offset = static_cast<std::uint32_t>(to - text);
-    record->text_length = static_cast<std::uint32_t>(size);
+    const std::uint8_t detail = kind == TokenKind::Punct  ? static_cast<std::uint8_t>(token->spacing)
+                                : kind >= TokenKind::Open ? static_cast<std::uint8_t>(token->delimiter)
+                                                          : std::uint8_t{0};
+    // The offset is truncated only when the total is too long, which fails
+    // below.
+    *record = zorv_token{static_cast<std::uint8_t>(kind), detail, 0, span, static_cast<std::uint32_t>(to - text),
+                         static_cast<std::uint32_t>(size)};
     copy_short_text(token_text, to);
     to += size;
     ++token;
+    ++i;
   }
   const std::size_t text_size = static_cast<std::size_t>(to - text);
   const std::size_t spelled_size = static_cast<std::size_t>(spelled - spelled_start);
