@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "abi_internal.h"
@@ -39,7 +40,18 @@ void release(Expansion* expansion) {
   allocator.release(allocator.context, expansion);
 }
 
-Delimiter delimiter_of(std::uint8_t detail) { return static_cast<Delimiter>(detail); }
+// Which characters a punct record may hold: those of `kPunctCharacters`.
+struct PunctRecords {
+  bool holds[256];
+};
+
+constexpr PunctRecords punct_records() {
+  PunctRecords table{};
+  for (const char* c = kPunctCharacters; *c != '\0'; ++c) table.holds[static_cast<unsigned char>(*c)] = true;
+  return table;
+}
+
+constexpr PunctRecords kPunctRecords = punct_records();
 
 // What is wrong with the record at `index`, as the message of a malformed
 // input says it.
@@ -53,34 +65,38 @@ Text decode(Arena& arena, const zorv_token* records, std::size_t count, Text tex
   if (count >= ZORV_CALL_SITE || text.size() >= ZORV_CALL_SITE) return "too many tokens";
   if (count > 0 && records == nullptr) return "no token records";
   if (!out.reserve(count)) return Text();
+  const char* const texts = text.data();
+  const std::size_t text_size = text.size();
   for (std::size_t i = 0; i < count; ++i) {
     const zorv_token& record = records[i];
-    if (record.text_offset > text.size() || record.text_length > text.size() - record.text_offset) {
+    if (record.text_offset > text_size || record.text_length > text_size - record.text_offset) {
       return record_fault(arena, i, " has its text outside the text buffer");
     }
-    const Text token_text = text.substr(record.text_offset, record.text_length);
+    const Text token_text(texts + record.text_offset, record.text_length);
     const Span span = Span::of_input(static_cast<std::uint32_t>(i));
+    const auto delimiter = static_cast<Delimiter>(record.detail);
     bool pushed = true;
     switch (record.kind) {
       case ZORV_IDENT:
       case ZORV_LITERAL:
-        if (token_text.empty()) return record_fault(arena, i, " has no text");
-        pushed = out.push(record.kind == ZORV_IDENT ? Token::ident(token_text, span)
-                                                    : Token::literal(token_text, span));
+        if (record.text_length == 0) return record_fault(arena, i, " has no text");
+        pushed = out.push(
+            Token{static_cast<TokenKind>(record.kind), Spacing::Alone, Delimiter::None, span, 0, token_text});
         break;
       case ZORV_PUNCT:
-        if (token_text.size() != 1 || record.detail > ZORV_JOINT || !is_punct_character(token_text[0])) {
+        if (record.text_length != 1 || record.detail > ZORV_JOINT ||
+            !kPunctRecords.holds[static_cast<unsigned char>(texts[record.text_offset])]) {
           return record_fault(arena, i, " is not a punctuation character");
         }
-        pushed = out.push_punct(token_text[0], record.detail == ZORV_JOINT ? Spacing::Joint : Spacing::Alone, span);
+        pushed = out.push(
+            Token{TokenKind::Punct, static_cast<Spacing>(record.detail), Delimiter::None, span, 0, token_text});
         break;
       case ZORV_OPEN:
         if (record.detail > ZORV_NO_DELIMITER) return record_fault(arena, i, " has no valid delimiter");
-        pushed = out.open(delimiter_of(record.detail), span);
+        pushed = out.open(delimiter, span);
         break;
       case ZORV_CLOSE:
-        if (out.balanced() || record.detail > ZORV_NO_DELIMITER ||
-            out[out.innermost_open()].delimiter != delimiter_of(record.detail)) {
+        if (out.balanced() || record.detail > ZORV_NO_DELIMITER || out[out.innermost_open()].delimiter != delimiter) {
           return record_fault(arena, i, " closes no group it matches");
         }
         pushed = out.close(span);
@@ -94,68 +110,19 @@ Text decode(Arena& arena, const zorv_token* records, std::size_t count, Text tex
   return Text();
 }
 
+// Whether output token `a` says what input token `b` says. Copied from the
+// input, the two texts are most often the same view.
 bool same_content(const Token& a, const Token& b) {
   if (a.kind != b.kind) return false;
-  switch (a.kind) {
-    case TokenKind::Punct: return a.text == b.text && a.spacing == b.spacing;
-    case TokenKind::Open:
-    case TokenKind::Close: return a.delimiter == b.delimiter;
-    default: return a.text == b.text;
-  }
+  if (a.kind == TokenKind::Open || a.kind == TokenKind::Close) return a.delimiter == b.delimiter;
+  if (a.kind == TokenKind::Punct && a.spacing != b.spacing) return false;
+  const std::size_t size = a.text.size();
+  return size == b.text.size() &&
+         (a.text.data() == b.text.data() || std::memcmp(a.text.data(), b.text.data(), size) == 0);
 }
 
-// For each output token, how many tokens from it on are, one by one, the
-// input tokens at consecutive indices from its span: its match with the
-// input. Counted from the end in one pass, so that finding the copied trees
-// below stays linear however deeply the groups nest, also where a group's
-// contents were changed. A match is no longer than the output, whose
-// indices fit 32 bits as every stream's do. The same pass sums the lengths
-// of the texts, so that the output is read once less.
-struct InputMatches {
-  std::uint32_t* lengths = nullptr;  // one per output token, each one set; null when there was no memory
-  std::size_t text_size = 0;
-};
-
-InputMatches input_matches(Arena& arena, TokenSlice output, TokenSlice input) {
-  const std::size_t output_size = output.size();
-  const std::size_t input_size = input.size();
-  InputMatches result;
-  std::uint32_t* const lengths = arena.allocate_array<std::uint32_t>(output_size);
-  if (lengths == nullptr) return result;
-  for (std::size_t i = output_size; i-- > 0;) {
-    const Token& token = output[i];
-    result.text_size += token.text.size();
-    lengths[i] = 0;
-    if (token.span.is_call_site() || token.span.input_index() >= input_size ||
-        !same_content(token, input[token.span.input_index()])) {
-      continue;
-    }
-    lengths[i] = 1;
-    // An input index is below the input's size, which is below the call
-    // site's value, so the index after it is another input index.
-    if (i + 1 < output_size && lengths[i + 1] > 0 &&
-        output[i + 1].span == Span::of_input(token.span.input_index() + 1)) {
-      lengths[i] += lengths[i + 1];
-    }
-  }
-  result.lengths = lengths;
-  return result;
-}
-
-// The number of output tokens, from `token` on, that are the input token
-// tree at the index of its span, or 0 when they are not; `match` is the
-// token's entry of `input_matches`. A closing delimiter is no token tree of
-// its own: one that takes an input group's closing span (as the braces of a
-// `compile_error!` at the end of a group do) is spelled.
-std::size_t copied_tree_length(const Token& token, std::uint32_t match, TokenSlice input) {
-  if (token.kind == TokenKind::Close || match == 0) return 0;
-  const std::size_t source = token.span.input_index();
-  const std::size_t length =
-      token.kind == TokenKind::Open ? input[source].partner - source + 1 : std::size_t{1};
-  return match >= length ? length : 0;
-}
-
-// The token model numbers its kinds, spacings and delimiters as the records do.
+// The token model numbers its kinds, spacings and delimiters as the records
+// do, and a span its input index or the call site as a record's span does.
 static_assert(static_cast<int>(TokenKind::Ident) == ZORV_IDENT && static_cast<int>(TokenKind::Punct) == ZORV_PUNCT &&
               static_cast<int>(TokenKind::Literal) == ZORV_LITERAL && static_cast<int>(TokenKind::Open) == ZORV_OPEN &&
               static_cast<int>(TokenKind::Close) == ZORV_CLOSE);
@@ -164,65 +131,157 @@ static_assert(static_cast<int>(Delimiter::Parenthesis) == ZORV_PARENTHESIS &&
               static_cast<int>(Delimiter::Brace) == ZORV_BRACE &&
               static_cast<int>(Delimiter::Bracket) == ZORV_BRACKET &&
               static_cast<int>(Delimiter::None) == ZORV_NO_DELIMITER);
+static_assert(Span::call_site().input_index() == ZORV_CALL_SITE, "a span's value is its record's span");
 
-std::uint8_t record_detail(const Token& token) {
-  if (token.kind == TokenKind::Punct) return static_cast<std::uint8_t>(token.spacing);
-  if (token.kind == TokenKind::Open || token.kind == TokenKind::Close) {
-    return static_cast<std::uint8_t>(token.delimiter);
-  }
-  return 0;
-}
-
-// The output as records, and the text they point into, in the arena.
-struct Records {
-  zorv_token* tokens = nullptr;
-  std::size_t count = 0;
-  Text text;
+// For each output token, how many tokens from it on are, one by one, the
+// input tokens at consecutive indices from its span: its match with the
+// input. Counted from the end in one pass, so that finding the copied trees
+// below stays linear however deeply the groups nest, also where a group's
+// contents were changed. A match is no longer than the output, whose
+// indices fit 32 bits as every stream's do. The same pass sums the lengths
+// of the texts, which size the buffer of the records' texts.
+struct InputMatches {
+  std::uint32_t* lengths = nullptr;  // one per output token, each one set; null when there was no memory
+  std::size_t text_size = 0;
 };
 
-// The records of `output`. When there is no memory, or the texts would not
-// fit the records' offsets, the context says so.
-Records encode(Context& context, TokenSlice output, TokenSlice input) {
-  Arena& arena = context.arena();
-  Records records;
-  const std::size_t output_size = output.size();
-  const InputMatches matches = input_matches(arena, output, input);
-  // Every output token makes at most one record and copies at most its own
-  // text, so both buffers are sized once for all of them.
-  zorv_token* const first = arena.allocate_array<zorv_token>(output_size);
-  char* const text = arena.allocate_array<char>(matches.text_size);
-  if (matches.lengths == nullptr || first == nullptr || text == nullptr) return records;
-  zorv_token* record = first;
+InputMatches input_matches(Arena& arena, TokenSlice output, TokenSlice input) {
+  const Token* const first = output.begin();
+  const Token* const inputs = input.begin();
+  const std::size_t input_size = input.size();
+  InputMatches result;
+  std::uint32_t* const lengths = arena.allocate_array<std::uint32_t>(output.size());
+  if (lengths == nullptr) return result;
   std::size_t text_size = 0;
-  for (std::size_t i = 0; i < output_size; ++record) {
-    const Token& token = output[i];
-    record->reserved = 0;
-    record->span = token.span.is_call_site() ? ZORV_CALL_SITE : token.span.input_index();
-    if (const std::size_t copied = copied_tree_length(token, matches.lengths[i], input)) {
-      record->kind = ZORV_COPY;
-      record->detail = 0;
-      record->text_offset = 0;
-      record->text_length = 0;
-      i += copied;
-      continue;
+  // The match and the span of the token after the one being read. An input
+  // index is below the input's size, which is below the call site's value,
+  // so the index after it is another input index.
+  std::uint32_t next_length = 0;
+  std::uint32_t next_span = ZORV_CALL_SITE;
+  std::uint32_t* length = lengths + output.size();
+  for (const Token* token = output.end(); token != first;) {
+    --token;
+    --length;
+    text_size += token->text.size();
+    const std::uint32_t span = token->span.input_index();
+    std::uint32_t match = 0;
+    if (span < input_size && same_content(*token, inputs[span])) match = next_span == span + 1 ? next_length + 1 : 1;
+    *length = match;
+    next_length = match;
+    next_span = span;
+  }
+  result.lengths = lengths;
+  result.text_size = text_size;
+  return result;
+}
+
+}  // namespace
+
+// A token that starts the input token tree at the index of its span, and
+// the tokens after it that its match covers, become one copy record. A
+// closing delimiter is no token tree of its own: one that takes an input
+// group's closing span (as the braces of a `compile_error!` at the end of a
+// group do) is spelled.
+//
+// The records' text holds the text of every token that is not copied, in
+// order, the spelled ones' too; the spelled runs follow it. They are
+// written after room for all the tokens' texts and moved down once its
+// length is known.
+OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice input, bool spell_runs) {
+  Arena& arena = context.arena();
+  OutputRecords records;
+  const std::size_t count = output.size();
+  const InputMatches matches = input_matches(arena, output, input);
+  const std::uint32_t* const ends = spell_runs ? spellable_tree_ends(arena, output) : nullptr;
+  // Every output token makes at most one record and copies at most its own
+  // text, and spells at most its text and two more characters, so the
+  // buffers are sized once for all of them.
+  zorv_token* const first = arena.allocate_array<zorv_token>(count);
+  char* const text = arena.allocate_array<char>(spell_runs ? 2 * matches.text_size + 2 * count : matches.text_size);
+  if (matches.lengths == nullptr || (spell_runs && ends == nullptr) || first == nullptr || text == nullptr) {
+    return records;
+  }
+  const Token* const tokens = output.begin();
+  const Token* const end = output.end();
+  const Token* const inputs = input.begin();
+  char* const spelled_start = text + matches.text_size;
+  char* spelled = spelled_start;
+  const std::uint32_t* const lengths = matches.lengths;
+  // The tokens before it stay records: they are the rest of a run too short
+  // to spell.
+  std::size_t unspelled_end = 0;
+  zorv_token* record = first;
+  char* to = text;
+  std::size_t i = 0;  // the index of `token`
+  for (const Token* token = tokens; token != end; ++record) {
+    const TokenKind kind = token->kind;
+    const std::uint32_t span = token->span.input_index();
+    const std::uint32_t match = lengths[i];
+    if (match != 0 && kind != TokenKind::Close) {
+      const std::uint32_t tree = kind == TokenKind::Open ? inputs[span].partner - span + 1 : 1;
+      if (match >= tree) {
+        *record = zorv_token{ZORV_COPY, 0, 0, span, 0, 0};
+        token += tree;
+        i += tree;
+        continue;
+      }
     }
-    record->kind = static_cast<std::uint8_t>(token.kind);
-    record->detail = record_detail(token);
-    if (text_size + token.text.size() >= ZORV_CALL_SITE) {
-      context.fault("the output's text is too long for the records' 32-bit offsets");
-      return records;
+    if (spell_runs && i >= unspelled_end && ends[i] != 0) {
+      // The sibling trees from here on that can be spelled.
+      std::size_t run_end = ends[i];
+      while (run_end < count && ends[run_end] != 0) run_end = ends[run_end];
+      if (run_end - i >= kShortestSpelledRun) {
+        const Token* const last = tokens + run_end;
+        for (const Token* spelled_token = token; spelled_token != last; ++spelled_token) {
+          copy_short_text(spelled_token->text, to);
+          to += spelled_token->text.size();
+        }
+        char* const run = spelled;
+        spelled = spell_tokens(token, last, spelled);
+        // Its offset counts from the spelled runs' start until they move.
+        *record = zorv_token{ZORV_TEXT, 0, 0, ZORV_CALL_SITE, static_cast<std::uint32_t>(run - spelled_start),
+                             static_cast<std::uint32_t>(spelled - run)};
+        token = last;
+        i = run_end;
+        continue;
+      }
+      unspelled_end = run_end;
     }
-    record->text_offset = static_cast<std::uint32_t>(text_size);
-    record->text_length = static_cast<std::uint32_t>(token.text.size());
-    copy_short_text(token.text, text + text_size);
-    text_size += token.text.size();
+    const Text token_text = token->text;
+    const std::size_t size = token_text.size();
+    const std::uint8_t detail = kind == TokenKind::Punct  ? static_cast<std::uint8_t>(token->spacing)
+                                : kind >= TokenKind::Open ? static_cast<std::uint8_t>(token->delimiter)
+                                                          : std::uint8_t{0};
+    // The offset is truncated only when the total is too long, which fails
+    // below.
+    *record = zorv_token{static_cast<std::uint8_t>(kind), detail, 0, span, static_cast<std::uint32_t>(to - text),
+                         static_cast<std::uint32_t>(size)};
+    copy_short_text(token_text, to);
+    to += size;
+    ++token;
     ++i;
+  }
+  const std::size_t text_size = static_cast<std::size_t>(to - text);
+  const std::size_t spelled_size = static_cast<std::size_t>(spelled - spelled_start);
+  if (text_size >= ZORV_CALL_SITE) {
+    context.fault("the output's text is too long for the records' 32-bit offsets");
+    return records;
+  }
+  if (text_size + spelled_size >= ZORV_CALL_SITE) {
+    context.fault("the spelled runs' text is too long for the records' 32-bit offsets");
+    return records;
+  }
+  std::memmove(to, spelled_start, spelled_size);
+  for (zorv_token* run = first; run != record; ++run) {
+    if (run->kind == ZORV_TEXT) run->text_offset += static_cast<std::uint32_t>(text_size);
   }
   records.tokens = first;
   records.count = static_cast<std::size_t>(record - first);
-  records.text = Text(text, text_size);
+  records.text = Text(text, text_size + spelled_size);
   return records;
 }
+
+namespace {
 
 void finish(Expansion& expansion, std::uint32_t status, Text text, const zorv_token* tokens = nullptr,
             std::size_t token_count = 0) {
@@ -249,11 +308,8 @@ bool expand_into(Expansion& expansion, std::uint32_t derive, std::uint32_t optio
   }
   Context context(arena);
   const TokenStream output = expand(context, static_cast<Derive>(derive), input);
-  Records records;
-  if (!context.failed()) records = encode(context, output, input);
-  if (!context.failed() && (options & ZORV_SPELL_RUNS) != 0) {
-    records.count = spell_call_site_runs(context, records.tokens, records.count, records.text);
-  }
+  OutputRecords records;
+  if (!context.failed()) records = encode_output(context, output, input, (options & ZORV_SPELL_RUNS) != 0);
   switch (context.failure()) {
     case FailureKind::None:
       finish(expansion, ZORV_TOKENS, records.text, records.tokens, records.count);

@@ -6,7 +6,7 @@
 #include "conversions/to_primitive.h"
 #include "frame/zorv_traits.h"
 #include "forwarding/float.h"
-#include "forwarding/sign.h"
+#include "forwarding/signed.h"
 #include "forwarding/unsigned.h"
 #include "forwarding/zero_one.h"
 #include "forwarding/zorv.h"

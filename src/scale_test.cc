@@ -19,7 +19,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "abi.h"
 #include "expand.h"
@@ -117,13 +116,18 @@ Result expand_on_small_stack(Derive derive, const Records& records, std::uint32_
   return Result(call.result);
 }
 
-// Lexes `source` as a derive's input, in `arena`: inputs this large are not
-// kept in the test arena for the rest of the thread's tests.
-TokenStream input_in(Arena& arena, std::string_view source) {
+// The records of `source` lexed as a derive's input, once `change` has
+// changed its tokens. The tokens go with their arena before the records are
+// expanded: inputs this large are kept neither in the test arena for the
+// rest of the thread's tests nor beside the expansions.
+template <typename Change>
+Records input_records(std::string_view source, Change change) {
+  Arena arena;
   LexedSource lexed = lex(arena, Text(source.data(), source.size()));
   EXPECT_FALSE(lexed.failed()) << lexed.error.message;
   mark_as_input(lexed.tokens);
-  return std::move(lexed.tokens);
+  change(lexed.tokens);
+  return records_of(lexed.tokens);
 }
 
 // Turns the parentheses at the token indices [first, first + count) and
@@ -187,14 +191,13 @@ TEST(Scale, InputsNestedAHundredThousandDeepGetAnAnswerOnASmallStack) {
   };
   for (const DeepCase& c : cases) {
     const std::string name = std::string(c.what) + " (" + testing::str(derive_name(c.derive)) + ")";
-    Arena arena;
-    TokenStream input = input_in(arena, c.source);
-    if (c.innermost_invisible) {
-      make_invisible(input, 3 + kDeep, 1);
-    } else {
-      make_invisible(input, 4, c.invisible);
-    }
-    const Records records = records_of(input);
+    const Records records = input_records(c.source, [&c](TokenStream& input) {
+      if (c.innermost_invisible) {
+        make_invisible(input, 3 + kDeep, 1);
+      } else {
+        make_invisible(input, 4, c.invisible);
+      }
+    });
     const Result result = expand_on_small_stack(c.derive, records);
     // The output for the host, with its runs spelled as text, is made as
     // deep and says the same.
@@ -255,8 +258,7 @@ struct Batch {
 
 Batch expand_batch(Derive derive, std::size_t variants, int expansions) {
   const std::string text = enum_with_variants(variants);
-  Arena arena;
-  const Records records = records_of(input_in(arena, text));
+  const Records records = input_records(text, [](TokenStream&) {});
   Batch batch;
   batch.seconds = std::numeric_limits<double>::max();
   for (int attempt = 0; attempt < 2; ++attempt) {

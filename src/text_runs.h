@@ -9,10 +9,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-#include "abi.h"
-#include "syntax/context.h"
 #include "syntax/small_types.h"
+#include "syntax/token.h"
 
 namespace zorv {
 
@@ -20,14 +20,20 @@ namespace zorv {
 /// the host costs more than the records it saves.
 inline constexpr std::size_t kShortestSpelledRun = 8;
 
-/// Replaces every run of at least `kShortestSpelledRun` sibling records of
-/// call-site trees among the `count` records at `records` with one ZORV_TEXT
-/// record, whose text spells them: each token followed by a space but a
-/// joint punct and an opening delimiter. `text` holds the records' texts; it
-/// becomes a text in the context's arena that holds them and then the
-/// spelled ones. The records that remain move up in place; returns how many
-/// there are. When there is no memory, or the texts would not fit the
-/// records' offsets, the context says so and the records are to be dropped.
-std::size_t spell_call_site_runs(Context& context, zorv_token* records, std::size_t count, Text& text);
+/// For every token of `output` that starts a tree that a text can spell
+/// whole, the index after that tree; 0 for the others. Null when there is no
+/// memory. A tree can be spelled when every token of it takes the call
+/// site's span, its groups are visible, and each joint punct in it comes
+/// before a punct, which the text then joins as it joined them (`::`, `->`),
+/// or is a lifetime's tick before its name, which is no raw identifier; `/`
+/// never joins `/` or `*`, which would open a comment.
+const std::uint32_t* spellable_tree_ends(Arena& arena, TokenSlice output);
+
+/// Writes the tokens from `first` to `last`, which can be spelled, as Rust
+/// text at `out`, and returns where it ends: each token followed by a space
+/// but a joint punct and an opening delimiter, so that the host's lexer
+/// gives back the same tokens with the same spacing. Each token takes at
+/// most its text and two more characters.
+char* spell_tokens(const Token* first, const Token* last, char* out);
 
 }  // namespace zorv

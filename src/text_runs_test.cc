@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "abi_internal.h"
 #include "syntax/context.h"
 #include "syntax/lexer.h"
 #include "syntax/small_types.h"
@@ -62,31 +63,31 @@ TEST(TextRunsTest, MostOfAFloatExpansionCrossesAsText) {
   EXPECT_LT(spelled->token_count * 3, plain->token_count);
 }
 
-// Records as the core might give them for `rust_text`, every one at the call
+// Tokens as the core might give them for `rust_text`, every one at the call
 // site but those whose text is in `from_input`, which take input spans.
-Records output_records(std::string_view rust_text, std::vector<std::string_view> from_input = {}) {
+std::vector<Token> output_tokens(std::string_view rust_text, std::vector<std::string_view> from_input = {}) {
   Arena arena;
-  Records records = records_of(lex(arena, Text(rust_text.data(), rust_text.size())).tokens);
-  for (zorv_token& record : records.tokens) {
-    const std::string_view text(records.text.data() + record.text_offset, record.text_length);
+  const LexedSource lexed = lex(arena, Text(rust_text.data(), rust_text.size()));
+  std::vector<Token> tokens(lexed.tokens.slice().begin(), lexed.tokens.slice().end());
+  for (Token& token : tokens) {
     bool input = false;
-    for (std::string_view name : from_input) input = input || text == name;
-    record.span = input ? 0 : ZORV_CALL_SITE;
+    for (std::string_view name : from_input) input = input || testing::str(token.text) == name;
+    token.span = input ? Span::of_input(0) : Span::call_site();
   }
-  return records;
+  return tokens;
 }
 
-// The records after spelling, a TEXT record as «its text» and any other as
-// its text, with `J` after a joint punct and `@` after a token of the input.
-std::string spelled_form(Records records) {
+// The records of `tokens`, with their runs spelled, a TEXT record as «its
+// text» and any other as its text, with `J` after a joint punct and `@` after
+// a token of the input.
+std::string spelled_form(const std::vector<Token>& tokens) {
   Arena arena;
   Context context(arena);
-  Text text(records.text.data(), records.text.size());
-  records.tokens.resize(spell_call_site_runs(context, records.tokens.data(), records.tokens.size(), text));
-  EXPECT_FALSE(context.failed()) << context.message();
-  records.text.assign(text.data(), text.size());
+  const OutputRecords records = encode_output(context, TokenSlice(tokens.data(), tokens.size()), TokenSlice(), true);
+  EXPECT_FALSE(context.failed()) << testing::str(context.message());
   std::string form;
-  for (const zorv_token& record : records.tokens) {
+  for (std::size_t i = 0; i < records.count; ++i) {
+    const zorv_token& record = records.tokens[i];
     const std::string_view text(records.text.data() + record.text_offset, record.text_length);
     if (!form.empty()) form += ' ';
     if (record.kind == ZORV_TEXT) {
@@ -109,36 +110,36 @@ std::string spelled_form(Records records) {
 TEST(TextRunsTest, RunsStopWhereATextCouldNotSayTheSame) {
   struct Case {
     const char* what;
-    Records records;
+    std::vector<Token> tokens;
     std::string expected;
   };
-  Records invisible = output_records("a b c d e f g h ( x )");
-  invisible.tokens[8].detail = ZORV_NO_DELIMITER;
-  invisible.tokens[10].detail = ZORV_NO_DELIMITER;
-  Records comment = output_records("a b c d e f g h / *");
-  comment.tokens[8].detail = ZORV_JOINT;
-  Records input_punct = output_records("a b c d e f g h :: x");
-  input_punct.tokens[9].span = 0;
+  std::vector<Token> invisible = output_tokens("a b c d e f g h ( x )");
+  invisible[8].delimiter = Delimiter::None;
+  invisible[10].delimiter = Delimiter::None;
+  std::vector<Token> comment = output_tokens("a b c d e f g h / *");
+  comment[8].spacing = Spacing::Joint;
+  std::vector<Token> input_punct = output_tokens("a b c d e f g h :: x");
+  input_punct[9].span = Span::of_input(0);
   const Case cases[] = {
-      {"a run of call-site trees", output_records("fn zero() -> Self { Self(0) }"),
+      {"a run of call-site trees", output_tokens("fn zero() -> Self { Self(0) }"),
        "\u00abfn zero () -> Self {Self (0 ) } \u00bb"},
-      {"a short run stays records", output_records("a b c d e f g"), "a b c d e f g"},
+      {"a short run stays records", output_tokens("a b c d e f g"), "a b c d e f g"},
       {"a group without input tokens is spelled whole",
-       output_records("impl X for Meters { a b c d e f g h }", {"Meters"}),
+       output_tokens("impl X for Meters { a b c d e f g h }", {"Meters"}),
        "impl X for Meters@ \u00ab{a b c d e f g h } \u00bb"},
       {"an input token splits the groups around it",
-       output_records("impl X for Meters { a b c d e f g h Meters }", {"Meters"}),
+       output_tokens("impl X for Meters { a b c d e f g h Meters }", {"Meters"}),
        "impl X for Meters@ { \u00aba b c d e f g h \u00bb Meters@ }"},
-      {"joint puncts are spelled joined", output_records("a b c d e f g h :: x", {"x"}),
+      {"joint puncts are spelled joined", output_tokens("a b c d e f g h :: x", {"x"}),
        "\u00aba b c d e f g h :: \u00bb x@"},
       {"a joint punct before an input punct stays a record", std::move(input_punct),
        "\u00aba b c d e f g h \u00bb :J :@ x"},
-      {"a lifetime keeps its tick", output_records("a b c d e f g &'static str"),
+      {"a lifetime keeps its tick", output_tokens("a b c d e f g &'static str"),
        "\u00aba b c d e f g & 'static str \u00bb"},
       {"an invisible group stays records", std::move(invisible), "\u00aba b c d e f g h \u00bb <none> x </none>"},
       {"`/` never joins `*`", std::move(comment), "\u00aba b c d e f g h \u00bb /J *"},
   };
-  for (const Case& c : cases) EXPECT_EQ(spelled_form(c.records), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(spelled_form(c.tokens), c.expected) << c.what;
 }
 
 }  // namespace

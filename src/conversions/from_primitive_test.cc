@@ -129,40 +129,66 @@ TEST(FromPrimitiveTest, AnExplicitPathNamesTheTraitCrateEverywhereWithoutAWrappe
 }
 
 struct RefusalCase {
+  Derive derive;
   const char* input;
   const char* message;
 };
 
-TEST(FromPrimitiveTest, RefusesOtherShapesWithTheMessageOfTheFirstFailedCheck) {
+// Both conversions check the shape the same way, each in its own name.
+TEST(PrimitiveConversionsTest, RefuseOtherShapesWithTheMessageOfTheFirstFailedCheck) {
   constexpr const char* kNamed =
       "zorv-derive doesn't know how to handle newtypes with named fields yet. Please use a "
       "tuple-style newtype, or submit a PR!";
   constexpr const char* kNotAStr = "#[zorv_traits] attribute value must be a str";
+  constexpr Derive kFrom = Derive::FromPrimitive;
+  constexpr Derive kTo = Derive::ToPrimitive;
   const RefusalCase cases[] = {
-      {"struct Meters;", "`FromPrimitive` can be applied only to enums and newtypes, Meters is neither"},
-      {"struct Meters(f64, f64);", "`FromPrimitive` can be applied only to enums and newtypes, Meters is neither"},
-      {"struct Meters();", "`FromPrimitive` can be applied only to enums and newtypes, Meters is neither"},
-      {"struct Meters {}", "`FromPrimitive` can be applied only to enums and newtypes, Meters is neither"},
-      {"struct Meters { v: f64, w: f64 }",
+      {kFrom, "struct Meters;", "`FromPrimitive` can be applied only to enums and newtypes, Meters is neither"},
+      {kFrom, "struct Meters(f64, f64);",
        "`FromPrimitive` can be applied only to enums and newtypes, Meters is neither"},
-      {"union Meters { v: f64 }", "`FromPrimitive` can be applied only to enums and newtypes, Meters is neither"},
+      {kFrom, "struct Meters();", "`FromPrimitive` can be applied only to enums and newtypes, Meters is neither"},
+      {kFrom, "struct Meters {}", "`FromPrimitive` can be applied only to enums and newtypes, Meters is neither"},
+      {kFrom, "struct Meters { v: f64, w: f64 }",
+       "`FromPrimitive` can be applied only to enums and newtypes, Meters is neither"},
+      {kFrom, "union Meters { v: f64 }",
+       "`FromPrimitive` can be applied only to enums and newtypes, Meters is neither"},
       // The first variant with fields is named, wherever it stands.
-      {"enum E { A, B(u8), C { x: u8 } }",
+      {kFrom, "enum E { A, B(u8), C { x: u8 } }",
        "`FromPrimitive` can be applied only to unitary enums and newtypes, E::B is either struct or tuple"},
-      {"enum E { C { x: u8 }, A, B(u8) }",
+      {kFrom, "enum E { C { x: u8 }, A, B(u8) }",
        "`FromPrimitive` can be applied only to unitary enums and newtypes, E::C is either struct or tuple"},
-      {"enum E { A, B() }",
+      {kFrom, "enum E { A, B() }",
        "`FromPrimitive` can be applied only to unitary enums and newtypes, E::B is either struct or tuple"},
-      {"enum E { A, B {} }",
+      {kFrom, "enum E { A, B {} }",
        "`FromPrimitive` can be applied only to unitary enums and newtypes, E::B is either struct or tuple"},
-      {"struct Meters { v: f64 }", kNamed},
+      {kFrom, "struct Meters { v: f64 }", kNamed},
       // The attribute is read before the shape.
-      {"#[zorv_traits = 5] enum E { A, B(u8) }", kNotAStr},
-      {"#[zorv_traits] struct Meters { v: f64 }", kNotAStr},
-      {"#[zorv_traits(x)] struct Meters;", kNotAStr},
+      {kFrom, "#[zorv_traits = 5] enum E { A, B(u8) }", kNotAStr},
+      {kFrom, "#[zorv_traits] struct Meters { v: f64 }", kNotAStr},
+      {kFrom, "#[zorv_traits(x)] struct Meters;", kNotAStr},
+      {kTo, "struct Meters;", "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
+      {kTo, "struct Meters(f64, f64);", "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
+      {kTo, "struct Meters();", "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
+      {kTo, "struct Meters {}", "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
+      {kTo, "struct Meters { v: f64, w: f64 }",
+       "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
+      {kTo, "union Meters { v: f64 }", "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
+      {kTo, "enum E { A, B(u8), C { x: u8 } }",
+       "`ToPrimitive` can be applied only to unitary enums and newtypes, E::B is either struct or tuple"},
+      {kTo, "enum E { C { x: u8 }, A, B(u8) }",
+       "`ToPrimitive` can be applied only to unitary enums and newtypes, E::C is either struct or tuple"},
+      {kTo, "enum E { A, B() }",
+       "`ToPrimitive` can be applied only to unitary enums and newtypes, E::B is either struct or tuple"},
+      {kTo, "enum E { A, B {} }",
+       "`ToPrimitive` can be applied only to unitary enums and newtypes, E::B is either struct or tuple"},
+      {kTo, "struct Meters { v: f64 }", kNamed},
+      {kTo, "#[zorv_traits = 5] enum E { A, B(u8) }", kNotAStr},
+      {kTo, "#[zorv_traits] struct Meters { v: f64 }", kNotAStr},
+      {kTo, "#[zorv_traits(x)] struct Meters;", kNotAStr},
   };
   for (const RefusalCase& row : cases) {
-    const Expansion expansion = expansion_of(Derive::FromPrimitive, input_tokens(row.input));
+    SCOPED_TRACE(testing::str(derive_name(row.derive)));
+    const Expansion expansion = expansion_of(row.derive, input_tokens(row.input));
     ASSERT_TRUE(expansion.refused()) << row.input;
     EXPECT_EQ(expansion.refusal, row.message) << row.input;
     EXPECT_TRUE(expansion.tokens.empty()) << row.input;

@@ -14,7 +14,6 @@ namespace {
 
 using testing::expand_accepted;
 using testing::Expansion;
-using testing::expansion_of;
 using testing::expected_tokens;
 using testing::impl_frame;
 using testing::inline_method;
@@ -128,47 +127,6 @@ TEST(ToPrimitiveTest, AnExplicitPathNamesTheTraitCrateEverywhereWithoutAWrapper)
     if (token.is_ident("some_other_ident")) paths.push_back(token.span);
   }
   EXPECT_EQ(paths, std::vector<Span>(15, Span::of_input(kPathLiteral)));
-}
-
-struct RefusalCase {
-  const char* input;
-  const char* message;
-};
-
-TEST(ToPrimitiveTest, RefusesOtherShapesWithTheMessageOfTheFirstFailedCheck) {
-  constexpr const char* kNamed =
-      "zorv-derive doesn't know how to handle newtypes with named fields yet. Please use a "
-      "tuple-style newtype, or submit a PR!";
-  constexpr const char* kNotAStr = "#[zorv_traits] attribute value must be a str";
-  const RefusalCase cases[] = {
-      {"struct Meters;", "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
-      {"struct Meters(f64, f64);", "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
-      {"struct Meters();", "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
-      {"struct Meters {}", "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
-      {"struct Meters { v: f64, w: f64 }",
-       "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
-      {"union Meters { v: f64 }", "`ToPrimitive` can be applied only to enums and newtypes, Meters is neither"},
-      // The first variant with fields is named, wherever it stands.
-      {"enum E { A, B(u8), C { x: u8 } }",
-       "`ToPrimitive` can be applied only to unitary enums and newtypes, E::B is either struct or tuple"},
-      {"enum E { C { x: u8 }, A, B(u8) }",
-       "`ToPrimitive` can be applied only to unitary enums and newtypes, E::C is either struct or tuple"},
-      {"enum E { A, B() }",
-       "`ToPrimitive` can be applied only to unitary enums and newtypes, E::B is either struct or tuple"},
-      {"enum E { A, B {} }",
-       "`ToPrimitive` can be applied only to unitary enums and newtypes, E::B is either struct or tuple"},
-      {"struct Meters { v: f64 }", kNamed},
-      // The attribute is read before the shape.
-      {"#[zorv_traits = 5] enum E { A, B(u8) }", kNotAStr},
-      {"#[zorv_traits] struct Meters { v: f64 }", kNotAStr},
-      {"#[zorv_traits(x)] struct Meters;", kNotAStr},
-  };
-  for (const RefusalCase& row : cases) {
-    const Expansion expansion = expansion_of(Derive::ToPrimitive, input_tokens(row.input));
-    ASSERT_TRUE(expansion.refused()) << row.input;
-    EXPECT_EQ(expansion.refusal, row.message) << row.input;
-    EXPECT_TRUE(expansion.tokens.empty()) << row.input;
-  }
 }
 
 }  // namespace

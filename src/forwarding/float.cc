@@ -10,11 +10,12 @@ namespace zorv {
 namespace {
 
 // How a method takes its operands and what it gives back: its template,
-// the placeholder that a method fills besides `$Method`, if any, and
-// whether it puts a result back into the newtype with `$Name`.
+// the placeholder besides `$Method` that each method fills with a text of
+// its own, if any, and whether it puts a result back into the newtype with
+// `$Name`.
 struct Shape {
   Template method;
-  Text open;
+  Text placeholder;
   bool rebuilds;
 };
 
@@ -70,11 +71,11 @@ constexpr Shape kPair{Template(R"(
   )"), "", true};
 
 // A method of the trait: its name, its shape, and the Rust text that fills
-// the shape's open placeholder.
+// the shape's placeholder.
 struct FloatMethod {
   Text name;
   const Shape* shape;
-  Text open = "";
+  Text filling = "";
 };
 
 // The methods in the order of the trait, which the impl keeps.
@@ -140,43 +141,53 @@ constexpr FloatMethod kMethods[] = {
 
 constexpr bool every_method_fills_its_shape() {
   for (const FloatMethod& method : kMethods) {
-    if (method.shape->open.empty() != method.open.empty()) return false;
+    if (method.shape->placeholder.empty() != method.filling.empty()) return false;
   }
   return true;
 }
-static_assert(every_method_fills_its_shape(), "a method has open text exactly when its shape has a placeholder for it");
+static_assert(every_method_fills_its_shape(), "a method has a filling exactly when its shape has a placeholder for it");
 
 }  // namespace
 
 TokenStream float_(Context& context, const TypeDefinition& definition) {
-  static constexpr Template kImpl("impl $Path::Float for $Name { $Methods }");
+  // The methods go into the impl's braces one by one, each straight where
+  // it stays.
+  static constexpr Template kImpl("impl $Path::Float for $Name");
   const TokenStream inner = required_newtype_inner(context, definition);
   const ZorvTraits traits = ZorvTraits::read(context, definition);
   if (context.failed()) return TokenStream(context.arena());
   const Token& name = definition.token(definition.name);
   // Room for the methods as they are with a one-token inner type, 34
-  // tokens each on average, so that the stream does not copy itself as it
-  // grows method by method; a longer inner type grows it once more.
+  // tokens each on average, and for the wrapper and the impl's header, so
+  // that the stream does not copy itself as it grows method by method; a
+  // longer inner type grows it once more.
   constexpr std::size_t kMethodTokens = 36;
-  TokenStream methods(context.arena());
-  methods.reserve(kMethodTokens * (sizeof(kMethods) / sizeof(kMethods[0])));
+  constexpr std::size_t kFrameTokens = 64;
+  TokenStream out(context.arena());
+  out.reserve(kMethodTokens * (sizeof(kMethods) / sizeof(kMethods[0])) + kFrameTokens);
+  traits.open_wrapper(context, out);
+  kImpl.instantiate_into(context, out, {{"Path", traits.path()}, {"Name", name}});
+  out.open(Delimiter::Brace);
   for (const FloatMethod& method : kMethods) {
     const Shape& shape = *method.shape;
     const Token method_name = Token::ident(method.name);
     const Binding common[] = {{"Method", method_name}, {"Path", traits.path()}, {"Inner", inner}, {"Name", name}};
-    if (shape.open.empty()) {
-      shape.method.instantiate_into(context, methods, common);
+    if (shape.placeholder.empty()) {
+      shape.method.instantiate_into(context, out, common);
       continue;
     }
-    TokenStream open(context.arena());
-    append_spelled(context, open, method.open);
+    TokenStream filling(context.arena());
+    append_spelled(context, filling, method.filling);
+    const Binding own = {shape.placeholder, filling};
     if (shape.rebuilds) {
-      shape.method.instantiate_into(context, methods, {common[0], common[1], common[2], common[3], {shape.open, open}});
+      shape.method.instantiate_into(context, out, {common[0], common[1], common[2], common[3], own});
     } else {
-      shape.method.instantiate_into(context, methods, {common[0], common[1], common[2], {shape.open, open}});
+      shape.method.instantiate_into(context, out, {common[0], common[1], common[2], own});
     }
   }
-  return traits.wrap(context, kImpl, {{"Path", traits.path()}, {"Name", name}, {"Methods", methods}});
+  out.close();
+  traits.close_wrapper(out);
+  return out;
 }
 
 }  // namespace zorv

@@ -1,7 +1,7 @@
 // The expansions of the forwarding derives whose whole impl is one template
 // (Signed, Unsigned, Zorv, ZorvCast), with the default path; with an explicit
 // path they are in explicit_path_test.cc.
-#include "forwarding/sign.h"
+#include "forwarding/signed.h"
 #include "forwarding/zorv.h"
 #include "forwarding/zorv_cast.h"
 

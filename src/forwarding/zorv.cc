@@ -1,7 +1,6 @@
 #include "forwarding/zorv.h"
 
-#include "frame/newtype.h"
-#include "frame/zorv_traits.h"
+#include "forwarding/forwarded_impl.h"
 #include "syntax/template.h"
 
 namespace zorv {
@@ -16,11 +15,7 @@ TokenStream zorv(Context& context, const TypeDefinition& definition) {
         }
     }
   )");
-  const TokenStream inner = required_newtype_inner(context, definition);
-  const ZorvTraits traits = ZorvTraits::read(context, definition);
-  if (context.failed()) return TokenStream(context.arena());
-  return traits.wrap(context, kImpl,
-                     {{"Path", traits.path()}, {"Name", definition.token(definition.name)}, {"Inner", inner}});
+  return forwarded_impl(context, definition, kImpl);
 }
 
 }  // namespace zorv

@@ -1,5 +1,7 @@
 #include "forwarding/zorv_ops.h"
 
+#include <cstddef>
+
 #include "frame/newtype.h"
 #include "syntax/template.h"
 
@@ -30,6 +32,11 @@ TokenStream zorv_ops(Context& context, const TypeDefinition& definition) {
   const TokenStream inner = required_newtype_inner(context, definition);
   TokenStream impls(context.arena());
   if (context.failed()) return impls;
+  // Room for all five impls at once, each the inner type and fewer than 80
+  // tokens besides, so that the stream never copies itself as it grows: the
+  // inner type may be as long as the input.
+  constexpr std::size_t kImplTokens = 80;
+  impls.reserve((sizeof(kOperators) / sizeof(kOperators[0])) * (inner.size() + kImplTokens));
   for (const Operator& op : kOperators) {
     kImpl.instantiate_into(context, impls,
                            {{"OpTrait", Token::ident(op.trait)},

@@ -12,7 +12,7 @@ namespace zorv {
 /// takes at most two copies of a size known in advance (8, 4 or single
 /// bytes), which overlap when the text is shorter than both together;
 /// only a longer one is copied by its own length.
-inline void copy_short_text(Text text, char* to) {
+ZORV_ALWAYS_INLINE inline void copy_short_text(Text text, char* to) {
   const std::size_t size = text.size();
   const char* const from = text.data();
   if (size > 16) {

@@ -15,6 +15,16 @@
 #include <cstring>
 #include <new>
 
+/// On an accessor that the per-token loops call for every token: inlined
+/// even where nothing else is, so that an unoptimised build pays no call.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZORV_ALWAYS_INLINE __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define ZORV_ALWAYS_INLINE __forceinline
+#else
+#define ZORV_ALWAYS_INLINE
+#endif
+
 namespace zorv {
 
 /// A view of text that something else owns: a static string, the input's
@@ -24,15 +34,15 @@ class Text {
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
   constexpr Text() = default;
-  constexpr Text(const char* data, std::size_t size) : data_(data), size_(size) {}
+  ZORV_ALWAYS_INLINE constexpr Text(const char* data, std::size_t size) : data_(data), size_(size) {}
   /// A string literal, without its NUL.
   template <std::size_t N>
   constexpr Text(const char (&literal)[N]) : data_(literal), size_(N - 1) {}  // NOLINT: literals are texts
   /// A NUL-terminated string that is not a literal.
   static Text of_c_string(const char* text) { return Text(text, std::strlen(text)); }
 
-  constexpr const char* data() const { return data_; }
-  constexpr std::size_t size() const { return size_; }
+  ZORV_ALWAYS_INLINE constexpr const char* data() const { return data_; }
+  ZORV_ALWAYS_INLINE constexpr std::size_t size() const { return size_; }
   constexpr bool empty() const { return size_ == 0; }
   constexpr char operator[](std::size_t i) const { return data_[i]; }
   constexpr const char* begin() const { return data_; }
@@ -131,7 +141,7 @@ class Arena {
   }
 
   /// Whether an allocation has failed. It stays so.
-  bool out_of_memory() const { return out_of_memory_; }
+  ZORV_ALWAYS_INLINE bool out_of_memory() const { return out_of_memory_; }
 
  private:
   struct Block;
@@ -172,24 +182,24 @@ class Array {
   Array(const Array&) = delete;
   Array& operator=(const Array&) = delete;
 
-  Arena& arena() const { return *arena_; }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  T* data() { return data_; }
-  const T* data() const { return data_; }
+  ZORV_ALWAYS_INLINE Arena& arena() const { return *arena_; }
+  ZORV_ALWAYS_INLINE std::size_t size() const { return size_; }
+  ZORV_ALWAYS_INLINE bool empty() const { return size_ == 0; }
+  ZORV_ALWAYS_INLINE T* data() { return data_; }
+  ZORV_ALWAYS_INLINE const T* data() const { return data_; }
   T* begin() { return data_; }
   T* end() { return data_ + size_; }
   const T* begin() const { return data_; }
   const T* end() const { return data_ + size_; }
   T& operator[](std::size_t i) { return data_[i]; }
   const T& operator[](std::size_t i) const { return data_[i]; }
-  T& back() { return data_[size_ - 1]; }
-  const T& back() const { return data_[size_ - 1]; }
+  ZORV_ALWAYS_INLINE T& back() { return data_[size_ - 1]; }
+  ZORV_ALWAYS_INLINE const T& back() const { return data_[size_ - 1]; }
 
   /// Room for `capacity` values in all; false when there is no memory.
   bool reserve(std::size_t capacity) { return capacity <= capacity_ || grow_to(capacity); }
   /// Appends `value`; false, appending nothing, when there is no memory.
-  bool push_back(const T& value) {
+  ZORV_ALWAYS_INLINE bool push_back(const T& value) {
     if (size_ == capacity_ && !grow_to(size_ + 1)) return false;
     data_[size_++] = value;
     return true;
@@ -219,7 +229,7 @@ class Array {
     size_ += count;
     return first;
   }
-  void pop_back() { --size_; }
+  ZORV_ALWAYS_INLINE void pop_back() { --size_; }
   void clear() { size_ = 0; }
 
  private:

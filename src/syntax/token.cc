@@ -6,12 +6,15 @@ std::size_t operator_length(Text text) {
   // By the first character, the operators that start with it, longest
   // first: `<<=` `<<` `<=`, `>>=` `>>` `>=`, `...` `..=` `..`, `::`, `->`
   // `-=`, `=>` `==`, `!=`, `&&` `&=`, `||` `|=`, `+=`, `*=`, `/=`, `%=`, `^=`.
-  const char second = text.size() > 1 ? text[1] : '\0';
-  const char third = text.size() > 2 ? text[2] : '\0';
-  switch (text.empty() ? '\0' : text[0]) {
+  const char* const at = text.data();
+  const std::size_t size = text.size();
+  const char first = size > 0 ? at[0] : '\0';
+  const char second = size > 1 ? at[1] : '\0';
+  const char third = size > 2 ? at[2] : '\0';
+  switch (first) {
     case '<':
     case '>':
-      if (second == text[0]) return third == '=' ? 3 : 2;
+      if (second == first) return third == '=' ? 3 : 2;
       return second == '=' ? 2 : 1;
     case '.':
       if (second != '.') return 1;
@@ -20,7 +23,7 @@ std::size_t operator_length(Text text) {
     case '-': return second == '>' || second == '=' ? 2 : 1;
     case '=': return second == '>' || second == '=' ? 2 : 1;
     case '&':
-    case '|': return second == text[0] || second == '=' ? 2 : 1;
+    case '|': return second == first || second == '=' ? 2 : 1;
     case '!':
     case '+':
     case '*':
@@ -41,14 +44,15 @@ Token Token::punct(char c, Spacing spacing, Span span) {
   return token;
 }
 
-// Inline, as the pairing of every delimiter that a stream is given.
-inline bool TokenStream::link(std::size_t at) {
-  Token& token = tokens_[at];
+// Every delimiter that a stream is given is paired here, from
+// `push_delimiter` and from `append` alike.
+ZORV_ALWAYS_INLINE inline bool TokenStream::link(std::size_t at) {
+  Token* const tokens = tokens_.data();
   const auto index = static_cast<std::uint32_t>(at);
-  token.partner = index;
+  tokens[at].partner = index;
   // Once memory has run out, an `Open` may have been refused, and a `Close`
   // after it would pair with the wrong one.
-  const bool opens = token.kind == TokenKind::Open;
+  const bool opens = tokens[at].kind == TokenKind::Open;
   if (arena().out_of_memory() || (opens && !open_groups_.push_back(index))) {
     tokens_.resize(at);
     return false;
@@ -56,8 +60,8 @@ inline bool TokenStream::link(std::size_t at) {
   if (!opens && !open_groups_.empty()) {
     const std::uint32_t opener = open_groups_.back();
     open_groups_.pop_back();
-    token.partner = opener;
-    tokens_[opener].partner = index;
+    tokens[at].partner = opener;
+    tokens[opener].partner = index;
   }
   return true;
 }
@@ -65,14 +69,16 @@ inline bool TokenStream::link(std::size_t at) {
 bool TokenStream::push_delimiter(const Token& token) { return tokens_.push_back(token) && link(tokens_.size() - 1); }
 
 bool TokenStream::append(TokenSlice tokens) {
-  Token* to = tokens_.extend(tokens.size());
-  if (to == nullptr) return false;
-  // Copied one by one, which for the few tokens of most bindings costs less
-  // than a call of `memcpy`, and each delimiter paired as it comes.
-  for (const Token& token : tokens) {
-    *to = token;
-    if (token.is_delimiter() && !link(static_cast<std::size_t>(to - tokens_.data()))) return false;
-    ++to;
+  const std::size_t count = tokens.size();
+  if (count == 0) return true;
+  Token* const first = tokens_.extend(count);
+  if (first == nullptr) return false;
+  // Copied one by one, so that each delimiter is paired as it comes.
+  const std::size_t start = static_cast<std::size_t>(first - tokens_.data());
+  const Token* from = tokens.begin();
+  for (std::size_t at = 0; at < count; ++at, ++from) {
+    first[at] = *from;
+    if ((from->kind == TokenKind::Open || from->kind == TokenKind::Close) && !link(start + at)) return false;
   }
   return true;
 }

@@ -92,9 +92,9 @@ class Span {
   static constexpr Span call_site() { return Span(kCallSite); }
   static constexpr Span of_input(std::uint32_t index) { return Span(index); }
 
-  constexpr bool is_call_site() const { return value_ == kCallSite; }
+  ZORV_ALWAYS_INLINE constexpr bool is_call_site() const { return value_ == kCallSite; }
   /// Only meaningful when `!is_call_site()`.
-  constexpr std::uint32_t input_index() const { return value_; }
+  ZORV_ALWAYS_INLINE constexpr std::uint32_t input_index() const { return value_; }
 
   constexpr bool operator==(Span other) const { return value_ == other.value_; }
   constexpr bool operator!=(Span other) const { return value_ != other.value_; }
@@ -130,7 +130,7 @@ struct Token {
   bool is_punct(char c) const { return kind == TokenKind::Punct && text.size() == 1 && text[0] == c; }
   bool is_open(Delimiter d) const { return kind == TokenKind::Open && delimiter == d; }
   bool is_close(Delimiter d) const { return kind == TokenKind::Close && delimiter == d; }
-  bool is_delimiter() const { return kind == TokenKind::Open || kind == TokenKind::Close; }
+  ZORV_ALWAYS_INLINE bool is_delimiter() const { return kind == TokenKind::Open || kind == TokenKind::Close; }
   /// Open or Close of a none-delimited group, which macro fragments leave behind.
   bool is_invisible() const { return is_delimiter() && delimiter == Delimiter::None; }
 };
@@ -170,7 +170,7 @@ class TokenStream {
  public:
   explicit TokenStream(Arena& arena) : tokens_(arena), open_groups_(arena) {}
 
-  Arena& arena() const { return tokens_.arena(); }
+  ZORV_ALWAYS_INLINE Arena& arena() const { return tokens_.arena(); }
   bool reserve(std::size_t n) { return tokens_.reserve(n); }
   /// Appends one token. An `Open` starts a group and a `Close` ends the
   /// innermost open one; their `partner` fields are set here. False,

@@ -118,12 +118,14 @@ struct AppendCase {
 
 // Appending pairs the delimiters as pushing the tokens one by one does,
 // whether the tokens are a whole stream, a group from inside one, or tokens
-// whose groups open or close outside them.
+// whose groups open or close outside them; appending none succeeds, also on
+// an empty stream.
 TEST(TokenTest, AppendingPairsDelimitersAsPushingOneByOne) {
   // a0 (1 b2 [3 c4 ]5 )6 {7 }8
   const TokenStream source = testing::input_tokens("a ( b [ c ] ) { }");
   const AppendCase cases[] = {
       {"", 0, 9}, {"x(", 0, 9}, {"x([", 1, 7}, {"([", 4, 5}, {"{", 0, 5}, {"", 3, 3}, {"(", 6, 3},
+      {"", 0, 0}, {"x(", 4, 0},
   };
   for (const AppendCase& row : cases) {
     SCOPED_TRACE(::testing::Message() << row.before << " | " << row.first << ", " << row.count);

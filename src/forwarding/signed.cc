@@ -1,7 +1,6 @@
-#include "forwarding/sign.h"
+#include "forwarding/signed.h"
 
-#include "frame/newtype.h"
-#include "frame/zorv_traits.h"
+#include "forwarding/forwarded_impl.h"
 #include "syntax/template.h"
 
 namespace zorv {
@@ -31,11 +30,7 @@ TokenStream signed_(Context& context, const TypeDefinition& definition) {
         }
     }
   )");
-  const TokenStream inner = required_newtype_inner(context, definition);
-  const ZorvTraits traits = ZorvTraits::read(context, definition);
-  if (context.failed()) return TokenStream(context.arena());
-  return traits.wrap(context, kImpl,
-                     {{"Path", traits.path()}, {"Name", definition.token(definition.name)}, {"Inner", inner}});
+  return forwarded_impl(context, definition, kImpl);
 }
 
 }  // namespace zorv
