@@ -32,14 +32,14 @@ fn main() {
         // The parser costs the most to compile at -O1, yet an enum's
         // variants go through it one by one, so it stays optimised too.
         unoptimised: &[
-            "src/conversions",
-            "src/expand.cc",
-            "src/forwarding",
-            "src/frame",
-            "src/syntax/identifier.cc",
-            "src/syntax/literal.cc",
-            "src/syntax/message.cc",
-            "src/syntax/small_types.cc",
+            ("src/conversions", true),
+            ("src/expand.cc", true),
+            ("src/forwarding", true),
+            ("src/frame", true),
+            ("src/syntax/identifier.cc", true),
+            ("src/syntax/literal.cc", true),
+            ("src/syntax/message.cc", true),
+            ("src/syntax/small_types.cc", true),
         ],
         include_dirs: &["src"],
         // The core is freestanding C++, so the proc macro needs no C++

@@ -388,13 +388,13 @@ fn each_toolchain_gets_its_own_commands() {
             );
             let object = format!("/o/u.{}", plan.object_extension);
             let compile = command_line(
-                &plan.compiler.words,
-                &plan.compile_arguments(false, "/o/u.cc", &object),
+                plan.compiler.words,
+                plan.compile_arguments(false, "/o/u.cc", &object),
             );
             assert_eq!(compile, expected_compile, "compile, {toolchain}");
             let unoptimised_compile = command_line(
-                &plan.compiler.words,
-                &plan.compile_arguments(true, "/o/u.cc", &object),
+                plan.compiler.words,
+                plan.compile_arguments(true, "/o/u.cc", &object),
             );
             assert_eq!(
                 unoptimised_compile,
@@ -403,15 +403,11 @@ fn each_toolchain_gets_its_own_commands() {
             );
             let archive = format!("/o/{}", plan.archive_name);
             let archiving = command_line(
-                &plan.archiver.words,
-                &plan.archive_arguments(&archive, &[object]),
+                plan.archiver.words,
+                plan.archive_arguments(&archive, &[&object]),
             );
             assert_eq!(archiving, row.archive, "archive, {toolchain}");
-            assert_eq!(
-                plan.runtime.as_deref(),
-                expected_runtime,
-                "runtime, {toolchain}"
-            );
+            assert_eq!(plan.runtime, expected_runtime, "runtime, {toolchain}");
         }
     }
 }
@@ -440,8 +436,8 @@ fn with_optimisation(compile: &str, optimisation: &str) -> String {
     words.join(" ")
 }
 
-fn command_line(words: &[String], arguments: &[String]) -> String {
-    let mut line: Vec<String> = words.to_vec();
+fn command_line(words: &[&str], arguments: &[&str]) -> String {
+    let mut line = words.to_vec();
     line.extend_from_slice(arguments);
     line.join(" ")
 }
@@ -693,7 +689,7 @@ impl Checkout {
     }
 
     /// Builds `src/` as a library that uses the C++ runtime.
-    fn build(&self, variables: &[(&str, &str)]) -> Result<Vec<String>, String> {
+    fn build(&self, variables: &[(&str, &str)]) -> Result<&'static [&'static str], &'static str> {
         self.build_library(variables, true)
     }
 
@@ -701,7 +697,7 @@ impl Checkout {
         &self,
         variables: &[(&str, &str)],
         uses_cxx_runtime: bool,
-    ) -> Result<Vec<String>, String> {
+    ) -> Result<&'static [&'static str], &'static str> {
         self.build_at(variables, uses_cxx_runtime, "0", &[])
     }
 
@@ -712,8 +708,8 @@ impl Checkout {
         variables: &[(&str, &str)],
         uses_cxx_runtime: bool,
         opt_level: &str,
-        unoptimised: &[&str],
-    ) -> Result<Vec<String>, String> {
+        unoptimised: &[(&str, bool)],
+    ) -> Result<&'static [&'static str], &'static str> {
         let variables = lookup(variables);
         let setup = setup(LINUX, LINUX, opt_level, "", &variables, &self.out_dir);
         build_library(
@@ -780,7 +776,10 @@ fn builds_with_the_users_flags_after_its_own() {
         "cargo:rustc-link-lib=static=probe_core".to_owned(),
         "cargo:rustc-link-lib=stdc++".to_owned(),
     ] {
-        assert!(lines.contains(&expected), "{expected} in {lines:#?}");
+        assert!(
+            lines.contains(&expected.as_str()),
+            "{expected} in {lines:#?}"
+        );
     }
     assert!(checkout.archive_text().contains("zorv_probe_function"));
 
@@ -821,7 +820,7 @@ fn unoptimised_sources_compile_at_o0_only_for_opt_level_0() {
     ] {
         fs::write(src.join(path), source_telling_its_optimisation(name)).unwrap();
     }
-    let unoptimised = ["src/cold", "src/listed.cc"];
+    let unoptimised = [("src/cold", true), ("src/listed.cc", true)];
     // With two jobs, the optimised sources make two units, and the
     // unoptimised ones a third.
     for (opt_level, expected_unoptimised, expected_units) in [
@@ -883,7 +882,7 @@ fn builds_with_clang_and_through_a_wrapper() {
     );
     let wrapped = format!("{} clang++", wrapper.display());
     let lines = checkout.build(&[("HOST_CXX", &wrapped)]).unwrap();
-    assert!(lines.contains(&"cargo:rustc-link-lib=stdc++".to_owned()));
+    assert!(lines.contains(&"cargo:rustc-link-lib=stdc++"));
     assert!(checkout.archive_text().contains("clang version"));
     let calls = fs::read_to_string(calls).unwrap();
     let calls: Vec<&str> = calls.lines().collect();
@@ -924,10 +923,10 @@ fn a_library_without_the_cxx_runtime_links_none() {
             Err(error) => panic!("{compiler}: {error}"),
         };
         let mut linked = Vec::new();
-        for line in &lines {
+        for line in lines {
             assert!(!line.contains("CXXSTDLIB"), "{compiler}: {line}");
             if line.starts_with("cargo:rustc-link-lib=") {
-                linked.push(line.as_str());
+                linked.push(*line);
             }
         }
         assert_eq!(
