@@ -33,6 +33,8 @@ fn compiler(family: Family, major: u32, library: StandardLibrary) -> Compiler {
         family,
         major,
         library,
+        arch: "",
+        pointer_width: 0,
     }
 }
 
@@ -59,6 +61,8 @@ fn setup<'a>(
         jobs: 2,
         opt_level: opt_level.to_owned(),
         target_features: target_features.to_owned(),
+        arch: "x86_64".to_owned(),
+        pointer_width: "64".to_owned(),
         variables,
     }
 }
@@ -112,7 +116,7 @@ fn each_toolchain_gets_its_own_commands() {
             target_features: "",
             variables: &[],
             compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
-                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+                      -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
@@ -126,7 +130,7 @@ fn each_toolchain_gets_its_own_commands() {
             target_features: "",
             variables: &[],
             compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
-                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+                      -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o /o/u.o",
             unoptimised: "-O1",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
@@ -144,7 +148,7 @@ fn each_toolchain_gets_its_own_commands() {
             ],
             compile: "clang++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti \
                       -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -stdlib=libc++ -O0 \
-                      -c /o/u.cc -o /o/u.o",
+                      -fno-lto -c /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++"),
@@ -169,7 +173,7 @@ fn each_toolchain_gets_its_own_commands() {
                 ("CXXSTDLIB", "stdc++_pic"),
             ],
             compile: "g++-12 -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti \
-                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -DBY_TRIPLE -c \
+                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -DBY_TRIPLE -fno-lto -c \
                       /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "gcc-ar-12 crs /o/libcore.a /o/u.o",
@@ -184,7 +188,7 @@ fn each_toolchain_gets_its_own_commands() {
             target_features: "",
             variables: &[("HOST_CXX", "sccache c++"), ("CXXSTDLIB", "")],
             compile: "sccache c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti \
-                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o \
+                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o \
                       /o/u.o",
             unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
@@ -199,7 +203,7 @@ fn each_toolchain_gets_its_own_commands() {
             target_features: "",
             variables: &[("HOST_CXXSTDLIB", " "), ("CXXSTDLIB", "c++")],
             compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
-                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+                      -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: None,
@@ -213,7 +217,7 @@ fn each_toolchain_gets_its_own_commands() {
             target_features: "",
             variables: &[("CXXSTDLIB", " c++ ")],
             compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
-                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+                      -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++"),
@@ -226,7 +230,7 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "3",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -O2 -fPIC -fno-exceptions -fno-rtti -I /r/src -c /o/u.cc -o \
+            compile: "c++ -std=c++17 -O2 -fPIC -fno-exceptions -fno-rtti -I /r/src -fno-lto -c /o/u.cc -o \
                       /o/u.o",
             unoptimised: "-O2",
             archive: "ar crs /o/libcore.a /o/u.o",
@@ -240,7 +244,7 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "z",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -Oz -fPIC -fno-exceptions -fno-rtti -I /r/src -c /o/u.cc -o \
+            compile: "c++ -std=c++17 -Oz -fPIC -fno-exceptions -fno-rtti -I /r/src -fno-lto -c /o/u.cc -o \
                       /o/u.o",
             unoptimised: "-Oz",
             archive: "ar crs /o/libcore.a /o/u.o",
@@ -269,7 +273,7 @@ fn each_toolchain_gets_its_own_commands() {
             target_features: "",
             variables: &[],
             compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
-                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+                      -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++"),
@@ -283,7 +287,7 @@ fn each_toolchain_gets_its_own_commands() {
             target_features: "",
             variables: &[],
             compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
-                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+                      -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++_shared"),
@@ -297,7 +301,7 @@ fn each_toolchain_gets_its_own_commands() {
             target_features: "",
             variables: &[],
             compile: "c++ -std=c++17 -O1 -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
-                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+                      -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
@@ -314,7 +318,7 @@ fn each_toolchain_gets_its_own_commands() {
                 ("HOST_CXXFLAGS", "-DFOR_HOST"),
             ],
             compile: "x86_64-w64-mingw32-g++ -std=c++17 -O1 -fno-exceptions -fno-rtti \
-                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -DFOR_TARGET -c \
+                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -DFOR_TARGET -fno-lto -c \
                       /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "x86_64-w64-mingw32-ar crs /o/libcore.a /o/u.o",
@@ -328,7 +332,7 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "0",
             target_features: "fxsr,sse,sse2",
             variables: &[],
-            compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src /c /o/u.cc \
+            compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src /GL- /c /o/u.cc \
                       /Fo/o/u.obj",
             unoptimised: "/Od",
             archive: "lib.exe /NOLOGO /OUT:/o/core.lib /o/u.obj",
@@ -342,7 +346,7 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "3",
             target_features: "crt-static,fxsr",
             variables: &[("CXXFLAGS", "/W4")],
-            compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O2 /MT /I /r/src /W4 /c /o/u.cc \
+            compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O2 /MT /I /r/src /W4 /GL- /c /o/u.cc \
                       /Fo/o/u.obj",
             unoptimised: "/O2",
             archive: "lib.exe /NOLOGO /OUT:/o/core.lib /o/u.obj",
@@ -356,7 +360,7 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "1",
             target_features: "",
             variables: &[("CXX", "clang-cl"), ("AR", "llvm-lib")],
-            compile: "clang-cl /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src /c /o/u.cc \
+            compile: "clang-cl /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src -fno-lto /c /o/u.cc \
                       /Fo/o/u.obj",
             unoptimised: "/O1",
             archive: "llvm-lib /NOLOGO /OUT:/o/core.lib /o/u.obj",
@@ -505,6 +509,30 @@ fn the_probe_tells_the_family_version_and_standard_library() {
         (
             "zorv_probe\nzorv_clang_cl 17\nzorv_msvc_stl\n",
             compiler(Family::ClangCl, 17, StandardLibrary::Msvc),
+        ),
+        (
+            "zorv_probe\nzorv_gnu 12\nzorv_libstdcxx\nzorv_pointer 8\nzorv_arch_x86_64\n",
+            Compiler {
+                arch: "x86_64",
+                pointer_width: 64,
+                ..compiler(Family::Gnu, 12, StandardLibrary::Libstdcxx)
+            },
+        ),
+        (
+            "zorv_probe\r\nzorv_msvc 1938\r\nzorv_msvc_stl\r\nzorv_pointer 4\r\nzorv_arch_x86\r\n",
+            Compiler {
+                arch: "x86",
+                pointer_width: 32,
+                ..compiler(Family::Msvc, 1938, StandardLibrary::Msvc)
+            },
+        ),
+        // An architecture the list does not hold is none.
+        (
+            "zorv_probe\nzorv_gnu 13\nzorv_pointer 8\nzorv_arch_sparc64\n",
+            Compiler {
+                pointer_width: 64,
+                ..compiler(Family::Gnu, 13, StandardLibrary::Unknown)
+            },
         ),
         (
             "zorv_probe\n\n",
@@ -712,18 +740,24 @@ impl Checkout {
     ) -> Result<&'static [&'static str], &'static str> {
         let variables = lookup(variables);
         let setup = setup(LINUX, LINUX, opt_level, "", &variables, &self.out_dir);
-        build_library(
-            &Library {
-                name: "probe_core",
-                root: self.root.to_str().unwrap(),
-                source_dirs: &["src"],
-                excluded: &[],
-                unoptimised,
-                include_dirs: &["src"],
-                uses_cxx_runtime,
-            },
-            &setup,
-        )
+        build_library(&self.library(uses_cxx_runtime, unoptimised), &setup)
+    }
+
+    /// The library of `src/`.
+    fn library<'a>(
+        &'a self,
+        uses_cxx_runtime: bool,
+        unoptimised: &'a [(&'a str, bool)],
+    ) -> Library<'a> {
+        Library {
+            name: "probe_core",
+            root: self.root.to_str().unwrap(),
+            source_dirs: &["src"],
+            excluded: &[],
+            unoptimised,
+            include_dirs: &["src"],
+            uses_cxx_runtime,
+        }
     }
 
     /// The text of every object of the archive, which names the compiler
@@ -941,6 +975,277 @@ fn a_library_without_the_cxx_runtime_links_none() {
             error.starts_with("building src/plain.cc with") && error.ends_with("exceptions are on"),
             "{compiler}: {error}"
         );
+    }
+}
+
+/// A source whose function the tests find in the archive's symbol table.
+const PLAIN: [(&str, &str); 1] = [("plain.cc", "int zorv_plain() { return 1; }\n")];
+
+/// Whatever CXXFLAGS holds, with GCC and Clang, the archive holds machine
+/// code that needs nothing more than without the flags: link-time
+/// optimisation is turned off after the user's flags, and sanitizers and
+/// coverage are left out with a warning that names them. A flag that
+/// changes the word size is refused before anything runs, and a target
+/// that the probe finds other than cargo's is refused after it; both
+/// messages name the flags and what the library needs.
+#[test]
+fn the_users_flags_cannot_make_objects_rustc_cannot_link() {
+    struct Row {
+        compiler: &'static str,
+        flags: &'static str,
+        /// The architecture cargo says, where it is not this machine's.
+        arch: &'static str,
+        /// A line of the build's that says what was left out.
+        warning: Option<&'static str>,
+        /// What the error says, for a build that fails.
+        error: &'static [&'static str],
+    }
+    let rows = [
+        Row {
+            compiler: "g++",
+            flags: "-O2 -flto=auto",
+            arch: "x86_64",
+            warning: None,
+            error: &[],
+        },
+        Row {
+            compiler: "clang++",
+            flags: "-flto",
+            arch: "x86_64",
+            warning: None,
+            error: &[],
+        },
+        Row {
+            compiler: "clang++",
+            flags: "-flto=thin -fsanitize=address,undefined -fno-omit-frame-pointer",
+            arch: "x86_64",
+            warning: Some(
+                "cargo:warning=probe_core leaves out -fsanitize=address,undefined of CXXFLAGS",
+            ),
+            error: &[],
+        },
+        Row {
+            compiler: "g++",
+            flags: "--coverage -fprofile-arcs -O1",
+            arch: "x86_64",
+            warning: Some("cargo:warning=probe_core leaves out --coverage -fprofile-arcs of"),
+            error: &[],
+        },
+        Row {
+            compiler: "g++",
+            flags: "-O2 -m32",
+            arch: "x86_64",
+            warning: None,
+            error: &[
+                "CXXFLAGS holds `-m32`, with which the compiler makes 32-bit pointers",
+                "which needs code for x86_64 with 64-bit pointers",
+                "CXXFLAGS_x86_64-unknown-linux-gnu or HOST_CXXFLAGS",
+            ],
+        },
+        Row {
+            compiler: "clang++",
+            flags: "-mx32",
+            arch: "x86_64",
+            warning: None,
+            error: &[
+                "CXXFLAGS holds `-mx32`",
+                "needs code for x86_64 with 64-bit pointers",
+            ],
+        },
+        // The probe finds what the compiler makes.
+        Row {
+            compiler: "g++",
+            flags: "-march=x86-64 -O2",
+            arch: "aarch64",
+            warning: None,
+            error: &[
+                "CXXFLAGS holds `-march=x86-64`, with which the compiler makes code for x86_64 \
+                 with 64-bit pointers",
+                "which needs code for aarch64 with 64-bit pointers",
+            ],
+        },
+    ];
+    let checkout = Checkout::new("user-flags", &PLAIN);
+    for row in &rows {
+        let variables = lookup(&[("CXX", row.compiler), ("CXXFLAGS", row.flags)]);
+        let mut setup = setup(LINUX, LINUX, "0", "", &variables, &checkout.out_dir);
+        setup.arch = row.arch.to_owned();
+        let built = build_library(&checkout.library(false, &[]), &setup);
+        let case = format!("{} {}", row.compiler, row.flags);
+        if !row.error.is_empty() {
+            let error = built.unwrap_err();
+            for part in row.error {
+                assert!(error.contains(part), "{case}: {part:?} in {error}");
+            }
+            continue;
+        }
+        let lines = built.unwrap_or_else(|error| panic!("{case}: {error}"));
+        let warnings: Vec<&str> = lines
+            .iter()
+            .copied()
+            .filter(|line| line.starts_with("cargo:warning="))
+            .collect();
+        match row.warning {
+            Some(warning) => assert!(
+                warnings.len() == 1 && warnings[0].starts_with(warning),
+                "{case}: {warnings:#?}"
+            ),
+            None => assert!(warnings.is_empty(), "{case}: {warnings:#?}"),
+        }
+        let archive = fs::read(checkout.out_dir.join("libprobe_core.a")).unwrap();
+        for lto in [&b".gnu.lto_"[..], b"BC\xc0\xde"] {
+            assert!(
+                !archive.windows(lto.len()).any(|bytes| bytes == lto),
+                "{case}: LTO objects"
+            );
+        }
+        let needed = symbols_needed(&checkout.out_dir.join("libprobe_core.a"));
+        let defined = symbols_defined(&checkout.out_dir.join("libprobe_core.a"));
+        if let (Some(needed), Some(defined)) = (needed, defined) {
+            assert!(needed.is_empty(), "{case}: needs {needed:?}");
+            assert!(
+                defined.iter().any(|symbol| symbol.contains("zorv_plain")),
+                "{case}: defines {defined:?}"
+            );
+        }
+    }
+}
+
+/// The symbols that the members of an archive define, from `nm -P`
+/// (without LTO objects' own table, which `nm` reads only with its plugin);
+/// `None` without `nm`.
+fn symbols_defined(archive: &Path) -> Option<Vec<String>> {
+    let output = Command::new("nm")
+        .arg("-P")
+        .arg("--defined-only")
+        .arg(archive)
+        .output()
+        .ok()?;
+    let listing = String::from_utf8_lossy(&output.stdout);
+    let mut defined = Vec::new();
+    for line in listing.lines() {
+        if let Some(name) = line.split_whitespace().next() {
+            if !line.ends_with(':') {
+                defined.push(name.to_owned());
+            }
+        }
+    }
+    Some(defined)
+}
+
+/// A proc macro whose expansion calls the C++ of its build script, as the
+/// derives do, and a program that uses it, built and run by cargo with the
+/// flags of packagers and of users who check their own C++: each builds
+/// and runs, or fails with a message that names the flag.
+#[test]
+fn a_proc_macro_builds_and_runs_with_the_users_flags() {
+    let dir = Path::new(env!("CARGO_TARGET_TMPDIR")).join("cxx-library-user-flags");
+    let _ = fs::remove_dir_all(&dir);
+    let library = Path::new(env!("CARGO_MANIFEST_DIR")).join("tools/cxx_library.rs");
+    let build_script = format!(
+        "#[allow(dead_code)]\n#[path = {library:?}]\nmod cxx_library;\n\n\
+         fn main() {{\n    cxx_library::build(&cxx_library::Library {{\n        \
+         name: \"answer\",\n        root: env!(\"CARGO_MANIFEST_DIR\"),\n        \
+         source_dirs: &[\"cc\"],\n        excluded: &[],\n        \
+         unoptimised: &[(\"cc\", true)],\n        include_dirs: &[\"cc\"],\n        \
+         uses_cxx_runtime: false,\n    }});\n}}\n"
+    );
+    for (path, text) in [
+        (
+            "Cargo.toml",
+            "[package]\nname = \"answer\"\nversion = \"0.0.0\"\nedition = \"2021\"\n\
+             build = \"build.rs\"\n\n[lib]\nproc-macro = true\n\n[workspace]\n"
+                .to_owned(),
+        ),
+        ("build.rs", build_script),
+        (
+            "src/lib.rs",
+            "extern crate proc_macro;\n\nextern \"C\" {\n    fn zorv_answer(x: i32) -> i32;\n}\n\n\
+             #[proc_macro]\npub fn answer(_: proc_macro::TokenStream) -> proc_macro::TokenStream {\n    \
+             // SAFETY: the C++ function reads nothing but its argument.\n    \
+             unsafe { zorv_answer(41) }.to_string().parse().unwrap()\n}\n"
+                .to_owned(),
+        ),
+        (
+            "examples/answer.rs",
+            "fn main() {\n    println!(\"{}\", answer::answer!());\n}\n".to_owned(),
+        ),
+        (
+            "cc/answer.cc",
+            "extern \"C\" int zorv_answer(int x) { return x + 1; }\n".to_owned(),
+        ),
+        (
+            "cc/opt.cc",
+            "extern \"C\" int zorv_unused(int x) { return x * 2; }\n".to_owned(),
+        ),
+    ] {
+        fs::create_dir_all(dir.join(path).parent().unwrap()).unwrap();
+        fs::write(dir.join(path), text).unwrap();
+    }
+    let rows: [(&str, &str, &[&str]); 5] = [
+        ("g++", "-O2 -flto=auto", &[]),
+        ("clang++", "-flto", &[]),
+        (
+            "g++",
+            "-fsanitize=address",
+            &["warning: answer@0.0.0: answer leaves out -fsanitize=address of CXXFLAGS"],
+        ),
+        (
+            "clang++",
+            "-fsanitize=address",
+            &["warning: answer@0.0.0: answer leaves out -fsanitize=address of CXXFLAGS"],
+        ),
+        (
+            "g++",
+            "-m32",
+            &[
+                "CXXFLAGS holds `-m32`",
+                "which needs code for x86_64 with 64-bit pointers",
+            ],
+        ),
+    ];
+    for (compiler, flags, expected) in rows {
+        let output = Command::new(option_env!("CARGO").unwrap_or("cargo"))
+            .current_dir(&dir)
+            .args([
+                "run",
+                "--offline",
+                "-j",
+                "2",
+                "--example",
+                "answer",
+                "--target-dir",
+            ])
+            .arg(dir.join("target"))
+            .env("CXX", compiler)
+            .env("CXXFLAGS", flags)
+            .env_remove("HOST_CXX")
+            .env_remove("HOST_CXXFLAGS")
+            .env_remove("CXX_x86_64-unknown-linux-gnu")
+            .env_remove("CXX_x86_64_unknown_linux_gnu")
+            .env_remove("CXXFLAGS_x86_64-unknown-linux-gnu")
+            .env_remove("CXXFLAGS_x86_64_unknown_linux_gnu")
+            .env_remove("CARGO_TARGET_DIR")
+            .env_remove("RUSTFLAGS")
+            .output()
+            .expect("cargo runs");
+        let stdout = String::from_utf8_lossy(&output.stdout);
+        let stderr = String::from_utf8_lossy(&output.stderr);
+        let refused = expected.iter().any(|part| part.starts_with("CXXFLAGS"));
+        assert_eq!(
+            output.status.success(),
+            !refused,
+            "{compiler} {flags}: {stdout}{stderr}"
+        );
+        if !refused {
+            assert_eq!(stdout.trim(), "42", "{compiler} {flags}: {stderr}");
+        }
+        for part in expected {
+            assert!(
+                stderr.contains(part),
+                "{compiler} {flags}: {part:?} in {stderr}"
+            );
+        }
     }
 }
 

@@ -14,13 +14,20 @@
 //! archiver) and `CXXSTDLIB` (the C++ runtime to link, for a library that
 //! uses it; empty or blank for none).
 //!
-//! The compiler runs once on a probe file, which tells its family, version
-//! and standard library. The commands then follow from those, the triple
-//! and the settings alone (`Plan`), which the tests check as a table for
-//! toolchains that cannot run here. The sources compile as a few
+//! The objects must be ordinary machine code for the target, which rustc
+//! links as they are: the user's flags are followed by the one that turns
+//! link-time optimisation off, instrumentation that needs a runtime of its
+//! own (sanitizers, coverage) is left out with a warning, and flags that
+//! change the word size or the target are refused.
+//!
+//! The compiler runs once on a probe file, which tells its family, version,
+//! standard library, architecture and pointer width. The commands then
+//! follow from those, the triple and the settings alone (`Plan`), which the
+//! tests check as a table for toolchains that cannot run here. The sources compile as a few
 //! translation units, in parallel (see `unity_units`); when one fails, the
 //! others are stopped and the message names the source and the compiler's
-//! first error line. An interrupt, or the end of cargo, stops them all
+//! first error line, which is kept in memory and so reaches the user even
+//! when the disk is full. An interrupt, or the end of cargo, stops them all
 //! (see `interruption`).
 //!
 //! Every clean build of a user's crate compiles this file, unoptimised,
@@ -95,6 +102,10 @@ pub struct Setup<'a> {
     /// Cargo's `CARGO_CFG_TARGET_FEATURE`, which says whether the C runtime
     /// is linked statically (`crt-static`).
     pub target_features: String,
+    /// Cargo's `CARGO_CFG_TARGET_ARCH` and `CARGO_CFG_TARGET_POINTER_WIDTH`
+    /// (as `64`), which the probe's findings must match; empty when unknown.
+    pub arch: String,
+    pub pointer_width: String,
     pub variables: &'a dyn Fn(&str) -> Option<String>,
 }
 
@@ -131,6 +142,10 @@ pub struct Compiler {
     /// MSVC, as in 1938).
     pub major: u32,
     pub library: StandardLibrary,
+    /// Cargo's name of the architecture the code is for, and the width of
+    /// its pointers in bits; `""` and 0 when the probe cannot tell.
+    pub arch: Text,
+    pub pointer_width: u32,
 }
 
 /// A program chosen by a setting, or its default, and the variable that
@@ -150,8 +165,8 @@ pub struct Tool {
 pub struct Plan {
     pub compiler: Tool,
     pub family: Family,
-    /// The flags chosen here, then the user's (`CXXFLAGS`), each compile's
-    /// source and object following.
+    /// The flags chosen here, then the user's (`CXXFLAGS`), then those that
+    /// keep the objects ordinary; each compile's source and object follow.
     pub flags: &'static [Text],
     /// The flags of the sources `Library::unoptimised` puts at `-O0`:
     /// `flags` with `-O0` (`/Od`) when cargo's `OPT_LEVEL` is 0, else
@@ -198,6 +213,8 @@ impl<'a> Setup<'a> {
             jobs: jobs.max(1),
             opt_level: required("OPT_LEVEL"),
             target_features: variables("CARGO_CFG_TARGET_FEATURE").unwrap_or_default(),
+            arch: variables("CARGO_CFG_TARGET_ARCH").unwrap_or_default(),
+            pointer_width: variables("CARGO_CFG_TARGET_POINTER_WIDTH").unwrap_or_default(),
             variables,
         }
     }
@@ -257,10 +274,23 @@ impl<'a> Setup<'a> {
         }
     }
 
-    /// Adds the words of `CXXFLAGS`.
-    fn user_flags(&self, flags: &mut Vec<Text>) {
+    /// Adds the words of `CXXFLAGS` to `flags`, but those that instrument
+    /// the code, which go to `left_out`.
+    fn user_flags(&self, flags: &mut Vec<Text>, left_out: &mut Vec<Text>) {
+        let words = list();
         if let Some((_, value)) = self.setting("CXXFLAGS") {
-            push_words(flags, value);
+            push_words(words, value);
+        }
+        for word in words.iter() {
+            let mut instrumenting = false;
+            for prefix in &INSTRUMENTING {
+                instrumenting = instrumenting || word.starts_with(prefix);
+            }
+            if instrumenting {
+                left_out.push(word);
+            } else {
+                flags.push(word);
+            }
         }
     }
 
@@ -300,6 +330,35 @@ const DEFAULT_TOOLS: [[&str; 4]; 3] = [
     ["-windows-gnu", "-w64-mingw32-", "g++", "ar"],
     ["", "", "c++", "ar"],
 ];
+
+/// Flags of instrumentation whose runtime rustc does not link, into a proc
+/// macro or into a program, and so would leave symbols undefined: a flag
+/// that begins with one of these.
+const INSTRUMENTING: [&str; 10] = [
+    "-fsanitize",
+    "/fsanitize",
+    "--coverage",
+    "-fprofile-arcs",
+    "-ftest-coverage",
+    "-fprofile-generate",
+    "-fprofile-instr-generate",
+    "-fcoverage-mapping",
+    "-finstrument-functions",
+    "-fxray-instrument",
+];
+
+/// Flags that choose a word size, and the width of its pointers.
+const WORD_SIZES: [[&str; 2]; 5] = [
+    ["-m16", "16"],
+    ["-m31", "32"],
+    ["-m32", "32"],
+    ["-mx32", "32"],
+    ["-m64", "64"],
+];
+
+/// Flags that may choose another target, which a message names when the
+/// probe finds one: a flag that begins with one of these.
+const TARGETING: [&str; 5] = ["-m", "--target", "-target", "-arch", "--config"];
 
 /// Cargo's `OPT_LEVEL`, then the optimisation for GCC and any other
 /// compiler with the GNU command line, Clang's and MSVC's. Cargo asks for
@@ -422,7 +481,9 @@ impl Plan {
     }
 }
 
-/// The flags chosen for `library`, with `optimisation`, then the user's.
+/// The flags chosen for `library`, with `optimisation`, then the user's,
+/// then those that keep the objects ordinary machine code whatever the
+/// user's say.
 fn chosen_flags(
     setup: &Setup,
     library: &Library,
@@ -471,7 +532,14 @@ fn chosen_flags(
         flags.push(include);
         flags.push(joined_path(library.root, dir));
     }
-    setup.user_flags(flags);
+    setup.user_flags(flags, list());
+    // Archives of LTO objects hold nothing that rustc can link. MSVC's
+    // flag is `/GL-`; clang-cl ignores that one and takes Clang's.
+    match compiler.family {
+        Family::Msvc => flags.push("/GL-"),
+        Family::Unknown => {}
+        _ => flags.push("-fno-lto"),
+    }
     flags
 }
 
@@ -504,7 +572,8 @@ fn runtime_library(setup: &Setup, library: StandardLibrary) -> Option<Text> {
 }
 
 /// A file that every C++ compiler preprocesses, whose output names the
-/// compiler's family, major version and standard library.
+/// compiler's family, major version, standard library, pointer size and
+/// architecture.
 const PROBE: &str = "#include <cstddef>
 zorv_probe
 #if defined(_MSC_VER) && defined(__clang__)
@@ -525,7 +594,51 @@ zorv_libstdcxx
 #elif defined(_MSVC_STL_VERSION) || defined(_CPPLIB_VER)
 zorv_msvc_stl
 #endif
+#if defined(__SIZEOF_POINTER__)
+zorv_pointer __SIZEOF_POINTER__
+#elif defined(_WIN64)
+zorv_pointer 8
+#elif defined(_WIN32)
+zorv_pointer 4
+#endif
+#if defined(__x86_64__) || defined(_M_X64)
+zorv_arch_x86_64
+#elif defined(__i386__) || defined(_M_IX86)
+zorv_arch_x86
+#elif defined(__aarch64__) || defined(_M_ARM64)
+zorv_arch_aarch64
+#elif defined(__arm__) || defined(_M_ARM)
+zorv_arch_arm
+#elif defined(__riscv) && __riscv_xlen == 64
+zorv_arch_riscv64
+#elif defined(__riscv)
+zorv_arch_riscv32
+#elif defined(__powerpc64__)
+zorv_arch_powerpc64
+#elif defined(__powerpc__)
+zorv_arch_powerpc
+#elif defined(__s390x__)
+zorv_arch_s390x
+#elif defined(__loongarch64)
+zorv_arch_loongarch64
+#endif
 ";
+
+/// Cargo's names of the architectures the probe tells, each after
+/// `zorv_arch_`: a word that no compiler defines as a macro, as it may
+/// `i386` or `mips`.
+const ARCHES: [&str; 10] = [
+    "x86_64",
+    "x86",
+    "aarch64",
+    "arm",
+    "riscv64",
+    "riscv32",
+    "powerpc64",
+    "powerpc",
+    "s390x",
+    "loongarch64",
+];
 
 /// The probe's words for the families, each with the number after it, and
 /// for the standard libraries.
@@ -556,6 +669,8 @@ pub fn parse_probe(output: &str) -> Compiler {
         family: Family::Unknown,
         major: 0,
         library: StandardLibrary::Unknown,
+        arch: "",
+        pointer_width: 0,
     };
     let words = list();
     push_words(words, output);
@@ -573,6 +688,14 @@ pub fn parse_probe(output: &str) -> Compiler {
             if started && word == LIBRARY_WORDS[at] {
                 compiler.library = LIBRARIES[at];
             }
+        }
+        for arch in &ARCHES {
+            if started && word.strip_prefix("zorv_arch_") == Some(arch) {
+                compiler.arch = arch;
+            }
+        }
+        if started && word == "zorv_pointer" {
+            compiler.pointer_width = 8 * number(words.get(index + 1).unwrap_or(&""));
         }
     }
     compiler
@@ -605,14 +728,51 @@ pub fn build_library(library: &Library, setup: &Setup) -> Result<&'static [Text]
     let compiler_tool = setup.compiler();
     let probe = joined_path(out_dir, text(&[library.name, "_probe.cc"]));
     write_file(probe, PROBE)?;
+    let flags = list();
+    let left_out = list();
+    setup.user_flags(flags, left_out);
+    if !left_out.is_empty() {
+        lines.push(text(&[
+            "cargo:warning=",
+            library.name,
+            " leaves out ",
+            joined(left_out, " "),
+            " of CXXFLAGS: rustc links no runtime of sanitizers or coverage into what it \
+             builds with cargo, so code made with them could not be linked",
+        ]));
+    }
+    for word in flags.iter() {
+        for row in &WORD_SIZES {
+            if word == &row[0] && row[1] != setup.pointer_width {
+                return Err(wrong_target(setup, library, word, row[1], ""));
+            }
+        }
+    }
     let arguments = list();
-    setup.user_flags(arguments);
+    arguments.extend_from_slice(flags);
     arguments.push("-E");
     arguments.push(probe);
     let jobs: &mut Vec<Job> = Box::leak(Box::new(Vec::new()));
     jobs.push((command(compiler_tool.words, arguments), "", ""));
     let output = run_all(jobs, &compiler_tool, setup, library.root)?;
-    let plan = Plan::new(setup, library, compiler_tool, parse_probe(output));
+    let compiler = parse_probe(output);
+    let width = shown(&compiler.pointer_width);
+    if (compiler.pointer_width != 0 && width != setup.pointer_width)
+        || (!compiler.arch.is_empty() && !setup.arch.is_empty() && compiler.arch != setup.arch)
+    {
+        let chosen = list();
+        for word in flags.iter() {
+            for prefix in &TARGETING {
+                if word.starts_with(prefix) {
+                    chosen.push(word);
+                    break;
+                }
+            }
+        }
+        let flags = joined(chosen, " ");
+        return Err(wrong_target(setup, library, flags, width, compiler.arch));
+    }
+    let plan = Plan::new(setup, library, compiler_tool, compiler);
 
     // Which sources are unoptimised, when cargo asks for that: they compile
     // several times faster than the others, so they make one unit more,
@@ -685,6 +845,37 @@ pub fn build_library(library: &Library, setup: &Setup) -> Result<&'static [Text]
         lines.push(text(&["cargo:rustc-link-lib=", runtime]));
     }
     Ok(lines)
+}
+
+/// The message when the user's `flags` make code with `width`-bit pointers,
+/// or for `arch`, which the library cannot be linked with.
+fn wrong_target(setup: &Setup, library: &Library, flags: &str, width: &str, arch: &str) -> Text {
+    let [by_triple, _, by_machine, _] = setup.setting_names("CXXFLAGS");
+    let mut made = text(&[width, "-bit pointers"]);
+    if !arch.is_empty() {
+        made = text(&["code for ", arch, " with ", made]);
+    }
+    let mut needed = text(&[&setup.pointer_width, "-bit pointers"]);
+    if !setup.arch.is_empty() {
+        needed = text(&["code for ", &setup.arch, " with ", needed]);
+    }
+    text(&[
+        "CXXFLAGS holds `",
+        flags,
+        "`, with which the compiler makes ",
+        made,
+        "; yet ",
+        library.name,
+        " is linked into code for ",
+        &setup.triple,
+        " (into rustc, for a proc macro), which needs ",
+        needed,
+        ". Give this machine flags of its own with ",
+        by_triple,
+        " or ",
+        by_machine,
+        ".",
+    ])
 }
 
 /// The most translation units the sources are compiled as.
