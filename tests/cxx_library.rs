@@ -64,6 +64,9 @@ fn setup<'a>(
         arch: "x86_64".to_owned(),
         pointer_width: "64".to_owned(),
         variables,
+        // The test's own output, which the test harness shows only for a
+        // test that fails.
+        show: &|output| eprint!("{output}"),
     }
 }
 

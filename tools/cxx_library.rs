@@ -107,6 +107,9 @@ pub struct Setup<'a> {
     pub arch: String,
     pub pointer_width: String,
     pub variables: &'a dyn Fn(&str) -> Option<String>,
+    /// Where the compilers' output goes once each ends: the build script's
+    /// standard error, which cargo keeps, in a build script.
+    pub show: &'a dyn Fn(&str),
 }
 
 /// The compiler families whose flags differ.
@@ -216,6 +219,7 @@ impl<'a> Setup<'a> {
             arch: variables("CARGO_CFG_TARGET_ARCH").unwrap_or_default(),
             pointer_width: variables("CARGO_CFG_TARGET_POINTER_WIDTH").unwrap_or_default(),
             variables,
+            show: &show,
         }
     }
 
@@ -1215,8 +1219,8 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<T
                 output = log[0];
                 log[0] = "";
             }
-            show(log[0]);
-            show(log[1]);
+            (setup.show)(log[0]);
+            (setup.show)(log[1]);
             // Why the job failed, if it did.
             let failed = match status {
                 Ok(Some(status)) if !status.success() => shown(&status),
