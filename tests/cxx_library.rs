@@ -335,7 +335,7 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "0",
             target_features: "fxsr,sse,sse2",
             variables: &[],
-            compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src /GL- /c /o/u.cc \
+            compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src /GL- /c /Tp/o/u.cc \
                       /Fo/o/u.obj",
             unoptimised: "/Od",
             archive: "lib.exe /NOLOGO /OUT:/o/core.lib /o/u.obj",
@@ -349,11 +349,85 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "3",
             target_features: "crt-static,fxsr",
             variables: &[("CXXFLAGS", "/W4")],
-            compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O2 /MT /I /r/src /W4 /GL- /c /o/u.cc \
+            compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O2 /MT /I /r/src /W4 /GL- /c /Tp/o/u.cc \
                       /Fo/o/u.obj",
             unoptimised: "/O2",
             archive: "lib.exe /NOLOGO /OUT:/o/core.lib /o/u.obj",
             runtime: None,
+        },
+        CommandRow {
+            toolchain: "clang++ 14 for MSVC: GNU flags, and the C runtime as a DLL",
+            triple: "x86_64-pc-windows-msvc",
+            host: "x86_64-pc-windows-msvc",
+            compiler: compiler(Family::Clang, 14, StandardLibrary::Msvc),
+            opt_level: "0",
+            target_features: "",
+            variables: &[("CXX", "clang++")],
+            compile: "clang++ -std=c++17 -O1 -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -D_MT -D_DLL -Xclang --dependent-lib=msvcrt \
+                      -I /r/src -fno-lto -c /o/u.cc -o /o/u.obj",
+            unoptimised: "-O0",
+            archive: "lib.exe /NOLOGO /OUT:/o/core.lib /o/u.obj",
+            runtime: None,
+        },
+        CommandRow {
+            toolchain: "clang++ 14 for MSVC with a static C runtime",
+            triple: "x86_64-pc-windows-msvc",
+            host: "x86_64-pc-windows-msvc",
+            compiler: compiler(Family::Clang, 14, StandardLibrary::Msvc),
+            opt_level: "2",
+            target_features: "crt-static",
+            variables: &[("CXX", "clang++"), ("AR", "llvm-lib")],
+            compile: "clang++ -std=c++17 -O2 -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -D_MT -Xclang --dependent-lib=libcmt -I /r/src \
+                      -fno-lto -c /o/u.cc -o /o/u.obj",
+            unoptimised: "-O2",
+            archive: "llvm-lib /NOLOGO /OUT:/o/core.lib /o/u.obj",
+            runtime: None,
+        },
+        CommandRow {
+            toolchain: "clang++ 17 for MSVC, from Linux, with its own flag for the C runtime",
+            triple: "aarch64-pc-windows-msvc",
+            host: LINUX,
+            compiler: compiler(Family::Clang, 17, StandardLibrary::Msvc),
+            opt_level: "0",
+            target_features: "",
+            variables: &[("CXX", "clang++"), ("AR", "llvm-lib")],
+            compile: "clang++ -std=c++17 -O1 -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -fms-runtime-lib=dll -I /r/src -fno-lto -c /o/u.cc \
+                      -o /o/u.obj",
+            unoptimised: "-O0",
+            archive: "llvm-lib /NOLOGO /OUT:/o/core.lib /o/u.obj",
+            runtime: None,
+        },
+        CommandRow {
+            toolchain: "LLVM's MinGW from Linux: its cross clang++ and llvm-ar",
+            triple: "x86_64-pc-windows-gnullvm",
+            host: LINUX,
+            compiler: compiler(Family::Clang, 17, StandardLibrary::Libcxx),
+            opt_level: "0",
+            target_features: "",
+            variables: &[],
+            compile: "x86_64-w64-mingw32-clang++ -std=c++17 -O1 -fno-exceptions -fno-rtti \
+                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -fno-lto -c \
+                      /o/u.cc -o /o/u.o",
+            unoptimised: "-O0",
+            archive: "llvm-ar crs /o/libcore.a /o/u.o",
+            runtime: Some("c++"),
+        },
+        CommandRow {
+            toolchain: "LLVM's MinGW on Windows",
+            triple: "aarch64-pc-windows-gnullvm",
+            host: "aarch64-pc-windows-gnullvm",
+            compiler: compiler(Family::Clang, 17, StandardLibrary::Libcxx),
+            opt_level: "0",
+            target_features: "",
+            variables: &[],
+            compile: "clang++ -std=c++17 -O1 -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o /o/u.o",
+            unoptimised: "-O0",
+            archive: "llvm-ar crs /o/libcore.a /o/u.o",
+            runtime: Some("c++"),
         },
         CommandRow {
             toolchain: "clang-cl with llvm-lib",
@@ -363,7 +437,7 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "1",
             target_features: "",
             variables: &[("CXX", "clang-cl"), ("AR", "llvm-lib")],
-            compile: "clang-cl /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src -fno-lto /c /o/u.cc \
+            compile: "clang-cl /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src -fno-lto /c /Tp/o/u.cc \
                       /Fo/o/u.obj",
             unoptimised: "/O1",
             archive: "llvm-lib /NOLOGO /OUT:/o/core.lib /o/u.obj",
@@ -510,8 +584,8 @@ fn the_probe_tells_the_family_version_and_standard_library() {
             compiler(Family::Msvc, 1938, StandardLibrary::Msvc),
         ),
         (
-            "zorv_probe\nzorv_clang_cl 17\nzorv_msvc_stl\n",
-            compiler(Family::ClangCl, 17, StandardLibrary::Msvc),
+            "zorv_probe\nzorv_clang_msvc 17\nzorv_msvc_stl\n",
+            compiler(Family::Clang, 17, StandardLibrary::Msvc),
         ),
         (
             "zorv_probe\nzorv_gnu 12\nzorv_libstdcxx\nzorv_pointer 8\nzorv_arch_x86_64\n",
@@ -547,7 +621,58 @@ fn the_probe_tells_the_family_version_and_standard_library() {
         ),
     ];
     for (output, expected) in rows {
-        assert_eq!(parse_probe(output), expected, "{output:?}");
+        assert_eq!(parse_probe(output, false), expected, "{output:?}");
+    }
+    // Clang for an MSVC target is clang-cl when it runs with MSVC's command
+    // line, and only then; the mode changes nothing for other compilers.
+    let clang_msvc = "zorv_probe\nzorv_clang_msvc 17\nzorv_msvc_stl\n";
+    assert_eq!(
+        parse_probe(clang_msvc, true),
+        compiler(Family::ClangCl, 17, StandardLibrary::Msvc)
+    );
+    assert_eq!(
+        parse_probe("zorv_probe\nzorv_msvc 1938\n", true),
+        compiler(Family::Msvc, 1938, StandardLibrary::Unknown)
+    );
+}
+
+/// The driver's mode, as Clang itself tells it: `--driver-mode=` among the
+/// compiler's words or the flags, the last one winning, else the program's
+/// name, after any wrapper.
+#[test]
+fn msvc_command_lines_are_told_by_the_driver_mode() {
+    let rows: [(&str, &str, bool); 11] = [
+        ("cl.exe", "", true),
+        ("CL.EXE", "", true),
+        ("cl", "/W4", true),
+        ("clang-cl", "", true),
+        ("/usr/bin/clang-cl-14", "", true),
+        ("sccache /opt/llvm/bin/clang-cl.exe", "", true),
+        ("clang --driver-mode=cl", "", true),
+        ("clang-cl --driver-mode=g++", "", false),
+        ("clang++", "--driver-mode=cl", true),
+        ("clang++", "--target=x86_64-pc-windows-msvc", false),
+        ("/opt/cl/bin/clang", "", false),
+    ];
+    for (cxx, flags, expected) in rows {
+        let variables = lookup(&[("CXX", cxx), ("CXXFLAGS", flags)]);
+        let setup = setup(
+            "x86_64-pc-windows-msvc",
+            "x86_64-pc-windows-msvc",
+            "0",
+            "",
+            &variables,
+            Path::new("/o"),
+        );
+        let mut words = Vec::new();
+        for word in flags.split_whitespace() {
+            words.push(word);
+        }
+        assert_eq!(
+            cxx_library::cl_mode(&setup.compiler(), &words),
+            expected,
+            "{cxx} {flags}"
+        );
     }
 }
 
@@ -593,7 +718,7 @@ fn a_missing_tool_names_its_variable_and_what_to_install() {
         &'a str,
         &'a [&'a str],
     );
-    let rows: [Row; 7] = [
+    let rows: [Row; 9] = [
         (
             LINUX,
             LINUX,
@@ -659,6 +784,24 @@ fn a_missing_tool_names_its_variable_and_what_to_install() {
                 "apt-get install g++-mingw-w64",
                 "name one with TARGET_CXX",
             ],
+        ),
+        (
+            "x86_64-pc-windows-gnullvm",
+            LINUX,
+            &[],
+            "CXX",
+            &[
+                "`x86_64-w64-mingw32-clang++`, the default",
+                "Install llvm-mingw",
+                "name one with TARGET_CXX",
+            ],
+        ),
+        (
+            "aarch64-pc-windows-gnullvm",
+            "aarch64-pc-windows-gnullvm",
+            &[],
+            "AR",
+            &["`llvm-ar`, the default", "Install llvm-mingw"],
         ),
     ];
     for (triple, host, variables, setting, expected) in rows {

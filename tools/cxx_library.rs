@@ -305,33 +305,44 @@ impl<'a> Setup<'a> {
     }
 
     /// The compiler (`which` 0) or the archiver (1) of the first row of
-    /// `DEFAULT_TOOLS` that ends the triple, with the row's prefix after the
-    /// architecture when cross-compiling.
+    /// `DEFAULT_TOOLS` that ends the triple, with the triple's architecture
+    /// before a name that begins with `-`.
     fn default_tool(&self, which: usize) -> Text {
         let triple = self.triple.as_str();
         for row in &DEFAULT_TOOLS {
             if triple.ends_with(row[0]) && (row[1].is_empty() || triple != self.host) {
-                if row[1].is_empty() {
-                    return row[2 + which];
+                let tool = row[2 + which];
+                if !tool.starts_with('-') {
+                    return tool;
                 }
                 let mut end = 0;
                 while end < triple.len() && triple.as_bytes()[end] != b'-' {
                     end += 1;
                 }
-                let arch = &triple[..end];
-                return text(&[arch, row[1], row[2 + which]]);
+                return text(&[&triple[..end], tool]);
             }
         }
         ""
     }
 }
 
-/// The end of a triple, the prefix of its cross tools after the
-/// architecture (none: the same tools everywhere), and its compiler and
-/// archiver; a row with a prefix serves only other machines' builds.
-const DEFAULT_TOOLS: [[&str; 4]; 3] = [
+/// The end of a triple, `cross` for a row that serves only builds on
+/// another machine, and the triple's compiler and archiver.
+const DEFAULT_TOOLS: [[&str; 4]; 5] = [
     ["-windows-msvc", "", "cl.exe", "lib.exe"],
-    ["-windows-gnu", "-w64-mingw32-", "g++", "ar"],
+    [
+        "-windows-gnullvm",
+        "cross",
+        "-w64-mingw32-clang++",
+        "llvm-ar",
+    ],
+    ["-windows-gnullvm", "", "clang++", "llvm-ar"],
+    [
+        "-windows-gnu",
+        "cross",
+        "-w64-mingw32-g++",
+        "-w64-mingw32-ar",
+    ],
     ["", "", "c++", "ar"],
 ];
 
@@ -363,6 +374,15 @@ const WORD_SIZES: [[&str; 2]; 5] = [
 /// Flags that may choose another target, which a message names when the
 /// probe finds one: a flag that begins with one of these.
 const TARGETING: [&str; 5] = ["-m", "--target", "-target", "-arch", "--config"];
+
+/// The flags of Clang for an MSVC target that choose the C runtime: the DLL
+/// and the static one, from Clang 16 and before.
+const CLANG_MSVC_RUNTIMES: [&str; 4] = [
+    "-fms-runtime-lib=dll",
+    "-fms-runtime-lib=static",
+    "-D_MT -D_DLL -Xclang --dependent-lib=msvcrt",
+    "-D_MT -Xclang --dependent-lib=libcmt",
+];
 
 /// Cargo's `OPT_LEVEL`, then the optimisation for GCC and any other
 /// compiler with the GNU command line, Clang's and MSVC's. Cargo asks for
@@ -432,7 +452,10 @@ impl Plan {
 
     /// The arguments that compile `source` into `object`, after the
     /// compiler's own words; with `unoptimised_flags` for a unit of
-    /// `Library::unoptimised` sources.
+    /// `Library::unoptimised` sources. MSVC's command line names the source
+    /// with `/Tp`, which makes it C++ whatever its extension (cl.exe hands
+    /// a `.cc` file to the linker) and a path that begins like an option,
+    /// as `/Users/...` does, a path.
     pub fn compile_arguments(
         &self,
         unoptimised: bool,
@@ -447,7 +470,7 @@ impl Plan {
         });
         if matches!(self.family, Family::Msvc | Family::ClangCl) {
             arguments.push("/c");
-            arguments.push(text(&[source]));
+            arguments.push(text(&["/Tp", source]));
             arguments.push(text(&["/Fo", object]));
         } else {
             arguments.push("-c");
@@ -496,12 +519,9 @@ fn chosen_flags(
 ) -> &'static [Text] {
     let runtime = library.uses_cxx_runtime;
     let flags = list();
+    let static_crt = has_word(&setup.target_features, "crt-static");
     let include = if matches!(compiler.family, Family::Msvc | Family::ClangCl) {
-        let crt = if has_word(&setup.target_features, "crt-static") {
-            "/MT"
-        } else {
-            "/MD"
-        };
+        let crt = if static_crt { "/MT" } else { "/MD" };
         let exceptions = if runtime { "/EHsc" } else { "/EHs-c- /GR-" };
         push_words(flags, text(&["/nologo /std:c++17 ", exceptions]));
         flags.push(optimisation);
@@ -529,6 +549,13 @@ fn chosen_flags(
         if compiler.major >= since {
             flags.push(text(&["-ffile-prefix-map=", library.root, "=."]));
             flags.push(text(&["-ffile-prefix-map=", &setup.out_dir, "=."]));
+        }
+        // Clang for an MSVC target links the C runtime that Rust does:
+        // the DLL, or the static one with `crt-static`. Clang 16 brought a
+        // flag for it; before, the macros and the library's name say it.
+        if matches!(compiler.family, Family::Clang) && setup.triple.ends_with("-msvc") {
+            let row = 2 * (compiler.major < 16) as usize + static_crt as usize;
+            push_words(flags, CLANG_MSVC_RUNTIMES[row]);
         }
         "-I"
     };
@@ -581,7 +608,7 @@ fn runtime_library(setup: &Setup, library: StandardLibrary) -> Option<Text> {
 const PROBE: &str = "#include <cstddef>
 zorv_probe
 #if defined(_MSC_VER) && defined(__clang__)
-zorv_clang_cl __clang_major__
+zorv_clang_msvc __clang_major__
 #elif defined(_MSC_VER)
 zorv_msvc _MSC_VER
 #elif defined(__clang__) && defined(__apple_build_version__)
@@ -645,13 +672,14 @@ const ARCHES: [&str; 10] = [
 ];
 
 /// The probe's words for the families, each with the number after it, and
-/// for the standard libraries.
+/// for the standard libraries. Clang for an MSVC target defines `_MSC_VER`
+/// whatever its command line: it is clang-cl by its driver's mode.
 const FAMILY_WORDS: [&str; 5] = [
     "zorv_gnu",
     "zorv_clang",
     "zorv_apple_clang",
     "zorv_msvc",
-    "zorv_clang_cl",
+    "zorv_clang_msvc",
 ];
 const FAMILIES: [Family; 5] = [
     Family::Gnu,
@@ -667,8 +695,9 @@ const LIBRARIES: [StandardLibrary; 3] = [
     StandardLibrary::Msvc,
 ];
 
-/// Reads what `PROBE` preprocessed to: the words after `zorv_probe`.
-pub fn parse_probe(output: &str) -> Compiler {
+/// Reads what `PROBE` preprocessed to: the words after `zorv_probe`, as
+/// the compiler wrote them with MSVC's command line (`cl_mode`) or GNU's.
+pub fn parse_probe(output: &str, cl_mode: bool) -> Compiler {
     let mut compiler = Compiler {
         family: Family::Unknown,
         major: 0,
@@ -702,7 +731,33 @@ pub fn parse_probe(output: &str) -> Compiler {
             compiler.pointer_width = 8 * number(words.get(index + 1).unwrap_or(&""));
         }
     }
+    if matches!(compiler.family, Family::ClangCl) && !cl_mode {
+        compiler.family = Family::Clang;
+    }
     compiler
+}
+
+/// Whether the compiler takes MSVC's command line, as clang itself decides:
+/// by the last `--driver-mode=` among its words and the flags, else by the
+/// name of the program (after any wrapper), `cl` or `clang-cl` with any
+/// version and extension, in any case.
+pub fn cl_mode(compiler: &Tool, flags: &[Text]) -> bool {
+    let mut name = "";
+    for word in compiler.words {
+        if !word.starts_with('-') {
+            name = file_name(word);
+        }
+    }
+    let name = name.to_ascii_lowercase();
+    let mut cl = name == "cl" || name.starts_with("cl.") || name.starts_with("clang-cl");
+    for words in [compiler.words, flags] {
+        for word in words {
+            if let Some(mode) = word.strip_prefix("--driver-mode=") {
+                cl = mode == "cl";
+            }
+        }
+    }
+    cl
 }
 
 /// Builds the library and returns the lines cargo must read, or what went
@@ -752,14 +807,15 @@ pub fn build_library(library: &Library, setup: &Setup) -> Result<&'static [Text]
             }
         }
     }
+    let cl = cl_mode(&compiler_tool, flags);
     let arguments = list();
     arguments.extend_from_slice(flags);
-    arguments.push("-E");
-    arguments.push(probe);
+    arguments.push(if cl { "/E" } else { "-E" });
+    arguments.push(if cl { text(&["/Tp", probe]) } else { probe });
     let jobs: &mut Vec<Job> = Box::leak(Box::new(Vec::new()));
     jobs.push((command(compiler_tool.words, arguments), "", ""));
     let output = run_all(jobs, &compiler_tool, setup, library.root)?;
-    let compiler = parse_probe(output);
+    let compiler = parse_probe(output, cl);
     let width = shown(&compiler.pointer_width);
     if (compiler.pointer_width != 0 && width != setup.pointer_width)
         || (!compiler.arch.is_empty() && !setup.arch.is_empty() && compiler.arch != setup.arch)
@@ -1409,9 +1465,17 @@ pub fn install_hint(setup: &Setup, archiver: bool) -> Text {
 
 /// The end of the target's triple, a part of the host's, `ar` for a row of
 /// the archiver alone, and what to install.
-const INSTALL_HINTS: [[&str; 4]; 9] = [
+const INSTALL_HINTS: [[&str; 4]; 10] = [
     ["", "-msvc", "", VISUAL_STUDIO],
     ["-msvc", "", "", VISUAL_STUDIO],
+    [
+        "-windows-gnullvm",
+        "",
+        "",
+        "Install llvm-mingw (github.com/mstorsjo/llvm-mingw, or MSYS2's \
+         `pacman -S mingw-w64-clang-x86_64-clang`), whose clang++ and llvm-ar build for the \
+         gnullvm targets, and put its bin folder on PATH.",
+    ],
     [
         "",
         "-windows",
