@@ -244,8 +244,7 @@ impl<'a> Setup<'a> {
 
     /// The first variable of the setting that is set, and its value.
     pub fn setting(&self, setting: &str) -> Option<(Text, Text)> {
-        let names = self.setting_names(setting);
-        for name in names {
+        for name in &self.setting_names(setting) {
             if let Some(value) = (self.variables)(name) {
                 return Some((name, kept(value)));
             }
@@ -750,11 +749,12 @@ pub fn cl_mode(compiler: &Tool, flags: &[Text]) -> bool {
     }
     let name = name.to_ascii_lowercase();
     let mut cl = name == "cl" || name.starts_with("cl.") || name.starts_with("clang-cl");
-    for words in [compiler.words, flags] {
-        for word in words {
-            if let Some(mode) = word.strip_prefix("--driver-mode=") {
-                cl = mode == "cl";
-            }
+    let words = list();
+    words.extend_from_slice(compiler.words);
+    words.extend_from_slice(flags);
+    for word in words.iter() {
+        if let Some(mode) = word.strip_prefix("--driver-mode=") {
+            cl = mode == "cl";
         }
     }
     cl
@@ -766,12 +766,11 @@ pub fn build_library(library: &Library, setup: &Setup) -> Result<&'static [Text]
     let lines = list();
     let settings = ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"];
     for setting in &settings[..3 + library.uses_cxx_runtime as usize] {
-        for name in setup.setting_names(setting) {
+        for name in &setup.setting_names(setting) {
             lines.push(text(&["cargo:rerun-if-env-changed=", name]));
         }
     }
-    // The paths and sizes of the sources, in the order of their paths, so
-    // that the units are the same on every machine.
+    // The paths and sizes of the sources, as the folders list them.
     let sources = list();
     let sizes = numbers();
     let pending = list();
@@ -851,7 +850,8 @@ pub fn build_library(library: &Library, setup: &Setup) -> Result<&'static [Text]
         }
         unoptimised.push((longest.1 && setup.opt_level == "0") as usize);
     }
-    let (units, unit_of, order, first_unoptimised) = unity_units(sizes, unoptimised, setup.jobs);
+    let (units, unit_of, order, first_unoptimised) =
+        unity_units(sources, sizes, unoptimised, setup.jobs);
 
     jobs.clear();
     let objects = list();
@@ -948,9 +948,11 @@ const MAX_UNITS: usize = 4;
 /// units build faster than a unit per file; the largest files go first,
 /// each to the unit with the fewest bytes. Returns how many units there
 /// are, the unit of each source, the sources in the order they go (largest
-/// first, in the order of their paths among equals), and the first unit of
+/// first, in the order of their paths among equals, so that the units are
+/// the same on every machine), and the first unit of
 /// unoptimised sources.
 fn unity_units(
+    paths: &[Text],
     sizes: &[usize],
     unoptimised: &[usize],
     jobs: usize,
@@ -972,15 +974,22 @@ fn unity_units(
     let order = numbers();
     for index in 0..sizes.len() {
         let mut at = order.len();
-        while at > 0 && sizes[order[at - 1]] < sizes[index] {
+        while at > 0
+            && (sizes[order[at - 1]] < sizes[index]
+                || (sizes[order[at - 1]] == sizes[index] && paths[order[at - 1]] > paths[index]))
+        {
             at -= 1;
         }
         order.insert(at, index);
     }
     let load = numbers();
-    load.resize(units, 0);
+    for _ in 0..units {
+        load.push(0);
+    }
     let unit_of = numbers();
-    unit_of.resize(sizes.len(), 0);
+    for _ in 0..sizes.len() {
+        unit_of.push(0);
+    }
     for &index in order.iter() {
         let (first, end) = if unoptimised[index] == 1 {
             (optimised_units, units)
@@ -1000,7 +1009,7 @@ fn unity_units(
 }
 
 /// Reads the folder `dir`: adds its subfolders but `testing` to `pending`,
-/// its `.cc` sources (in the order of their paths) to `sources`, with their
+/// its `.cc` sources to `sources`, with their
 /// sizes, and a line that reruns the build for each of its `.cc` and `.h`
 /// files, but the unit tests and the `Library::excluded` files.
 fn collect_sources(
@@ -1042,12 +1051,8 @@ fn collect_sources(
             lines.push(text(&["cargo:rerun-if-changed=", path]));
         }
         if wanted && source {
-            let mut at = sources.len();
-            while at > 0 && sources[at - 1] > path {
-                at -= 1;
-            }
-            sources.insert(at, path);
-            sizes.insert(at, meta.len() as usize);
+            sources.push(path);
+            sizes.push(meta.len() as usize);
         }
     }
     Ok(())
@@ -1236,7 +1241,8 @@ type Running = (Child, JoinHandle<Vec<u8>>, JoinHandle<Vec<u8>>, usize);
 fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<Text, Text> {
     let mut running: Vec<Running> = Vec::new();
     let mut output = "";
-    for (index, job) in jobs.iter_mut().enumerate() {
+    let mut index = 0;
+    for job in jobs.iter_mut() {
         end_if_interrupted(&mut running);
         // What a job makes is there only when this run made it.
         let _ = fs::remove_file(job.2);
@@ -1250,6 +1256,7 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<T
                 let out = child.stdout.take().map(Pipe::from).map(fs::File::from);
                 let err = child.stderr.take().map(Pipe::from).map(fs::File::from);
                 running.push((child, read_all(out), read_all(err), index));
+                index += 1;
             }
             Err(error) => {
                 stop_all(&mut running);
