@@ -31,6 +31,10 @@ fn main() {
         // every clean build and save only a few percent of an expansion.
         // The parser costs the most to compile at -O1, yet an enum's
         // variants go through it one by one, so it stays optimised too.
+        // Each row is a file or a folder and whether its sources compile at
+        // -O0; the longest row that holds a source decides, so that
+        // `("src", true)` then `("src/syntax/parser.cc", false)` would keep
+        // only the parser optimised.
         unoptimised: &[
             ("src/conversions", true),
             ("src/expand.cc", true),

@@ -1210,6 +1210,18 @@ fn the_users_flags_cannot_make_objects_rustc_cannot_link() {
                 "which needs code for aarch64 with 64-bit pointers",
             ],
         },
+        // A compiler for another machine, whatever the flags.
+        Row {
+            compiler: "g++",
+            flags: "-O2",
+            arch: "aarch64",
+            warning: None,
+            error: &[
+                "`g++` (from CXX) makes code for x86_64 with 64-bit pointers; yet probe_core is \
+                 linked into code for x86_64-unknown-linux-gnu (into rustc, for a proc macro), which \
+                 needs code for aarch64 with 64-bit pointers",
+            ],
+        },
     ];
     let checkout = Checkout::new("user-flags", &PLAIN);
     for row in &rows {

@@ -298,7 +298,7 @@ impl<'a> Setup<'a> {
     }
 
     /// The compiler `CXX` names, else the target's usual one (see
-    /// `windows_tool`).
+    /// `default_tool`).
     pub fn compiler(&self) -> Tool {
         self.tool("CXX", self.default_tool(0))
     }
@@ -802,7 +802,8 @@ pub fn build_library(library: &Library, setup: &Setup) -> Result<&'static [Text]
     for word in flags.iter() {
         for row in &WORD_SIZES {
             if word == &row[0] && row[1] != setup.pointer_width {
-                return Err(wrong_target(setup, library, word, row[1], ""));
+                let cause = text(&["CXXFLAGS holds `", word, "`, with which the compiler makes"]);
+                return Err(wrong_target(setup, library, cause, row[1], ""));
             }
         }
     }
@@ -828,8 +829,16 @@ pub fn build_library(library: &Library, setup: &Setup) -> Result<&'static [Text]
                 }
             }
         }
-        let flags = joined(chosen, " ");
-        return Err(wrong_target(setup, library, flags, width, compiler.arch));
+        let mut cause = text(&[compiler_tool.described(), " makes"]);
+        if !chosen.is_empty() {
+            let flags = joined(chosen, " ");
+            cause = text(&[
+                "CXXFLAGS holds `",
+                flags,
+                "`, with which the compiler makes",
+            ]);
+        }
+        return Err(wrong_target(setup, library, cause, width, compiler.arch));
     }
     let plan = Plan::new(setup, library, compiler_tool, compiler);
 
@@ -907,9 +916,9 @@ pub fn build_library(library: &Library, setup: &Setup) -> Result<&'static [Text]
     Ok(lines)
 }
 
-/// The message when the user's `flags` make code with `width`-bit pointers,
-/// or for `arch`, which the library cannot be linked with.
-fn wrong_target(setup: &Setup, library: &Library, flags: &str, width: &str, arch: &str) -> Text {
+/// The message when what `cause` says makes code with `width`-bit
+/// pointers, or for `arch`, which the library cannot be linked with.
+fn wrong_target(setup: &Setup, library: &Library, cause: &str, width: &str, arch: &str) -> Text {
     let [by_triple, _, by_machine, _] = setup.setting_names("CXXFLAGS");
     let mut made = text(&[width, "-bit pointers"]);
     if !arch.is_empty() {
@@ -920,9 +929,8 @@ fn wrong_target(setup: &Setup, library: &Library, flags: &str, width: &str, arch
         needed = text(&["code for ", &setup.arch, " with ", needed]);
     }
     text(&[
-        "CXXFLAGS holds `",
-        flags,
-        "`, with which the compiler makes ",
+        cause,
+        " ",
         made,
         "; yet ",
         library.name,
