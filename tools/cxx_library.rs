@@ -42,16 +42,9 @@ use std::env;
 use std::fs;
 use std::io::{ErrorKind, Read, Write};
 use std::path::{Path, MAIN_SEPARATOR, MAIN_SEPARATOR_STR};
-use std::process::{exit, Child, Command, Stdio};
+use std::process::{exit, Child, ChildStderr, ChildStdout, Command, Stdio};
 use std::thread::{sleep, spawn, JoinHandle};
 use std::time::Duration;
-
-/// What the standard output and error of a child become to be read as
-/// files.
-#[cfg(unix)]
-use std::os::fd::OwnedFd as Pipe;
-#[cfg(windows)]
-use std::os::windows::io::OwnedHandle as Pipe;
 
 /// A text of the build (a path, a flag, a message), kept until the build
 /// script ends.
@@ -1261,9 +1254,9 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<T
         in_own_process_group(command);
         match command.spawn() {
             Ok(mut child) => {
-                let out = child.stdout.take().map(Pipe::from).map(fs::File::from);
-                let err = child.stderr.take().map(Pipe::from).map(fs::File::from);
-                running.push((child, read_all(out), read_all(err), index));
+                let out = read_all(child.stdout.take().map(Stream::Out));
+                let err = read_all(child.stderr.take().map(Stream::Err));
+                running.push((child, out, err, index));
                 index += 1;
             }
             Err(error) => {
@@ -1315,14 +1308,22 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<T
 /// Reads all of a child's output, on a thread of its own, so that no pipe
 /// fills while the others are read. The output stays in memory, which a
 /// full disk cannot take.
-fn read_all(stream: Option<fs::File>) -> JoinHandle<Vec<u8>> {
+fn read_all(stream: Option<Stream>) -> JoinHandle<Vec<u8>> {
     spawn(move || {
         let mut bytes = Vec::new();
-        if let Some(mut stream) = stream {
-            let _ = stream.read_to_end(&mut bytes);
-        }
+        let _ = match stream {
+            Some(Stream::Out(mut stream)) => stream.read_to_end(&mut bytes),
+            Some(Stream::Err(mut stream)) => stream.read_to_end(&mut bytes),
+            None => Ok(0),
+        };
         bytes
     })
+}
+
+/// A child's standard output or error, which one reader reads either of.
+enum Stream {
+    Out(ChildStdout),
+    Err(ChildStderr),
 }
 
 /// What a reader read.
