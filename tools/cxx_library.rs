@@ -1061,7 +1061,7 @@ fn collect_sources(
 
 /// A new list. Like the texts, the lists of a build are kept until the
 /// build script ends.
-fn list<'t>() -> &'t mut Vec<&'t str> {
+fn list() -> &'static mut Vec<Text> {
     Box::leak(Box::new(Vec::new()))
 }
 
@@ -1144,7 +1144,7 @@ fn trimmed(text: &str) -> &str {
 }
 
 /// Adds the lines of `text`.
-fn push_lines<'t>(lines: &mut Vec<&'t str>, text: &'t str) {
+fn push_lines(lines: &mut Vec<Text>, text: Text) {
     let bytes = text.as_bytes();
     let mut start = 0;
     for end in 0..=bytes.len() {
@@ -1401,10 +1401,14 @@ fn failure(tool: &Tool, sources: Text, made: Text, root: &str, status: Text, log
 pub fn first_error_line(log: &str) -> &str {
     let words = list();
     let mut first = "";
-    let lines = list();
-    push_lines(lines, log);
-    for line in lines.iter() {
-        let line = trimmed(line);
+    let bytes = log.as_bytes();
+    let mut start = 0;
+    for end in 0..=bytes.len() {
+        if end < bytes.len() && bytes[end] != b'\n' {
+            continue;
+        }
+        let line = trimmed(&log[start..end]);
+        start = end + 1;
         words.clear();
         push_words(words, line);
         // A word that begins with `error`: `error:` for GCC and Clang,
