@@ -31,15 +31,19 @@ fn main() {
         // every clean build and save only a few percent of an expansion.
         // The parser costs the most to compile at -O1, yet an enum's
         // variants go through it one by one, so it stays optimised too.
+        // Each row is a file or a folder and whether its sources compile at
+        // -O0; the longest row that holds a source decides, so that
+        // `("src", true)` then `("src/syntax/parser.cc", false)` would keep
+        // only the parser optimised.
         unoptimised: &[
-            "src/conversions",
-            "src/expand.cc",
-            "src/forwarding",
-            "src/frame",
-            "src/syntax/identifier.cc",
-            "src/syntax/literal.cc",
-            "src/syntax/message.cc",
-            "src/syntax/small_types.cc",
+            ("src/conversions", true),
+            ("src/expand.cc", true),
+            ("src/forwarding", true),
+            ("src/frame", true),
+            ("src/syntax/identifier.cc", true),
+            ("src/syntax/literal.cc", true),
+            ("src/syntax/message.cc", true),
+            ("src/syntax/small_types.cc", true),
         ],
         include_dirs: &["src"],
         // The core is freestanding C++, so the proc macro needs no C++

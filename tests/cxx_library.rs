@@ -33,6 +33,8 @@ fn compiler(family: Family, major: u32, library: StandardLibrary) -> Compiler {
         family,
         major,
         library,
+        arch: "",
+        pointer_width: 0,
     }
 }
 
@@ -59,7 +61,12 @@ fn setup<'a>(
         jobs: 2,
         opt_level: opt_level.to_owned(),
         target_features: target_features.to_owned(),
+        arch: "x86_64".to_owned(),
+        pointer_width: "64".to_owned(),
         variables,
+        // The test's own output, which the test harness shows only for a
+        // test that fails.
+        show: &|output| eprint!("{output}"),
     }
 }
 
@@ -112,7 +119,7 @@ fn each_toolchain_gets_its_own_commands() {
             target_features: "",
             variables: &[],
             compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
-                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+                      -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
@@ -126,7 +133,7 @@ fn each_toolchain_gets_its_own_commands() {
             target_features: "",
             variables: &[],
             compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
-                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+                      -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o /o/u.o",
             unoptimised: "-O1",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
@@ -144,7 +151,7 @@ fn each_toolchain_gets_its_own_commands() {
             ],
             compile: "clang++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti \
                       -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -stdlib=libc++ -O0 \
-                      -c /o/u.cc -o /o/u.o",
+                      -fno-lto -c /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++"),
@@ -169,7 +176,7 @@ fn each_toolchain_gets_its_own_commands() {
                 ("CXXSTDLIB", "stdc++_pic"),
             ],
             compile: "g++-12 -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti \
-                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -DBY_TRIPLE -c \
+                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -DBY_TRIPLE -fno-lto -c \
                       /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "gcc-ar-12 crs /o/libcore.a /o/u.o",
@@ -184,7 +191,7 @@ fn each_toolchain_gets_its_own_commands() {
             target_features: "",
             variables: &[("HOST_CXX", "sccache c++"), ("CXXSTDLIB", "")],
             compile: "sccache c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti \
-                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o \
+                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o \
                       /o/u.o",
             unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
@@ -199,7 +206,7 @@ fn each_toolchain_gets_its_own_commands() {
             target_features: "",
             variables: &[("HOST_CXXSTDLIB", " "), ("CXXSTDLIB", "c++")],
             compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
-                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+                      -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: None,
@@ -213,7 +220,7 @@ fn each_toolchain_gets_its_own_commands() {
             target_features: "",
             variables: &[("CXXSTDLIB", " c++ ")],
             compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
-                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+                      -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++"),
@@ -226,7 +233,7 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "3",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -O2 -fPIC -fno-exceptions -fno-rtti -I /r/src -c /o/u.cc -o \
+            compile: "c++ -std=c++17 -O2 -fPIC -fno-exceptions -fno-rtti -I /r/src -fno-lto -c /o/u.cc -o \
                       /o/u.o",
             unoptimised: "-O2",
             archive: "ar crs /o/libcore.a /o/u.o",
@@ -240,7 +247,7 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "z",
             target_features: "",
             variables: &[],
-            compile: "c++ -std=c++17 -Oz -fPIC -fno-exceptions -fno-rtti -I /r/src -c /o/u.cc -o \
+            compile: "c++ -std=c++17 -Oz -fPIC -fno-exceptions -fno-rtti -I /r/src -fno-lto -c /o/u.cc -o \
                       /o/u.o",
             unoptimised: "-Oz",
             archive: "ar crs /o/libcore.a /o/u.o",
@@ -269,7 +276,7 @@ fn each_toolchain_gets_its_own_commands() {
             target_features: "",
             variables: &[],
             compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
-                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+                      -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++"),
@@ -283,7 +290,7 @@ fn each_toolchain_gets_its_own_commands() {
             target_features: "",
             variables: &[],
             compile: "c++ -std=c++17 -O1 -fPIC -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
-                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+                      -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("c++_shared"),
@@ -297,7 +304,7 @@ fn each_toolchain_gets_its_own_commands() {
             target_features: "",
             variables: &[],
             compile: "c++ -std=c++17 -O1 -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
-                      -ffile-prefix-map=/o=. -I /r/src -c /o/u.cc -o /o/u.o",
+                      -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "ar crs /o/libcore.a /o/u.o",
             runtime: Some("stdc++"),
@@ -314,7 +321,7 @@ fn each_toolchain_gets_its_own_commands() {
                 ("HOST_CXXFLAGS", "-DFOR_HOST"),
             ],
             compile: "x86_64-w64-mingw32-g++ -std=c++17 -O1 -fno-exceptions -fno-rtti \
-                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -DFOR_TARGET -c \
+                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -DFOR_TARGET -fno-lto -c \
                       /o/u.cc -o /o/u.o",
             unoptimised: "-O0",
             archive: "x86_64-w64-mingw32-ar crs /o/libcore.a /o/u.o",
@@ -328,7 +335,7 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "0",
             target_features: "fxsr,sse,sse2",
             variables: &[],
-            compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src /c /o/u.cc \
+            compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src /GL- /c /Tp/o/u.cc \
                       /Fo/o/u.obj",
             unoptimised: "/Od",
             archive: "lib.exe /NOLOGO /OUT:/o/core.lib /o/u.obj",
@@ -342,11 +349,85 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "3",
             target_features: "crt-static,fxsr",
             variables: &[("CXXFLAGS", "/W4")],
-            compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O2 /MT /I /r/src /W4 /c /o/u.cc \
+            compile: "cl.exe /nologo /std:c++17 /EHs-c- /GR- /O2 /MT /I /r/src /W4 /GL- /c /Tp/o/u.cc \
                       /Fo/o/u.obj",
             unoptimised: "/O2",
             archive: "lib.exe /NOLOGO /OUT:/o/core.lib /o/u.obj",
             runtime: None,
+        },
+        CommandRow {
+            toolchain: "clang++ 14 for MSVC: GNU flags, and the C runtime as a DLL",
+            triple: "x86_64-pc-windows-msvc",
+            host: "x86_64-pc-windows-msvc",
+            compiler: compiler(Family::Clang, 14, StandardLibrary::Msvc),
+            opt_level: "0",
+            target_features: "",
+            variables: &[("CXX", "clang++")],
+            compile: "clang++ -std=c++17 -O1 -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -D_MT -D_DLL -Xclang --dependent-lib=msvcrt \
+                      -I /r/src -fno-lto -c /o/u.cc -o /o/u.obj",
+            unoptimised: "-O0",
+            archive: "lib.exe /NOLOGO /OUT:/o/core.lib /o/u.obj",
+            runtime: None,
+        },
+        CommandRow {
+            toolchain: "clang++ 14 for MSVC with a static C runtime",
+            triple: "x86_64-pc-windows-msvc",
+            host: "x86_64-pc-windows-msvc",
+            compiler: compiler(Family::Clang, 14, StandardLibrary::Msvc),
+            opt_level: "2",
+            target_features: "crt-static",
+            variables: &[("CXX", "clang++"), ("AR", "llvm-lib")],
+            compile: "clang++ -std=c++17 -O2 -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -D_MT -Xclang --dependent-lib=libcmt -I /r/src \
+                      -fno-lto -c /o/u.cc -o /o/u.obj",
+            unoptimised: "-O2",
+            archive: "llvm-lib /NOLOGO /OUT:/o/core.lib /o/u.obj",
+            runtime: None,
+        },
+        CommandRow {
+            toolchain: "clang++ 17 for MSVC, from Linux, with its own flag for the C runtime",
+            triple: "aarch64-pc-windows-msvc",
+            host: LINUX,
+            compiler: compiler(Family::Clang, 17, StandardLibrary::Msvc),
+            opt_level: "0",
+            target_features: "",
+            variables: &[("CXX", "clang++"), ("AR", "llvm-lib")],
+            compile: "clang++ -std=c++17 -O1 -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -fms-runtime-lib=dll -I /r/src -fno-lto -c /o/u.cc \
+                      -o /o/u.obj",
+            unoptimised: "-O0",
+            archive: "llvm-lib /NOLOGO /OUT:/o/core.lib /o/u.obj",
+            runtime: None,
+        },
+        CommandRow {
+            toolchain: "LLVM's MinGW from Linux: its cross clang++ and llvm-ar",
+            triple: "x86_64-pc-windows-gnullvm",
+            host: LINUX,
+            compiler: compiler(Family::Clang, 17, StandardLibrary::Libcxx),
+            opt_level: "0",
+            target_features: "",
+            variables: &[],
+            compile: "x86_64-w64-mingw32-clang++ -std=c++17 -O1 -fno-exceptions -fno-rtti \
+                      -ffile-prefix-map=/r=. -ffile-prefix-map=/o=. -I /r/src -fno-lto -c \
+                      /o/u.cc -o /o/u.o",
+            unoptimised: "-O0",
+            archive: "llvm-ar crs /o/libcore.a /o/u.o",
+            runtime: Some("c++"),
+        },
+        CommandRow {
+            toolchain: "LLVM's MinGW on Windows",
+            triple: "aarch64-pc-windows-gnullvm",
+            host: "aarch64-pc-windows-gnullvm",
+            compiler: compiler(Family::Clang, 17, StandardLibrary::Libcxx),
+            opt_level: "0",
+            target_features: "",
+            variables: &[],
+            compile: "clang++ -std=c++17 -O1 -fno-exceptions -fno-rtti -ffile-prefix-map=/r=. \
+                      -ffile-prefix-map=/o=. -I /r/src -fno-lto -c /o/u.cc -o /o/u.o",
+            unoptimised: "-O0",
+            archive: "llvm-ar crs /o/libcore.a /o/u.o",
+            runtime: Some("c++"),
         },
         CommandRow {
             toolchain: "clang-cl with llvm-lib",
@@ -356,7 +437,7 @@ fn each_toolchain_gets_its_own_commands() {
             opt_level: "1",
             target_features: "",
             variables: &[("CXX", "clang-cl"), ("AR", "llvm-lib")],
-            compile: "clang-cl /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src /c /o/u.cc \
+            compile: "clang-cl /nologo /std:c++17 /EHs-c- /GR- /O1 /MD /I /r/src -fno-lto /c /Tp/o/u.cc \
                       /Fo/o/u.obj",
             unoptimised: "/O1",
             archive: "llvm-lib /NOLOGO /OUT:/o/core.lib /o/u.obj",
@@ -388,13 +469,13 @@ fn each_toolchain_gets_its_own_commands() {
             );
             let object = format!("/o/u.{}", plan.object_extension);
             let compile = command_line(
-                &plan.compiler.words,
-                &plan.compile_arguments(false, "/o/u.cc", &object),
+                plan.compiler.words,
+                plan.compile_arguments(false, "/o/u.cc", &object),
             );
             assert_eq!(compile, expected_compile, "compile, {toolchain}");
             let unoptimised_compile = command_line(
-                &plan.compiler.words,
-                &plan.compile_arguments(true, "/o/u.cc", &object),
+                plan.compiler.words,
+                plan.compile_arguments(true, "/o/u.cc", &object),
             );
             assert_eq!(
                 unoptimised_compile,
@@ -403,15 +484,11 @@ fn each_toolchain_gets_its_own_commands() {
             );
             let archive = format!("/o/{}", plan.archive_name);
             let archiving = command_line(
-                &plan.archiver.words,
-                &plan.archive_arguments(&archive, &[object]),
+                plan.archiver.words,
+                plan.archive_arguments(&archive, &[&object]),
             );
             assert_eq!(archiving, row.archive, "archive, {toolchain}");
-            assert_eq!(
-                plan.runtime.as_deref(),
-                expected_runtime,
-                "runtime, {toolchain}"
-            );
+            assert_eq!(plan.runtime, expected_runtime, "runtime, {toolchain}");
         }
     }
 }
@@ -440,8 +517,8 @@ fn with_optimisation(compile: &str, optimisation: &str) -> String {
     words.join(" ")
 }
 
-fn command_line(words: &[String], arguments: &[String]) -> String {
-    let mut line: Vec<String> = words.to_vec();
+fn command_line(words: &[&str], arguments: &[&str]) -> String {
+    let mut line = words.to_vec();
     line.extend_from_slice(arguments);
     line.join(" ")
 }
@@ -507,8 +584,32 @@ fn the_probe_tells_the_family_version_and_standard_library() {
             compiler(Family::Msvc, 1938, StandardLibrary::Msvc),
         ),
         (
-            "zorv_probe\nzorv_clang_cl 17\nzorv_msvc_stl\n",
-            compiler(Family::ClangCl, 17, StandardLibrary::Msvc),
+            "zorv_probe\nzorv_clang_msvc 17\nzorv_msvc_stl\n",
+            compiler(Family::Clang, 17, StandardLibrary::Msvc),
+        ),
+        (
+            "zorv_probe\nzorv_gnu 12\nzorv_libstdcxx\nzorv_pointer 8\nzorv_arch_x86_64\n",
+            Compiler {
+                arch: "x86_64",
+                pointer_width: 64,
+                ..compiler(Family::Gnu, 12, StandardLibrary::Libstdcxx)
+            },
+        ),
+        (
+            "zorv_probe\r\nzorv_msvc 1938\r\nzorv_msvc_stl\r\nzorv_pointer 4\r\nzorv_arch_x86\r\n",
+            Compiler {
+                arch: "x86",
+                pointer_width: 32,
+                ..compiler(Family::Msvc, 1938, StandardLibrary::Msvc)
+            },
+        ),
+        // An architecture the list does not hold is none.
+        (
+            "zorv_probe\nzorv_gnu 13\nzorv_pointer 8\nzorv_arch_sparc64\n",
+            Compiler {
+                pointer_width: 64,
+                ..compiler(Family::Gnu, 13, StandardLibrary::Unknown)
+            },
         ),
         (
             "zorv_probe\n\n",
@@ -520,7 +621,58 @@ fn the_probe_tells_the_family_version_and_standard_library() {
         ),
     ];
     for (output, expected) in rows {
-        assert_eq!(parse_probe(output), expected, "{output:?}");
+        assert_eq!(parse_probe(output, false), expected, "{output:?}");
+    }
+    // Clang for an MSVC target is clang-cl when it runs with MSVC's command
+    // line, and only then; the mode changes nothing for other compilers.
+    let clang_msvc = "zorv_probe\nzorv_clang_msvc 17\nzorv_msvc_stl\n";
+    assert_eq!(
+        parse_probe(clang_msvc, true),
+        compiler(Family::ClangCl, 17, StandardLibrary::Msvc)
+    );
+    assert_eq!(
+        parse_probe("zorv_probe\nzorv_msvc 1938\n", true),
+        compiler(Family::Msvc, 1938, StandardLibrary::Unknown)
+    );
+}
+
+/// The driver's mode, as Clang itself tells it: `--driver-mode=` among the
+/// compiler's words or the flags, the last one winning, else the program's
+/// name, after any wrapper.
+#[test]
+fn msvc_command_lines_are_told_by_the_driver_mode() {
+    let rows: [(&str, &str, bool); 11] = [
+        ("cl.exe", "", true),
+        ("CL.EXE", "", true),
+        ("cl", "/W4", true),
+        ("clang-cl", "", true),
+        ("/usr/bin/clang-cl-14", "", true),
+        ("sccache /opt/llvm/bin/clang-cl.exe", "", true),
+        ("clang --driver-mode=cl", "", true),
+        ("clang-cl --driver-mode=g++", "", false),
+        ("clang++", "--driver-mode=cl", true),
+        ("clang++", "--target=x86_64-pc-windows-msvc", false),
+        ("/opt/cl/bin/clang", "", false),
+    ];
+    for (cxx, flags, expected) in rows {
+        let variables = lookup(&[("CXX", cxx), ("CXXFLAGS", flags)]);
+        let setup = setup(
+            "x86_64-pc-windows-msvc",
+            "x86_64-pc-windows-msvc",
+            "0",
+            "",
+            &variables,
+            Path::new("/o"),
+        );
+        let mut words = Vec::new();
+        for word in flags.split_whitespace() {
+            words.push(word);
+        }
+        assert_eq!(
+            cxx_library::cl_mode(&setup.compiler(), &words),
+            expected,
+            "{cxx} {flags}"
+        );
     }
 }
 
@@ -566,7 +718,7 @@ fn a_missing_tool_names_its_variable_and_what_to_install() {
         &'a str,
         &'a [&'a str],
     );
-    let rows: [Row; 7] = [
+    let rows: [Row; 9] = [
         (
             LINUX,
             LINUX,
@@ -633,6 +785,24 @@ fn a_missing_tool_names_its_variable_and_what_to_install() {
                 "name one with TARGET_CXX",
             ],
         ),
+        (
+            "x86_64-pc-windows-gnullvm",
+            LINUX,
+            &[],
+            "CXX",
+            &[
+                "`x86_64-w64-mingw32-clang++`, the default",
+                "Install llvm-mingw",
+                "name one with TARGET_CXX",
+            ],
+        ),
+        (
+            "aarch64-pc-windows-gnullvm",
+            "aarch64-pc-windows-gnullvm",
+            &[],
+            "AR",
+            &["`llvm-ar`, the default", "Install llvm-mingw"],
+        ),
     ];
     for (triple, host, variables, setting, expected) in rows {
         let variables = lookup(variables);
@@ -693,7 +863,7 @@ impl Checkout {
     }
 
     /// Builds `src/` as a library that uses the C++ runtime.
-    fn build(&self, variables: &[(&str, &str)]) -> Result<Vec<String>, String> {
+    fn build(&self, variables: &[(&str, &str)]) -> Result<&'static [&'static str], &'static str> {
         self.build_library(variables, true)
     }
 
@@ -701,7 +871,7 @@ impl Checkout {
         &self,
         variables: &[(&str, &str)],
         uses_cxx_runtime: bool,
-    ) -> Result<Vec<String>, String> {
+    ) -> Result<&'static [&'static str], &'static str> {
         self.build_at(variables, uses_cxx_runtime, "0", &[])
     }
 
@@ -712,22 +882,28 @@ impl Checkout {
         variables: &[(&str, &str)],
         uses_cxx_runtime: bool,
         opt_level: &str,
-        unoptimised: &[&str],
-    ) -> Result<Vec<String>, String> {
+        unoptimised: &[(&str, bool)],
+    ) -> Result<&'static [&'static str], &'static str> {
         let variables = lookup(variables);
         let setup = setup(LINUX, LINUX, opt_level, "", &variables, &self.out_dir);
-        build_library(
-            &Library {
-                name: "probe_core",
-                root: self.root.to_str().unwrap(),
-                source_dirs: &["src"],
-                excluded: &[],
-                unoptimised,
-                include_dirs: &["src"],
-                uses_cxx_runtime,
-            },
-            &setup,
-        )
+        build_library(&self.library(uses_cxx_runtime, unoptimised), &setup)
+    }
+
+    /// The library of `src/`.
+    fn library<'a>(
+        &'a self,
+        uses_cxx_runtime: bool,
+        unoptimised: &'a [(&'a str, bool)],
+    ) -> Library<'a> {
+        Library {
+            name: "probe_core",
+            root: self.root.to_str().unwrap(),
+            source_dirs: &["src"],
+            excluded: &[],
+            unoptimised,
+            include_dirs: &["src"],
+            uses_cxx_runtime,
+        }
     }
 
     /// The text of every object of the archive, which names the compiler
@@ -780,7 +956,10 @@ fn builds_with_the_users_flags_after_its_own() {
         "cargo:rustc-link-lib=static=probe_core".to_owned(),
         "cargo:rustc-link-lib=stdc++".to_owned(),
     ] {
-        assert!(lines.contains(&expected), "{expected} in {lines:#?}");
+        assert!(
+            lines.contains(&expected.as_str()),
+            "{expected} in {lines:#?}"
+        );
     }
     assert!(checkout.archive_text().contains("zorv_probe_function"));
 
@@ -821,7 +1000,7 @@ fn unoptimised_sources_compile_at_o0_only_for_opt_level_0() {
     ] {
         fs::write(src.join(path), source_telling_its_optimisation(name)).unwrap();
     }
-    let unoptimised = ["src/cold", "src/listed.cc"];
+    let unoptimised = [("src/cold", true), ("src/listed.cc", true)];
     // With two jobs, the optimised sources make two units, and the
     // unoptimised ones a third.
     for (opt_level, expected_unoptimised, expected_units) in [
@@ -883,7 +1062,7 @@ fn builds_with_clang_and_through_a_wrapper() {
     );
     let wrapped = format!("{} clang++", wrapper.display());
     let lines = checkout.build(&[("HOST_CXX", &wrapped)]).unwrap();
-    assert!(lines.contains(&"cargo:rustc-link-lib=stdc++".to_owned()));
+    assert!(lines.contains(&"cargo:rustc-link-lib=stdc++"));
     assert!(checkout.archive_text().contains("clang version"));
     let calls = fs::read_to_string(calls).unwrap();
     let calls: Vec<&str> = calls.lines().collect();
@@ -924,10 +1103,10 @@ fn a_library_without_the_cxx_runtime_links_none() {
             Err(error) => panic!("{compiler}: {error}"),
         };
         let mut linked = Vec::new();
-        for line in &lines {
+        for line in lines {
             assert!(!line.contains("CXXSTDLIB"), "{compiler}: {line}");
             if line.starts_with("cargo:rustc-link-lib=") {
-                linked.push(line.as_str());
+                linked.push(*line);
             }
         }
         assert_eq!(
@@ -942,6 +1121,289 @@ fn a_library_without_the_cxx_runtime_links_none() {
             error.starts_with("building src/plain.cc with") && error.ends_with("exceptions are on"),
             "{compiler}: {error}"
         );
+    }
+}
+
+/// A source whose function the tests find in the archive's symbol table.
+const PLAIN: [(&str, &str); 1] = [("plain.cc", "int zorv_plain() { return 1; }\n")];
+
+/// Whatever CXXFLAGS holds, with GCC and Clang, the archive holds machine
+/// code that needs nothing more than without the flags: link-time
+/// optimisation is turned off after the user's flags, and sanitizers and
+/// coverage are left out with a warning that names them. A flag that
+/// changes the word size is refused before anything runs, and a target
+/// that the probe finds other than cargo's is refused after it; both
+/// messages name the flags and what the library needs.
+#[test]
+fn the_users_flags_cannot_make_objects_rustc_cannot_link() {
+    struct Row {
+        compiler: &'static str,
+        flags: &'static str,
+        /// The architecture cargo says, where it is not this machine's.
+        arch: &'static str,
+        /// A line of the build's that says what was left out.
+        warning: Option<&'static str>,
+        /// What the error says, for a build that fails.
+        error: &'static [&'static str],
+    }
+    let rows = [
+        Row {
+            compiler: "g++",
+            flags: "-O2 -flto=auto",
+            arch: "x86_64",
+            warning: None,
+            error: &[],
+        },
+        Row {
+            compiler: "clang++",
+            flags: "-flto",
+            arch: "x86_64",
+            warning: None,
+            error: &[],
+        },
+        Row {
+            compiler: "clang++",
+            flags: "-flto=thin -fsanitize=address,undefined -fno-omit-frame-pointer",
+            arch: "x86_64",
+            warning: Some(
+                "cargo:warning=probe_core leaves out -fsanitize=address,undefined of CXXFLAGS",
+            ),
+            error: &[],
+        },
+        Row {
+            compiler: "g++",
+            flags: "--coverage -fprofile-arcs -O1",
+            arch: "x86_64",
+            warning: Some("cargo:warning=probe_core leaves out --coverage -fprofile-arcs of"),
+            error: &[],
+        },
+        Row {
+            compiler: "g++",
+            flags: "-O2 -m32",
+            arch: "x86_64",
+            warning: None,
+            error: &[
+                "CXXFLAGS holds `-m32`, with which the compiler makes 32-bit pointers",
+                "which needs code for x86_64 with 64-bit pointers",
+                "CXXFLAGS_x86_64-unknown-linux-gnu or HOST_CXXFLAGS",
+            ],
+        },
+        Row {
+            compiler: "clang++",
+            flags: "-mx32",
+            arch: "x86_64",
+            warning: None,
+            error: &[
+                "CXXFLAGS holds `-mx32`",
+                "needs code for x86_64 with 64-bit pointers",
+            ],
+        },
+        // The probe finds what the compiler makes.
+        Row {
+            compiler: "g++",
+            flags: "-march=x86-64 -O2",
+            arch: "aarch64",
+            warning: None,
+            error: &[
+                "CXXFLAGS holds `-march=x86-64`, with which the compiler makes code for x86_64 \
+                 with 64-bit pointers",
+                "which needs code for aarch64 with 64-bit pointers",
+            ],
+        },
+        // A compiler for another machine, whatever the flags.
+        Row {
+            compiler: "g++",
+            flags: "-O2",
+            arch: "aarch64",
+            warning: None,
+            error: &[
+                "`g++` (from CXX) makes code for x86_64 with 64-bit pointers; yet probe_core is \
+                 linked into code for x86_64-unknown-linux-gnu (into rustc, for a proc macro), which \
+                 needs code for aarch64 with 64-bit pointers",
+            ],
+        },
+    ];
+    let checkout = Checkout::new("user-flags", &PLAIN);
+    for row in &rows {
+        let variables = lookup(&[("CXX", row.compiler), ("CXXFLAGS", row.flags)]);
+        let mut setup = setup(LINUX, LINUX, "0", "", &variables, &checkout.out_dir);
+        setup.arch = row.arch.to_owned();
+        let built = build_library(&checkout.library(false, &[]), &setup);
+        let case = format!("{} {}", row.compiler, row.flags);
+        if !row.error.is_empty() {
+            let error = built.unwrap_err();
+            for part in row.error {
+                assert!(error.contains(part), "{case}: {part:?} in {error}");
+            }
+            continue;
+        }
+        let lines = built.unwrap_or_else(|error| panic!("{case}: {error}"));
+        let warnings: Vec<&str> = lines
+            .iter()
+            .copied()
+            .filter(|line| line.starts_with("cargo:warning="))
+            .collect();
+        match row.warning {
+            Some(warning) => assert!(
+                warnings.len() == 1 && warnings[0].starts_with(warning),
+                "{case}: {warnings:#?}"
+            ),
+            None => assert!(warnings.is_empty(), "{case}: {warnings:#?}"),
+        }
+        let archive = fs::read(checkout.out_dir.join("libprobe_core.a")).unwrap();
+        for lto in [&b".gnu.lto_"[..], b"BC\xc0\xde"] {
+            assert!(
+                !archive.windows(lto.len()).any(|bytes| bytes == lto),
+                "{case}: LTO objects"
+            );
+        }
+        let needed = symbols_needed(&checkout.out_dir.join("libprobe_core.a"));
+        let defined = symbols_defined(&checkout.out_dir.join("libprobe_core.a"));
+        if let (Some(needed), Some(defined)) = (needed, defined) {
+            assert!(needed.is_empty(), "{case}: needs {needed:?}");
+            assert!(
+                defined.iter().any(|symbol| symbol.contains("zorv_plain")),
+                "{case}: defines {defined:?}"
+            );
+        }
+    }
+}
+
+/// The symbols that the members of an archive define, from `nm -P`
+/// (without LTO objects' own table, which `nm` reads only with its plugin);
+/// `None` without `nm`.
+fn symbols_defined(archive: &Path) -> Option<Vec<String>> {
+    let output = Command::new("nm")
+        .arg("-P")
+        .arg("--defined-only")
+        .arg(archive)
+        .output()
+        .ok()?;
+    let listing = String::from_utf8_lossy(&output.stdout);
+    let mut defined = Vec::new();
+    for line in listing.lines() {
+        if let Some(name) = line.split_whitespace().next() {
+            if !line.ends_with(':') {
+                defined.push(name.to_owned());
+            }
+        }
+    }
+    Some(defined)
+}
+
+/// A proc macro whose expansion calls the C++ of its build script, as the
+/// derives do, and a program that uses it, built and run by cargo with the
+/// flags of packagers and of users who check their own C++: each builds
+/// and runs, or fails with a message that names the flag.
+#[test]
+fn a_proc_macro_builds_and_runs_with_the_users_flags() {
+    let dir = Path::new(env!("CARGO_TARGET_TMPDIR")).join("cxx-library-user-flags");
+    let _ = fs::remove_dir_all(&dir);
+    let library = Path::new(env!("CARGO_MANIFEST_DIR")).join("tools/cxx_library.rs");
+    let build_script = format!(
+        "#[allow(dead_code)]\n#[path = {library:?}]\nmod cxx_library;\n\n\
+         fn main() {{\n    cxx_library::build(&cxx_library::Library {{\n        \
+         name: \"answer\",\n        root: env!(\"CARGO_MANIFEST_DIR\"),\n        \
+         source_dirs: &[\"cc\"],\n        excluded: &[],\n        \
+         unoptimised: &[(\"cc\", true)],\n        include_dirs: &[\"cc\"],\n        \
+         uses_cxx_runtime: false,\n    }});\n}}\n"
+    );
+    for (path, text) in [
+        (
+            "Cargo.toml",
+            "[package]\nname = \"answer\"\nversion = \"0.0.0\"\nedition = \"2021\"\n\
+             build = \"build.rs\"\n\n[lib]\nproc-macro = true\n\n[workspace]\n"
+                .to_owned(),
+        ),
+        ("build.rs", build_script),
+        (
+            "src/lib.rs",
+            "extern crate proc_macro;\n\nextern \"C\" {\n    fn zorv_answer(x: i32) -> i32;\n}\n\n\
+             #[proc_macro]\npub fn answer(_: proc_macro::TokenStream) -> proc_macro::TokenStream {\n    \
+             // SAFETY: the C++ function reads nothing but its argument.\n    \
+             unsafe { zorv_answer(41) }.to_string().parse().unwrap()\n}\n"
+                .to_owned(),
+        ),
+        (
+            "examples/answer.rs",
+            "fn main() {\n    println!(\"{}\", answer::answer!());\n}\n".to_owned(),
+        ),
+        (
+            "cc/answer.cc",
+            "extern \"C\" int zorv_answer(int x) { return x + 1; }\n".to_owned(),
+        ),
+        (
+            "cc/opt.cc",
+            "extern \"C\" int zorv_unused(int x) { return x * 2; }\n".to_owned(),
+        ),
+    ] {
+        fs::create_dir_all(dir.join(path).parent().unwrap()).unwrap();
+        fs::write(dir.join(path), text).unwrap();
+    }
+    let rows: [(&str, &str, &[&str]); 5] = [
+        ("g++", "-O2 -flto=auto", &[]),
+        ("clang++", "-flto", &[]),
+        (
+            "g++",
+            "-fsanitize=address",
+            &["warning: answer@0.0.0: answer leaves out -fsanitize=address of CXXFLAGS"],
+        ),
+        (
+            "clang++",
+            "-fsanitize=address",
+            &["warning: answer@0.0.0: answer leaves out -fsanitize=address of CXXFLAGS"],
+        ),
+        (
+            "g++",
+            "-m32",
+            &[
+                "CXXFLAGS holds `-m32`",
+                "which needs code for x86_64 with 64-bit pointers",
+            ],
+        ),
+    ];
+    for (compiler, flags, expected) in rows {
+        let output = Command::new(option_env!("CARGO").unwrap_or("cargo"))
+            .current_dir(&dir)
+            .args([
+                "run",
+                "--offline",
+                "-j",
+                "2",
+                "--example",
+                "answer",
+                "--target-dir",
+            ])
+            .arg(dir.join("target"))
+            .env("CXX", compiler)
+            .env("CXXFLAGS", flags)
+            .env_remove("HOST_CXX")
+            .env_remove("HOST_CXXFLAGS")
+            .env_remove("CXX_x86_64-unknown-linux-gnu")
+            .env_remove("CXX_x86_64_unknown_linux_gnu")
+            .env_remove("CXXFLAGS_x86_64-unknown-linux-gnu")
+            .env_remove("CXXFLAGS_x86_64_unknown_linux_gnu")
+            .env_remove("CARGO_TARGET_DIR")
+            .env_remove("RUSTFLAGS")
+            .output()
+            .expect("cargo runs");
+        let stdout = String::from_utf8_lossy(&output.stdout);
+        let stderr = String::from_utf8_lossy(&output.stderr);
+        let refused = expected.iter().any(|part| part.starts_with("CXXFLAGS"));
+        assert_eq!(
+            output.status.success(),
+            !refused,
+            "{compiler} {flags}: {stdout}{stderr}"
+        );
+        if !refused {
+            assert_eq!(stdout.trim(), "42", "{compiler} {flags}: {stderr}");
+        }
+        for part in expected {
+            assert!(
+                stderr.contains(part),
+                "{compiler} {flags}: {part:?} in {stderr}"
+            );
+        }
     }
 }
 

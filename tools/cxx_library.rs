@@ -14,28 +14,41 @@
 //! archiver) and `CXXSTDLIB` (the C++ runtime to link, for a library that
 //! uses it; empty or blank for none).
 //!
-//! The compiler runs once on a probe file, which tells its family, version
-//! and standard library. The commands then follow from those, the triple
-//! and the settings alone (`Plan`), which the tests check as a table for
-//! toolchains that cannot run here. The sources compile as a few
+//! The objects must be ordinary machine code for the target, which rustc
+//! links as they are: the user's flags are followed by the one that turns
+//! link-time optimisation off, instrumentation that needs a runtime of its
+//! own (sanitizers, coverage) is left out with a warning, and flags that
+//! change the word size or the target are refused.
+//!
+//! The compiler runs once on a probe file, which tells its family, version,
+//! standard library, architecture and pointer width. The commands then
+//! follow from those, the triple and the settings alone (`Plan`), which the
+//! tests check as a table for toolchains that cannot run here. The sources compile as a few
 //! translation units, in parallel (see `unity_units`); when one fails, the
 //! others are stopped and the message names the source and the compiler's
-//! first error line. An interrupt, or the end of cargo, stops them all
+//! first error line, which is kept in memory and so reaches the user even
+//! when the disk is full. An interrupt, or the end of cargo, stops them all
 //! (see `interruption`).
 //!
-//! Every clean build of a user's crate compiles this file, unoptimised, so
-//! it is written to compile cheaply: one string type for paths, flags and
-//! messages (cargo itself runs only where paths are UTF-8), loops over
-//! bytes rather than the standard library's generic searches and iterator
-//! adapters, and few distinct types in containers.
+//! Every clean build of a user's crate compiles this file, unoptimised,
+//! and what that costs follows the code rustc generates for it. So the
+//! choices are tables; every text is a `Text`, which the build script
+//! never frees (it runs for a moment), so that no function holds a value
+//! to drop; lists are `Vec`s of few types, walked by index; commands run
+//! in one way; and there are few closures, generic calls and formatting
+//! macros.
 
 use std::env;
-use std::fs::{self, File};
-use std::io::{ErrorKind, Write};
+use std::fs;
+use std::io::{ErrorKind, Read, Write};
 use std::path::{Path, MAIN_SEPARATOR, MAIN_SEPARATOR_STR};
-use std::process::{exit, Child, Command, Stdio};
-use std::thread::sleep;
+use std::process::{exit, Child, ChildStderr, ChildStdout, Command, Stdio};
+use std::thread::{sleep, spawn, JoinHandle};
 use std::time::Duration;
+
+/// A text of the build (a path, a flag, a message), kept until the build
+/// script ends.
+pub type Text = &'static str;
 
 pub struct Library<'a> {
     /// The archive is `lib<name>.a` (`<name>.lib` for MSVC).
@@ -48,11 +61,12 @@ pub struct Library<'a> {
     pub source_dirs: &'a [&'a str],
     /// Files of those folders that stay out.
     pub excluded: &'a [&'a str],
-    /// Files and folders of those folders whose sources compile without
-    /// optimisation when cargo asks for none (`OPT_LEVEL=0`, as for a
-    /// dependency): code that runs too little of an expansion to repay what
-    /// `-O1` costs to compile. The other sources compile at `-O1` at least.
-    pub unoptimised: &'a [&'a str],
+    /// Which sources compile without optimisation when cargo asks for none
+    /// (`OPT_LEVEL=0`, as for a dependency): files and folders, each with
+    /// `true` for `-O0` or `false` for `-O1`. The longest entry that holds
+    /// a source decides; a source under none compiles at `-O1`. At any
+    /// other level every source compiles at cargo's.
+    pub unoptimised: &'a [(&'a str, bool)],
     /// Folders searched for `#include`s.
     pub include_dirs: &'a [&'a str],
     /// Whether the C++ needs the C++ runtime: exceptions, RTTI, the
@@ -81,7 +95,14 @@ pub struct Setup<'a> {
     /// Cargo's `CARGO_CFG_TARGET_FEATURE`, which says whether the C runtime
     /// is linked statically (`crt-static`).
     pub target_features: String,
+    /// Cargo's `CARGO_CFG_TARGET_ARCH` and `CARGO_CFG_TARGET_POINTER_WIDTH`
+    /// (as `64`), which the probe's findings must match; empty when unknown.
+    pub arch: String,
+    pub pointer_width: String,
     pub variables: &'a dyn Fn(&str) -> Option<String>,
+    /// Where the compilers' output goes once each ends: the build script's
+    /// standard error, which cargo keeps, in a build script.
+    pub show: &'a dyn Fn(&str),
 }
 
 /// The compiler families whose flags differ.
@@ -117,6 +138,10 @@ pub struct Compiler {
     /// MSVC, as in 1938).
     pub major: u32,
     pub library: StandardLibrary,
+    /// Cargo's name of the architecture the code is for, and the width of
+    /// its pointers in bits; `""` and 0 when the probe cannot tell.
+    pub arch: Text,
+    pub pointer_width: u32,
 }
 
 /// A program chosen by a setting, or its default, and the variable that
@@ -124,11 +149,11 @@ pub struct Compiler {
 pub struct Tool {
     /// The program, then any words before the file's own arguments: a
     /// wrapper's compiler, or flags.
-    pub words: Vec<String>,
+    pub words: &'static [Text],
     /// The setting it comes from: `CXX` or `AR`.
-    pub setting: &'static str,
+    pub setting: Text,
     /// The variable that named it; `None` for the default.
-    pub variable: Option<String>,
+    pub variable: Option<Text>,
 }
 
 /// Every command of a build, decided from the triple, the compiler and the
@@ -136,17 +161,18 @@ pub struct Tool {
 pub struct Plan {
     pub compiler: Tool,
     pub family: Family,
-    /// The flags chosen here, then the user's (`CXXFLAGS`), each compile's
-    /// source and object following.
-    pub flags: Vec<String>,
-    /// The flags of the `Library::unoptimised` sources: `flags` with `-O0`
-    /// (`/Od`) when cargo's `OPT_LEVEL` is 0, else `flags` themselves.
-    pub unoptimised_flags: Vec<String>,
+    /// The flags chosen here, then the user's (`CXXFLAGS`), then those that
+    /// keep the objects ordinary; each compile's source and object follow.
+    pub flags: &'static [Text],
+    /// The flags of the sources `Library::unoptimised` puts at `-O0`:
+    /// `flags` with `-O0` (`/Od`) when cargo's `OPT_LEVEL` is 0, else
+    /// `flags` themselves.
+    pub unoptimised_flags: &'static [Text],
     pub archiver: Tool,
-    pub archive_name: String,
-    pub object_extension: &'static str,
+    pub archive_name: Text,
+    pub object_extension: Text,
     /// The C++ runtime the library needs, if any.
-    pub runtime: Option<String>,
+    pub runtime: Option<Text>,
 }
 
 /// Builds the library as `Setup::from_cargo` describes, prints what cargo
@@ -156,11 +182,7 @@ pub fn build(library: &Library) {
     let setup = Setup::from_cargo(&variables);
     interruption::watch();
     match build_library(library, &setup) {
-        Ok(lines) => {
-            for line in &lines {
-                println!("{line}");
-            }
-        }
+        Ok(lines) => println!("{}", joined(lines, "\n")),
         Err(message) => {
             // A compile that an interrupt stopped fails too; the interrupt
             // is what ends the build then.
@@ -175,56 +197,49 @@ pub fn build(library: &Library) {
 
 impl<'a> Setup<'a> {
     pub fn from_cargo(variables: &'a dyn Fn(&str) -> Option<String>) -> Setup<'a> {
-        let mut jobs = match variables("NUM_JOBS") {
-            Some(jobs) => number(&jobs) as usize,
-            None => 1,
+        let required = |name: &str| match variables(name) {
+            Some(value) => value,
+            None => panic!("cargo sets {name}"),
         };
-        if jobs == 0 {
-            jobs = 1;
-        }
+        let jobs = number(&variables("NUM_JOBS").unwrap_or_default()) as usize;
         Setup {
-            out_dir: required(variables, "OUT_DIR"),
-            triple: required(variables, "TARGET"),
-            host: required(variables, "HOST"),
-            jobs,
-            opt_level: required(variables, "OPT_LEVEL"),
+            out_dir: required("OUT_DIR"),
+            triple: required("TARGET"),
+            host: required("HOST"),
+            jobs: jobs.max(1),
+            opt_level: required("OPT_LEVEL"),
             target_features: variables("CARGO_CFG_TARGET_FEATURE").unwrap_or_default(),
+            arch: variables("CARGO_CFG_TARGET_ARCH").unwrap_or_default(),
+            pointer_width: variables("CARGO_CFG_TARGET_POINTER_WIDTH").unwrap_or_default(),
             variables,
+            show: &show,
         }
     }
 
     /// The names a setting is read from, in the order they are tried.
-    pub fn setting_names(&self, setting: &str) -> [String; 4] {
-        let machine = if self.triple == self.host {
-            "HOST"
-        } else {
-            "TARGET"
-        };
+    pub fn setting_names(&self, setting: &str) -> [Text; 4] {
         let mut underscored = String::new();
-        let bytes = self.triple.as_bytes();
-        let mut start = 0;
-        for end in 0..=bytes.len() {
-            if end == bytes.len() || bytes[end] == b'-' {
-                if start > 0 {
-                    underscored.push('_');
-                }
-                underscored.push_str(&self.triple[start..end]);
-                start = end + 1;
-            }
+        for byte in self.triple.bytes() {
+            underscored.push(if byte == b'-' { '_' } else { byte as char });
         }
+        let machine = if self.triple == self.host {
+            "HOST_"
+        } else {
+            "TARGET_"
+        };
         [
             text(&[setting, "_", &self.triple]),
             text(&[setting, "_", &underscored]),
-            text(&[machine, "_", setting]),
-            setting.to_owned(),
+            text(&[machine, setting]),
+            text(&[setting]),
         ]
     }
 
     /// The first variable of the setting that is set, and its value.
-    pub fn setting(&self, setting: &str) -> Option<(String, String)> {
+    pub fn setting(&self, setting: &str) -> Option<(Text, Text)> {
         for name in &self.setting_names(setting) {
             if let Some(value) = (self.variables)(name) {
-                return Some((name.clone(), value));
+                return Some((name, kept(value)));
             }
         }
         None
@@ -233,14 +248,14 @@ impl<'a> Setup<'a> {
     /// The program a setting names, or `default` when it is unset or empty.
     /// A value that names an existing file is one path, spaces and all;
     /// otherwise its words are the program and its first arguments.
-    fn tool(&self, setting: &'static str, default: String) -> Tool {
-        let mut words = Vec::new();
+    fn tool(&self, setting: Text, default: Text) -> Tool {
+        let words = list();
         let mut variable = None;
         if let Some((name, value)) = self.setting(setting) {
-            if Path::new(&value).is_file() {
+            if Path::new(value).is_file() {
                 words.push(value);
             } else {
-                push_words(&mut words, &value);
+                push_words(words, value);
             }
             variable = Some(name);
         }
@@ -255,45 +270,126 @@ impl<'a> Setup<'a> {
         }
     }
 
-    /// Adds the flags of `CXXFLAGS` and its variants.
-    fn push_user_flags(&self, flags: &mut Vec<String>) {
+    /// Adds the words of `CXXFLAGS` to `flags`, but those that instrument
+    /// the code, which go to `left_out`.
+    fn user_flags(&self, flags: &mut Vec<Text>, left_out: &mut Vec<Text>) {
+        let words = list();
         if let Some((_, value)) = self.setting("CXXFLAGS") {
-            push_words(flags, &value);
+            push_words(words, value);
+        }
+        for word in words.iter() {
+            let mut instrumenting = false;
+            for prefix in &INSTRUMENTING {
+                instrumenting = instrumenting || word.starts_with(prefix);
+            }
+            if instrumenting {
+                left_out.push(word);
+            } else {
+                flags.push(word);
+            }
         }
     }
 
-    /// The compiler `CXX` names, else MSVC's for its targets, a MinGW cross
-    /// compiler for Windows from another system, or `c++`.
+    /// The compiler `CXX` names, else the target's usual one (see
+    /// `default_tool`).
     pub fn compiler(&self) -> Tool {
-        let default = if has_part(&self.triple, "msvc") {
-            "cl.exe".to_owned()
-        } else if let Some(prefix) = self.mingw_cross_prefix() {
-            prefix + "-g++"
-        } else {
-            "c++".to_owned()
-        };
-        self.tool("CXX", default)
+        self.tool("CXX", self.default_tool(0))
     }
 
-    fn mingw_cross_prefix(&self) -> Option<String> {
-        if self.triple == self.host || !self.triple.ends_with("-windows-gnu") {
-            return None;
+    /// The compiler (`which` 0) or the archiver (1) of the first row of
+    /// `DEFAULT_TOOLS` that ends the triple, with the triple's architecture
+    /// before a name that begins with `-`.
+    fn default_tool(&self, which: usize) -> Text {
+        let triple = self.triple.as_str();
+        for row in &DEFAULT_TOOLS {
+            if triple.ends_with(row[0]) && (row[1].is_empty() || triple != self.host) {
+                let tool = row[2 + which];
+                if !tool.starts_with('-') {
+                    return tool;
+                }
+                let mut end = 0;
+                while end < triple.len() && triple.as_bytes()[end] != b'-' {
+                    end += 1;
+                }
+                return text(&[&triple[..end], tool]);
+            }
         }
-        let bytes = self.triple.as_bytes();
-        let mut end = 0;
-        while end < bytes.len() && bytes[end] != b'-' {
-            end += 1;
-        }
-        Some(self.triple[..end].to_owned() + "-w64-mingw32")
+        ""
     }
 }
 
-fn required(variables: &dyn Fn(&str) -> Option<String>, name: &str) -> String {
-    match variables(name) {
-        Some(value) => value,
-        None => panic!("cargo sets {name}"),
-    }
-}
+/// The end of a triple, `cross` for a row that serves only builds on
+/// another machine, and the triple's compiler and archiver.
+const DEFAULT_TOOLS: [[&str; 4]; 5] = [
+    ["-windows-msvc", "", "cl.exe", "lib.exe"],
+    [
+        "-windows-gnullvm",
+        "cross",
+        "-w64-mingw32-clang++",
+        "llvm-ar",
+    ],
+    ["-windows-gnullvm", "", "clang++", "llvm-ar"],
+    [
+        "-windows-gnu",
+        "cross",
+        "-w64-mingw32-g++",
+        "-w64-mingw32-ar",
+    ],
+    ["", "", "c++", "ar"],
+];
+
+/// Flags of instrumentation whose runtime rustc does not link, into a proc
+/// macro or into a program, and so would leave symbols undefined: a flag
+/// that begins with one of these.
+const INSTRUMENTING: [&str; 10] = [
+    "-fsanitize",
+    "/fsanitize",
+    "--coverage",
+    "-fprofile-arcs",
+    "-ftest-coverage",
+    "-fprofile-generate",
+    "-fprofile-instr-generate",
+    "-fcoverage-mapping",
+    "-finstrument-functions",
+    "-fxray-instrument",
+];
+
+/// Flags that choose a word size, and the width of its pointers.
+const WORD_SIZES: [[&str; 2]; 5] = [
+    ["-m16", "16"],
+    ["-m31", "32"],
+    ["-m32", "32"],
+    ["-mx32", "32"],
+    ["-m64", "64"],
+];
+
+/// Flags that may choose another target, which a message names when the
+/// probe finds one: a flag that begins with one of these.
+const TARGETING: [&str; 5] = ["-m", "--target", "-target", "-arch", "--config"];
+
+/// The flags of Clang for an MSVC target that choose the C runtime: the DLL
+/// and the static one, from Clang 16 and before.
+const CLANG_MSVC_RUNTIMES: [&str; 4] = [
+    "-fms-runtime-lib=dll",
+    "-fms-runtime-lib=static",
+    "-D_MT -D_DLL -Xclang --dependent-lib=msvcrt",
+    "-D_MT -Xclang --dependent-lib=libcmt",
+];
+
+/// Cargo's `OPT_LEVEL`, then the optimisation for GCC and any other
+/// compiler with the GNU command line, Clang's and MSVC's. Cargo asks for
+/// `OPT_LEVEL=0` whenever the crate is a dependency; the sources that
+/// `Library::unoptimised` does not put at `-O0` compile at `-O1` then, as
+/// the derives would expand several times slower without (bench/README.md
+/// has the figures).
+const OPTIMISATIONS: [[&str; 4]; 6] = [
+    ["0", "-O1", "-O1", "/O1"],
+    ["1", "-O1", "-O1", "/O1"],
+    ["2", "-O2", "-O2", "/O2"],
+    ["3", "-O2", "-O2", "/O2"],
+    ["s", "-Os", "-Os", "/O1"],
+    ["z", "-Os", "-Oz", "/O1"],
+];
 
 impl Plan {
     /// The commands that build `library` with `compiler`, which the probe
@@ -302,320 +398,209 @@ impl Plan {
     /// compiler can do that.
     pub fn new(setup: &Setup, library: &Library, compiler_tool: Tool, compiler: Compiler) -> Plan {
         let family = compiler.family;
-        let msvc = is_msvc(family);
-        let runtime = library.uses_cxx_runtime;
-        let optimisation = if msvc {
-            msvc_optimisation(&setup.opt_level)
-        } else {
-            gnu_optimisation(&setup.opt_level, family)
+        let msvc = matches!(family, Family::Msvc | Family::ClangCl);
+        let column = match family {
+            Family::Clang | Family::AppleClang => 2,
+            Family::Msvc | Family::ClangCl => 3,
+            _ => 1,
         };
+        let mut optimisation = OPTIMISATIONS[0][column];
+        for row in &OPTIMISATIONS {
+            if row[0] == setup.opt_level {
+                optimisation = row[column];
+            }
+        }
         let flags = chosen_flags(setup, library, compiler, optimisation);
-        let unoptimised_flags = if setup.opt_level == "0" {
-            chosen_flags(setup, library, compiler, if msvc { "/Od" } else { "-O0" })
+        let mut unoptimised_flags = flags;
+        if setup.opt_level == "0" {
+            unoptimised_flags =
+                chosen_flags(setup, library, compiler, if msvc { "/Od" } else { "-O0" });
+        }
+        let msvc_target = setup.triple.ends_with("-msvc");
+        let mut runtime = None;
+        if library.uses_cxx_runtime {
+            runtime = runtime_library(setup, compiler.library);
+        }
+        let archiver = if msvc {
+            "lib.exe"
         } else {
-            flags.clone()
+            setup.default_tool(1)
         };
-
-        let default_archiver = if msvc {
-            "lib.exe".to_owned()
-        } else if let Some(prefix) = setup.mingw_cross_prefix() {
-            prefix + "-ar"
-        } else {
-            "ar".to_owned()
-        };
-        let msvc_target = has_part(&setup.triple, "msvc");
         Plan {
             compiler: compiler_tool,
             family,
             flags,
             unoptimised_flags,
-            archiver: setup.tool("AR", default_archiver),
+            archiver: setup.tool("AR", archiver),
             archive_name: if msvc_target {
                 text(&[library.name, ".lib"])
             } else {
                 text(&["lib", library.name, ".a"])
             },
             object_extension: if msvc_target { "obj" } else { "o" },
-            runtime: if runtime {
-                runtime_library(setup, compiler.library)
-            } else {
-                None
-            },
+            runtime,
         }
     }
 
     /// The arguments that compile `source` into `object`, after the
     /// compiler's own words; with `unoptimised_flags` for a unit of
-    /// `Library::unoptimised` sources.
-    pub fn compile_arguments(&self, unoptimised: bool, source: &str, object: &str) -> Vec<String> {
-        let mut arguments = if unoptimised {
-            self.unoptimised_flags.clone()
+    /// `Library::unoptimised` sources. MSVC's command line names the source
+    /// with `/Tp`, which makes it C++ whatever its extension (cl.exe hands
+    /// a `.cc` file to the linker) and a path that begins like an option,
+    /// as `/Users/...` does, a path.
+    pub fn compile_arguments(
+        &self,
+        unoptimised: bool,
+        source: &str,
+        object: &str,
+    ) -> &'static [Text] {
+        let arguments = list();
+        arguments.extend_from_slice(if unoptimised {
+            self.unoptimised_flags
         } else {
-            self.flags.clone()
-        };
-        if is_msvc(self.family) {
-            arguments.push("/c".to_owned());
-            arguments.push(source.to_owned());
+            self.flags
+        });
+        if matches!(self.family, Family::Msvc | Family::ClangCl) {
+            arguments.push("/c");
+            arguments.push(text(&["/Tp", source]));
             arguments.push(text(&["/Fo", object]));
         } else {
-            arguments.push("-c".to_owned());
-            arguments.push(source.to_owned());
-            arguments.push("-o".to_owned());
-            arguments.push(object.to_owned());
+            arguments.push("-c");
+            arguments.push(text(&[source]));
+            arguments.push("-o");
+            arguments.push(text(&[object]));
         }
         arguments
     }
 
     /// The arguments that make `archive` of `objects`, after the archiver's
-    /// own words: `lib.exe`'s spelling for it and `llvm-lib`, `ar`'s for
-    /// any other.
-    pub fn archive_arguments(&self, archive: &str, objects: &[String]) -> Vec<String> {
-        let mut arguments = Vec::new();
-        if is_lib_exe(&self.archiver.words[0]) {
-            arguments.push("/NOLOGO".to_owned());
+    /// own words: `lib.exe`'s spelling for it and `llvm-lib` (whose name,
+    /// without an extension and in any case, is `lib` or begins with
+    /// `llvm-lib`), `ar`'s for any other.
+    pub fn archive_arguments(&self, archive: &str, objects: &[&str]) -> &'static [Text] {
+        let name = file_name(self.archiver.words[0]).to_ascii_lowercase();
+        let mut stem = name.as_str();
+        for end in 1..name.len() {
+            if name.as_bytes()[end] == b'.' {
+                stem = &name[..end];
+            }
+        }
+        let arguments = list();
+        if stem == "lib" || stem.starts_with("llvm-lib") {
+            arguments.push("/NOLOGO");
             arguments.push(text(&["/OUT:", archive]));
         } else {
-            arguments.push("crs".to_owned());
-            arguments.push(archive.to_owned());
+            arguments.push("crs");
+            arguments.push(text(&[archive]));
         }
         for object in objects {
-            arguments.push(object.clone());
+            arguments.push(text(&[object]));
         }
         arguments
     }
 }
 
-/// The flags chosen for `library`, with `optimisation`, then the user's.
+/// The flags chosen for `library`, with `optimisation`, then the user's,
+/// then those that keep the objects ordinary machine code whatever the
+/// user's say.
 fn chosen_flags(
     setup: &Setup,
     library: &Library,
     compiler: Compiler,
-    optimisation: &str,
-) -> Vec<String> {
-    let msvc = is_msvc(compiler.family);
+    optimisation: Text,
+) -> &'static [Text] {
     let runtime = library.uses_cxx_runtime;
-    let mut flags = Vec::new();
-    if msvc {
-        flags.push("/nologo".to_owned());
-        flags.push("/std:c++17".to_owned());
-        if runtime {
-            flags.push("/EHsc".to_owned());
-        } else {
-            flags.push("/EHs-c-".to_owned());
-            flags.push("/GR-".to_owned());
-        }
-        flags.push(optimisation.to_owned());
-        let static_runtime = has_word(&setup.target_features, b',', "crt-static");
-        flags.push(if static_runtime { "/MT" } else { "/MD" }.to_owned());
+    let flags = list();
+    let static_crt = has_word(&setup.target_features, "crt-static");
+    let include = if matches!(compiler.family, Family::Msvc | Family::ClangCl) {
+        let crt = if static_crt { "/MT" } else { "/MD" };
+        let exceptions = if runtime { "/EHsc" } else { "/EHs-c- /GR-" };
+        push_words(flags, text(&["/nologo /std:c++17 ", exceptions]));
+        flags.push(optimisation);
+        flags.push(crt);
+        "/I"
     } else {
-        flags.push("-std=c++17".to_owned());
-        flags.push(optimisation.to_owned());
+        flags.push("-std=c++17");
+        flags.push(optimisation);
         // Code for Windows is always position-independent, and MinGW's
         // GCC warns about the flag.
-        if !has_part(&setup.triple, "windows") {
-            flags.push("-fPIC".to_owned());
+        if !has(&setup.triple, "-windows") {
+            flags.push("-fPIC");
         }
         if !runtime {
-            flags.push("-fno-exceptions".to_owned());
-            flags.push("-fno-rtti".to_owned());
+            flags.push("-fno-exceptions");
+            flags.push("-fno-rtti");
         }
-        if takes_file_prefix_map(compiler) {
-            for dir in [library.root, setup.out_dir.as_str()] {
-                flags.push(text(&["-ffile-prefix-map=", dir, "=."]));
-            }
+        // GCC 8, Clang 10 and Apple Clang 12 brought -ffile-prefix-map.
+        let since = match compiler.family {
+            Family::Gnu => 8,
+            Family::Clang => 10,
+            Family::AppleClang => 12,
+            _ => u32::MAX,
+        };
+        if compiler.major >= since {
+            flags.push(text(&["-ffile-prefix-map=", library.root, "=."]));
+            flags.push(text(&["-ffile-prefix-map=", &setup.out_dir, "=."]));
         }
-    }
+        // Clang for an MSVC target links the C runtime that Rust does:
+        // the DLL, or the static one with `crt-static`. Clang 16 brought a
+        // flag for it; before, the macros and the library's name say it.
+        if matches!(compiler.family, Family::Clang) && setup.triple.ends_with("-msvc") {
+            let row = 2 * (compiler.major < 16) as usize + static_crt as usize;
+            push_words(flags, CLANG_MSVC_RUNTIMES[row]);
+        }
+        "-I"
+    };
     for dir in library.include_dirs {
-        flags.push(if msvc { "/I" } else { "-I" }.to_owned());
+        flags.push(include);
         flags.push(joined_path(library.root, dir));
     }
-    setup.push_user_flags(&mut flags);
-    flags
-}
-
-/// Whether the program is `lib.exe` or `llvm-lib`: its file name without
-/// the extension, in any case, is `lib` or begins with `llvm-lib`.
-fn is_lib_exe(program: &str) -> bool {
-    let name = file_name(program).as_bytes();
-    let mut stem = name;
-    for end in 1..name.len() {
-        if name[end] == b'.' {
-            stem = &name[..end];
-        }
-    }
-    starts_in_any_case(stem, b"llvm-lib") || (stem.len() == 3 && starts_in_any_case(stem, b"lib"))
-}
-
-/// Whether `text` begins with the lower-case `prefix`, in any case.
-fn starts_in_any_case(text: &[u8], prefix: &[u8]) -> bool {
-    if text.len() < prefix.len() {
-        return false;
-    }
-    for index in 0..prefix.len() {
-        if text[index].to_ascii_lowercase() != prefix[index] {
-            return false;
-        }
-    }
-    true
-}
-
-/// The last part of a path.
-fn file_name(path: &str) -> &str {
-    let bytes = path.as_bytes();
-    let mut start = bytes.len();
-    while start > 0 && bytes[start - 1] != b'/' && bytes[start - 1] != MAIN_SEPARATOR as u8 {
-        start -= 1;
-    }
-    &path[start..]
-}
-
-fn has_part(triple: &str, part: &str) -> bool {
-    has_word(triple, b'-', part)
-}
-
-/// Whether `word` is one of the pieces of `text` between `separator`s.
-fn has_word(text: &str, separator: u8, word: &str) -> bool {
-    let bytes = text.as_bytes();
-    let mut start = 0;
-    for end in 0..=bytes.len() {
-        if end == bytes.len() || bytes[end] == separator {
-            if &text[start..end] == word {
-                return true;
-            }
-            start = end + 1;
-        }
-    }
-    false
-}
-
-/// Adds the words of a variable's value, which spaces, tabs and line
-/// breaks separate.
-fn push_words(words: &mut Vec<String>, value: &str) {
-    let bytes = value.as_bytes();
-    let mut start = 0;
-    for end in 0..=bytes.len() {
-        if end == bytes.len() || bytes[end].is_ascii_whitespace() {
-            if end > start {
-                words.push(value[start..end].to_owned());
-            }
-            start = end + 1;
-        }
-    }
-}
-
-/// The text without the spaces, tabs and line breaks around it.
-fn trimmed(text: &str) -> &str {
-    let bytes = text.as_bytes();
-    let mut start = 0;
-    let mut end = bytes.len();
-    while start < end && bytes[start].is_ascii_whitespace() {
-        start += 1;
-    }
-    while end > start && bytes[end - 1].is_ascii_whitespace() {
-        end -= 1;
-    }
-    &text[start..end]
-}
-
-fn joined(words: &[String], separator: &str) -> String {
-    let mut text = String::new();
-    for word in words {
-        if !text.is_empty() {
-            text.push_str(separator);
-        }
-        text.push_str(word);
-    }
-    text
-}
-
-/// A decimal number, or 0.
-fn number(text: &str) -> u32 {
-    let mut value: u32 = 0;
-    for digit in text.bytes() {
-        if !digit.is_ascii_digit() {
-            return 0;
-        }
-        value = value
-            .saturating_mul(10)
-            .saturating_add(u32::from(digit - b'0'));
-    }
-    value
-}
-
-fn is_msvc(family: Family) -> bool {
-    matches!(family, Family::Msvc | Family::ClangCl)
-}
-
-/// `-O1` at the least, but for the `Library::unoptimised` sources: the
-/// derives expand at `-O0` several times slower, and cargo asks for
-/// `OPT_LEVEL=0` whenever the crate is a dependency. bench/README.md has
-/// the figures.
-fn gnu_optimisation(opt_level: &str, family: Family) -> &'static str {
-    match opt_level {
-        "2" | "3" => "-O2",
-        "s" => "-Os",
-        "z" if matches!(family, Family::Clang | Family::AppleClang) => "-Oz",
-        "z" => "-Os",
-        _ => "-O1",
-    }
-}
-
-fn msvc_optimisation(opt_level: &str) -> &'static str {
-    match opt_level {
-        "2" | "3" => "/O2",
-        _ => "/O1",
-    }
-}
-
-/// GCC 8, Clang 10 and Apple Clang 12 brought `-ffile-prefix-map`.
-fn takes_file_prefix_map(compiler: Compiler) -> bool {
+    setup.user_flags(flags, list());
+    // Archives of LTO objects hold nothing that rustc can link. MSVC's
+    // flag is `/GL-`; clang-cl ignores that one and takes Clang's.
     match compiler.family {
-        Family::Gnu => compiler.major >= 8,
-        Family::Clang => compiler.major >= 10,
-        Family::AppleClang => compiler.major >= 12,
-        _ => false,
+        Family::Msvc => flags.push("/GL-"),
+        Family::Unknown => {}
+        _ => flags.push("-fno-lto"),
     }
+    flags
 }
 
 /// `CXXSTDLIB` when it is set, else the runtime of the compiler's standard
 /// library, else the usual one of the target; MSVC's compiler names its
 /// runtime in the objects, so nothing is linked for it.
-fn runtime_library(setup: &Setup, library: StandardLibrary) -> Option<String> {
+fn runtime_library(setup: &Setup, library: StandardLibrary) -> Option<Text> {
     if let Some((_, value)) = setup.setting("CXXSTDLIB") {
-        let value = trimmed(&value);
-        return if value.is_empty() {
-            None
-        } else {
-            Some(value.to_owned())
-        };
+        let value = trimmed(value);
+        return if value.is_empty() { None } else { Some(value) };
     }
     let triple = setup.triple.as_str();
-    let android = has_part(triple, "android") || has_part(triple, "androideabi");
+    let android = has(triple, "-android");
     let libcxx = if android { "c++_shared" } else { "c++" };
-    let name = match library {
-        StandardLibrary::Libcxx => libcxx,
-        StandardLibrary::Libstdcxx => "stdc++",
-        StandardLibrary::Msvc => return None,
-        StandardLibrary::Unknown if has_part(triple, "msvc") => return None,
+    match library {
+        StandardLibrary::Libcxx => Some(libcxx),
+        StandardLibrary::Libstdcxx => Some("stdc++"),
+        StandardLibrary::Msvc => None,
+        StandardLibrary::Unknown if triple.ends_with("-msvc") => None,
         StandardLibrary::Unknown
             if android
-                || has_part(triple, "apple")
-                || has_part(triple, "freebsd")
-                || has_part(triple, "openbsd") =>
+                || has(triple, "-apple")
+                || has(triple, "-freebsd")
+                || has(triple, "-openbsd") =>
         {
-            libcxx
+            Some(libcxx)
         }
-        StandardLibrary::Unknown => "stdc++",
-    };
-    Some(name.to_owned())
+        StandardLibrary::Unknown => Some("stdc++"),
+    }
 }
 
 /// A file that every C++ compiler preprocesses, whose output names the
-/// compiler's family, major version and standard library.
+/// compiler's family, major version, standard library, pointer size and
+/// architecture.
 const PROBE: &str = "#include <cstddef>
 zorv_probe
 #if defined(_MSC_VER) && defined(__clang__)
-zorv_clang_cl __clang_major__
+zorv_clang_msvc __clang_major__
 #elif defined(_MSC_VER)
 zorv_msvc _MSC_VER
 #elif defined(__clang__) && defined(__apple_build_version__)
@@ -632,432 +617,648 @@ zorv_libstdcxx
 #elif defined(_MSVC_STL_VERSION) || defined(_CPPLIB_VER)
 zorv_msvc_stl
 #endif
+#if defined(__SIZEOF_POINTER__)
+zorv_pointer __SIZEOF_POINTER__
+#elif defined(_WIN64)
+zorv_pointer 8
+#elif defined(_WIN32)
+zorv_pointer 4
+#endif
+#if defined(__x86_64__) || defined(_M_X64)
+zorv_arch_x86_64
+#elif defined(__i386__) || defined(_M_IX86)
+zorv_arch_x86
+#elif defined(__aarch64__) || defined(_M_ARM64)
+zorv_arch_aarch64
+#elif defined(__arm__) || defined(_M_ARM)
+zorv_arch_arm
+#elif defined(__riscv) && __riscv_xlen == 64
+zorv_arch_riscv64
+#elif defined(__riscv)
+zorv_arch_riscv32
+#elif defined(__powerpc64__)
+zorv_arch_powerpc64
+#elif defined(__powerpc__)
+zorv_arch_powerpc
+#elif defined(__s390x__)
+zorv_arch_s390x
+#elif defined(__loongarch64)
+zorv_arch_loongarch64
+#endif
 ";
 
-/// Reads what `PROBE` preprocessed to: the words after `zorv_probe`.
-pub fn parse_probe(output: &str) -> Compiler {
+/// Cargo's names of the architectures the probe tells, each after
+/// `zorv_arch_`: a word that no compiler defines as a macro, as it may
+/// `i386` or `mips`.
+const ARCHES: [&str; 10] = [
+    "x86_64",
+    "x86",
+    "aarch64",
+    "arm",
+    "riscv64",
+    "riscv32",
+    "powerpc64",
+    "powerpc",
+    "s390x",
+    "loongarch64",
+];
+
+/// The probe's words for the families, each with the number after it, and
+/// for the standard libraries. Clang for an MSVC target defines `_MSC_VER`
+/// whatever its command line: it is clang-cl by its driver's mode.
+const FAMILY_WORDS: [&str; 5] = [
+    "zorv_gnu",
+    "zorv_clang",
+    "zorv_apple_clang",
+    "zorv_msvc",
+    "zorv_clang_msvc",
+];
+const FAMILIES: [Family; 5] = [
+    Family::Gnu,
+    Family::Clang,
+    Family::AppleClang,
+    Family::Msvc,
+    Family::ClangCl,
+];
+const LIBRARY_WORDS: [&str; 3] = ["zorv_libstdcxx", "zorv_libcxx", "zorv_msvc_stl"];
+const LIBRARIES: [StandardLibrary; 3] = [
+    StandardLibrary::Libstdcxx,
+    StandardLibrary::Libcxx,
+    StandardLibrary::Msvc,
+];
+
+/// Reads what `PROBE` preprocessed to: the words after `zorv_probe`, as
+/// the compiler wrote them with MSVC's command line (`cl_mode`) or GNU's.
+pub fn parse_probe(output: &str, cl_mode: bool) -> Compiler {
     let mut compiler = Compiler {
         family: Family::Unknown,
         major: 0,
         library: StandardLibrary::Unknown,
+        arch: "",
+        pointer_width: 0,
     };
-    let mut words = Vec::new();
-    push_words(&mut words, output);
-    let mut index = 0;
-    while index < words.len() && words[index] != "zorv_probe" {
-        index += 1;
-    }
-    while index < words.len() {
-        let word = words[index].as_str();
-        index += 1;
-        let family = match word {
-            "zorv_clang_cl" => Family::ClangCl,
-            "zorv_msvc" => Family::Msvc,
-            "zorv_apple_clang" => Family::AppleClang,
-            "zorv_clang" => Family::Clang,
-            "zorv_gnu" => Family::Gnu,
-            "zorv_libcxx" => {
-                compiler.library = StandardLibrary::Libcxx;
-                continue;
+    let words = list();
+    push_words(words, output);
+    let mut started = false;
+    for index in 0..words.len() {
+        let word = words[index];
+        started = started || word == "zorv_probe";
+        for at in 0..FAMILY_WORDS.len() {
+            if started && word == FAMILY_WORDS[at] {
+                compiler.family = FAMILIES[at];
+                compiler.major = number(words.get(index + 1).unwrap_or(&""));
             }
-            "zorv_libstdcxx" => {
-                compiler.library = StandardLibrary::Libstdcxx;
-                continue;
-            }
-            "zorv_msvc_stl" => {
-                compiler.library = StandardLibrary::Msvc;
-                continue;
-            }
-            _ => continue,
-        };
-        compiler.family = family;
-        if index < words.len() {
-            compiler.major = number(&words[index]);
         }
-        index += 1;
+        for at in 0..LIBRARY_WORDS.len() {
+            if started && word == LIBRARY_WORDS[at] {
+                compiler.library = LIBRARIES[at];
+            }
+        }
+        for arch in &ARCHES {
+            if started && word.strip_prefix("zorv_arch_") == Some(arch) {
+                compiler.arch = arch;
+            }
+        }
+        if started && word == "zorv_pointer" {
+            compiler.pointer_width = 8 * number(words.get(index + 1).unwrap_or(&""));
+        }
+    }
+    if matches!(compiler.family, Family::ClangCl) && !cl_mode {
+        compiler.family = Family::Clang;
     }
     compiler
 }
 
+/// Whether the compiler takes MSVC's command line, as clang itself decides:
+/// by the last `--driver-mode=` among its words and the flags, else by the
+/// name of the program (after any wrapper), `cl` or `clang-cl` with any
+/// version and extension, in any case.
+pub fn cl_mode(compiler: &Tool, flags: &[Text]) -> bool {
+    let mut name = "";
+    for word in compiler.words {
+        if !word.starts_with('-') {
+            name = file_name(word);
+        }
+    }
+    let name = name.to_ascii_lowercase();
+    let mut cl = name == "cl" || name.starts_with("cl.") || name.starts_with("clang-cl");
+    let words = list();
+    words.extend_from_slice(compiler.words);
+    words.extend_from_slice(flags);
+    for word in words.iter() {
+        if let Some(mode) = word.strip_prefix("--driver-mode=") {
+            cl = mode == "cl";
+        }
+    }
+    cl
+}
+
 /// Builds the library and returns the lines cargo must read, or what went
 /// wrong.
-pub fn build_library(library: &Library, setup: &Setup) -> Result<Vec<String>, String> {
-    let mut lines = Vec::new();
-    let settings: &[&str] = if library.uses_cxx_runtime {
-        &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"]
-    } else {
-        &["CXX", "CXXFLAGS", "AR"]
-    };
-    for setting in settings {
+pub fn build_library(library: &Library, setup: &Setup) -> Result<&'static [Text], Text> {
+    let lines = list();
+    let settings = ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"];
+    for setting in &settings[..3 + library.uses_cxx_runtime as usize] {
         for name in &setup.setting_names(setting) {
             lines.push(text(&["cargo:rerun-if-env-changed=", name]));
         }
     }
-    let mut excluded = Vec::new();
-    for file in library.excluded {
-        excluded.push(joined_path(library.root, file));
-    }
-    let mut sources = Vec::new();
+    // The paths and sizes of the sources, as the folders list them.
+    let sources = list();
+    let sizes = numbers();
+    let pending = list();
     for dir in library.source_dirs {
-        let dir = joined_path(library.root, dir);
-        collect_sources(dir, &excluded, &mut sources, &mut lines)?;
+        pending.push(joined_path(library.root, dir));
+        while let Some(dir) = pending.pop() {
+            lines.push(text(&["cargo:rerun-if-changed=", dir]));
+            collect_sources(library, dir, pending, sources, sizes, lines)?;
+        }
     }
 
     let out_dir = setup.out_dir.as_str();
     let compiler_tool = setup.compiler();
-    let compiler = probe(&compiler_tool, setup, library.name)?;
-    let plan = Plan::new(setup, library, compiler_tool, compiler);
-
-    // The sources to compile at another level than the rest.
-    let mut unoptimised = Vec::new();
-    if plan.unoptimised_flags != plan.flags {
-        let mut listed = Vec::new();
-        for entry in library.unoptimised {
-            listed.push(joined_path(library.root, entry));
-        }
-        let mut optimised = Vec::new();
-        for source in sources {
-            if is_listed(&source.path, &listed) {
-                unoptimised.push(source);
-            } else {
-                optimised.push(source);
+    let probe = joined_path(out_dir, text(&[library.name, "_probe.cc"]));
+    write_file(probe, PROBE)?;
+    let flags = list();
+    let left_out = list();
+    setup.user_flags(flags, left_out);
+    if !left_out.is_empty() {
+        lines.push(text(&[
+            "cargo:warning=",
+            library.name,
+            " leaves out ",
+            joined(left_out, " "),
+            " of CXXFLAGS: rustc links no runtime of sanitizers or coverage into what it \
+             builds with cargo, so code made with them could not be linked",
+        ]));
+    }
+    for word in flags.iter() {
+        for row in &WORD_SIZES {
+            if word == &row[0] && row[1] != setup.pointer_width {
+                let cause = text(&["CXXFLAGS holds `", word, "`, with which the compiler makes"]);
+                return Err(wrong_target(setup, library, cause, row[1], ""));
             }
         }
-        sources = optimised;
     }
-    let units = if unoptimised.is_empty() {
-        unity_units(&sources, setup.jobs, MAX_UNITS, false)
-    } else {
-        // The unoptimised sources compile several times faster than the
-        // others, so they make one unit more, which compiles beside them.
-        let mut units = unity_units(&sources, setup.jobs, MAX_UNITS - 1, false);
-        units.append(&mut unity_units(&unoptimised, 1, 1, true));
-        units
-    };
+    let cl = cl_mode(&compiler_tool, flags);
+    let arguments = list();
+    arguments.extend_from_slice(flags);
+    arguments.push(if cl { "/E" } else { "-E" });
+    arguments.push(if cl { text(&["/Tp", probe]) } else { probe });
+    let jobs: &mut Vec<Job> = Box::leak(Box::new(Vec::new()));
+    jobs.push((command(compiler_tool.words, arguments), "", ""));
+    let output = run_all(jobs, &compiler_tool, setup, library.root)?;
+    let compiler = parse_probe(output, cl);
+    let width = shown(&compiler.pointer_width);
+    if (compiler.pointer_width != 0 && width != setup.pointer_width)
+        || (!compiler.arch.is_empty() && !setup.arch.is_empty() && compiler.arch != setup.arch)
+    {
+        let chosen = list();
+        for word in flags.iter() {
+            for prefix in &TARGETING {
+                if word.starts_with(prefix) {
+                    chosen.push(word);
+                    break;
+                }
+            }
+        }
+        let mut cause = text(&[compiler_tool.described(), " makes"]);
+        if !chosen.is_empty() {
+            let flags = joined(chosen, " ");
+            cause = text(&[
+                "CXXFLAGS holds `",
+                flags,
+                "`, with which the compiler makes",
+            ]);
+        }
+        return Err(wrong_target(setup, library, cause, width, compiler.arch));
+    }
+    let plan = Plan::new(setup, library, compiler_tool, compiler);
 
-    let mut compiles = Vec::new();
-    let mut objects = Vec::new();
-    for (index, unit) in units.iter().enumerate() {
-        let stem = joined_path(out_dir, &format!("{}_{index}", library.name));
-        let source = stem.clone() + ".cc";
+    // Which sources are unoptimised, when cargo asks for that: they compile
+    // several times faster than the others, so they make one unit more,
+    // which compiles beside them.
+    let unoptimised = numbers();
+    for source in sources.iter() {
+        let mut longest = (0, false);
+        for (entry, level) in library.unoptimised {
+            let entry = joined_path(library.root, entry);
+            let rest = source.strip_prefix(entry).unwrap_or("?");
+            if (rest.is_empty() || rest.starts_with('/') || rest.starts_with(MAIN_SEPARATOR))
+                && entry.len() > longest.0
+            {
+                longest = (entry.len(), *level);
+            }
+        }
+        unoptimised.push((longest.1 && setup.opt_level == "0") as usize);
+    }
+    let (units, unit_of, order, first_unoptimised) =
+        unity_units(sources, sizes, unoptimised, setup.jobs);
+
+    jobs.clear();
+    let objects = list();
+    for unit in 0..units {
+        let stem = joined_path(out_dir, text(&[library.name, "_", shown(&unit)]));
+        let source = text(&[stem, ".cc"]);
         let mut unity = String::new();
-        for file in &unit.sources {
-            include_directive(&mut unity, file)?;
+        let mut members = String::new();
+        for &index in order.iter() {
+            if unit_of[index] != unit {
+                continue;
+            }
+            let file = sources[index];
+            members.push_str(text(&[file, "\n"]));
+            // No escape works in an `#include`, so the path goes between
+            // quotes, or between angle brackets when it holds a quote
+            // (either opens an absolute path without a search).
+            let quoted = !has(file, "\"");
+            if has(file, "\n") || (!quoted && has(file, ">")) {
+                return Err(text(&[
+                    "cannot compile \"",
+                    file,
+                    "\": no `#include` can name a path with a line break, or with both `\"` \
+                     and `>`; build from a folder whose path has neither",
+                ]));
+            }
+            let (open, close) = if quoted { ("\"", "\"\n") } else { ("<", ">\n") };
+            unity.push_str(text(&["#include ", open, file, close]));
         }
-        write_file(&source, &unity)?;
-        let object = text(&[&stem, ".", plan.object_extension]);
-        let mut command = plan.compiler.command();
-        for argument in &plan.compile_arguments(unit.unoptimised, &source, &object) {
-            command.arg(argument);
-        }
-        compiles.push(Job {
-            command,
-            log: stem + ".log",
-            sources: unit.sources.clone(),
-            output: object.clone(),
-        });
+        write_file(source, &unity)?;
+        let object = text(&[stem, ".", plan.object_extension]);
+        let arguments = plan.compile_arguments(unit >= first_unoptimised, source, object);
+        jobs.push((
+            command(plan.compiler.words, arguments),
+            kept(members),
+            object,
+        ));
         objects.push(object);
     }
-    run_all(&mut compiles, &plan.compiler, setup, library.root)?;
+    run_all(jobs, &plan.compiler, setup, library.root)?;
 
-    let archive = joined_path(out_dir, &plan.archive_name);
-    let mut command = plan.archiver.command();
-    for argument in &plan.archive_arguments(&archive, &objects) {
-        command.arg(argument);
-    }
-    let mut archiving = [Job {
-        command,
-        log: joined_path(out_dir, &text(&[library.name, "_archive.log"])),
-        sources: Vec::new(),
-        output: archive,
-    }];
-    run_all(&mut archiving, &plan.archiver, setup, library.root)?;
+    let archive = joined_path(out_dir, plan.archive_name);
+    let arguments = plan.archive_arguments(archive, objects);
+    jobs.clear();
+    jobs.push((command(plan.archiver.words, arguments), "", archive));
+    run_all(jobs, &plan.archiver, setup, library.root)?;
 
     lines.push(text(&["cargo:rustc-link-search=native=", out_dir]));
     lines.push(text(&["cargo:rustc-link-lib=static=", library.name]));
     if let Some(runtime) = plan.runtime {
-        lines.push(text(&["cargo:rustc-link-lib=", &runtime]));
+        lines.push(text(&["cargo:rustc-link-lib=", runtime]));
     }
     Ok(lines)
 }
 
-/// The texts one after the other: `format!` for texts alone, but cheaper
-/// to compile.
-fn text(parts: &[&str]) -> String {
-    let mut text = String::new();
-    for part in parts {
-        text.push_str(part);
+/// The message when what `cause` says makes code with `width`-bit
+/// pointers, or for `arch`, which the library cannot be linked with.
+fn wrong_target(setup: &Setup, library: &Library, cause: &str, width: &str, arch: &str) -> Text {
+    let [by_triple, _, by_machine, _] = setup.setting_names("CXXFLAGS");
+    let mut made = text(&[width, "-bit pointers"]);
+    if !arch.is_empty() {
+        made = text(&["code for ", arch, " with ", made]);
     }
-    text
-}
-
-/// `dir`, then `name` in it.
-fn joined_path(dir: &str, name: &str) -> String {
-    let mut path = dir.to_owned();
-    if !file_name(dir).is_empty() {
-        path.push_str(MAIN_SEPARATOR_STR);
+    let mut needed = text(&[&setup.pointer_width, "-bit pointers"]);
+    if !setup.arch.is_empty() {
+        needed = text(&["code for ", &setup.arch, " with ", needed]);
     }
-    path.push_str(name);
-    path
-}
-
-/// Adds the line that includes `file`, a path that the compiler takes as
-/// it is written: no escape works in an `#include`, so the path goes
-/// between quotes, or between angle brackets when it holds a quote (either
-/// opens an absolute path without a search).
-fn include_directive(text: &mut String, file: &str) -> Result<(), String> {
-    let bytes = file.as_bytes();
-    let quoted = !bytes.contains(&b'"');
-    if bytes.contains(&b'\n') || (!quoted && bytes.contains(&b'>')) {
-        return Err(format!(
-            "cannot compile {file:?}: no `#include` can name a path with a line break, or with \
-             both `\"` and `>`; build from a folder whose path has neither"
-        ));
-    }
-    text.push_str(if quoted { "#include \"" } else { "#include <" });
-    text.push_str(file);
-    text.push_str(if quoted { "\"\n" } else { ">\n" });
-    Ok(())
-}
-
-/// Preprocesses `PROBE` with the user's flags, which may choose the
-/// standard library (`-stdlib=libc++`) or the target.
-fn probe(compiler: &Tool, setup: &Setup, name: &str) -> Result<Compiler, String> {
-    let stem = joined_path(&setup.out_dir, &text(&[name, "_probe"]));
-    let file = stem.clone() + ".cc";
-    let preprocessed = stem.clone() + ".i";
-    let log = stem + ".log";
-    write_file(&file, PROBE)?;
-    let mut arguments = Vec::new();
-    setup.push_user_flags(&mut arguments);
-    arguments.push("-E".to_owned());
-    arguments.push(file);
-    let mut command = compiler.command();
-    for argument in &arguments {
-        command.arg(argument);
-    }
-    command
-        .stdin(Stdio::null())
-        .stdout(created(&preprocessed)?)
-        .stderr(created(&log)?);
-    let status = match command.status() {
-        Ok(status) => status,
-        Err(error) => return Err(cannot_run(compiler, setup, &error)),
-    };
-    let output = fs::read(&preprocessed).unwrap_or_default();
-    let output = String::from_utf8_lossy(&output);
-    if !status.success() {
-        let log = fs::read_to_string(&log).unwrap_or_default() + &output;
-        show(&log);
-        return Err(format!(
-            "{} cannot preprocess a test file ({status}): {}",
-            compiler.described(),
-            first_error_line(&log)
-        ));
-    }
-    Ok(parse_probe(&output))
+    text(&[
+        cause,
+        " ",
+        made,
+        "; yet ",
+        library.name,
+        " is linked into code for ",
+        &setup.triple,
+        " (into rustc, for a proc macro), which needs ",
+        needed,
+        ". Give this machine flags of its own with ",
+        by_triple,
+        " or ",
+        by_machine,
+        ".",
+    ])
 }
 
 /// The most translation units the sources are compiled as.
 const MAX_UNITS: usize = 4;
 
-/// The sources, shared out among a unit per job, up to `most`: each unit
-/// includes its sources one after the other. Every unit compiles again the
-/// headers and the inline functions its sources share, so a few large
+/// Shares the sources out among translation units, each of which includes
+/// its sources one after the other: a unit per job, up to `MAX_UNITS`, and
+/// one more for the `unoptimised` ones, if any. Every unit compiles again
+/// the headers and the inline functions its sources share, so a few large
 /// units build faster than a unit per file; the largest files go first,
-/// each to the unit with the fewest bytes.
-fn unity_units(sources: &[Source], jobs: usize, most: usize, unoptimised: bool) -> Vec<Unit> {
-    let mut count = jobs;
-    if count > most {
-        count = most;
+/// each to the unit with the fewest bytes. Returns how many units there
+/// are, the unit of each source, the sources in the order they go (largest
+/// first, in the order of their paths among equals, so that the units are
+/// the same on every machine), and the first unit of
+/// unoptimised sources.
+fn unity_units(
+    paths: &[Text],
+    sizes: &[usize],
+    unoptimised: &[usize],
+    jobs: usize,
+) -> (usize, &'static [usize], &'static [usize], usize) {
+    let mut counts = [0, 0];
+    for index in 0..sizes.len() {
+        counts[unoptimised[index]] += 1;
     }
-    if count > sources.len() {
-        count = sources.len();
+    let most = if counts[1] > 0 {
+        MAX_UNITS - 1
+    } else {
+        MAX_UNITS
+    };
+    let mut optimised_units = jobs.min(most).min(counts[0]).max(1);
+    if counts[0] == 0 && counts[1] > 0 {
+        optimised_units = 0;
     }
-    if count == 0 {
-        count = 1;
-    }
-    let mut units = Vec::new();
-    for _ in 0..count {
-        units.push(Unit {
-            sources: Vec::new(),
-            bytes: 0,
-            unoptimised,
-        });
-    }
-    // Largest first, and in the order of their paths among equals.
-    let mut by_size: Vec<&Source> = Vec::new();
-    for source in sources {
-        let mut at = by_size.len();
-        while at > 0 && by_size[at - 1].bytes < source.bytes {
+    let units = optimised_units + (counts[1] > 0) as usize;
+    let order = numbers();
+    for index in 0..sizes.len() {
+        let mut at = order.len();
+        while at > 0
+            && (sizes[order[at - 1]] < sizes[index]
+                || (sizes[order[at - 1]] == sizes[index] && paths[order[at - 1]] > paths[index]))
+        {
             at -= 1;
         }
-        by_size.insert(at, source);
+        order.insert(at, index);
     }
-    for source in by_size {
-        let mut lightest = 0;
-        for unit in 1..count {
-            if units[unit].bytes < units[lightest].bytes {
+    let load = numbers();
+    for _ in 0..units {
+        load.push(0);
+    }
+    let unit_of = numbers();
+    for _ in 0..sizes.len() {
+        unit_of.push(0);
+    }
+    for &index in order.iter() {
+        let (first, end) = if unoptimised[index] == 1 {
+            (optimised_units, units)
+        } else {
+            (0, optimised_units)
+        };
+        let mut lightest = first;
+        for unit in first..end {
+            if load[unit] < load[lightest] {
                 lightest = unit;
             }
         }
-        units[lightest].sources.push(source.path.clone());
-        units[lightest].bytes += source.bytes;
+        unit_of[index] = lightest;
+        load[lightest] += sizes[index];
     }
-    units
+    (units, unit_of, order, optimised_units)
 }
 
-/// The sources of a translation unit, and their size.
-struct Unit {
-    sources: Vec<String>,
-    bytes: u64,
-    /// Whether they are `Library::unoptimised` sources.
-    unoptimised: bool,
-}
-
-/// Whether `path` is one of the `listed` files or lies in one of the
-/// listed folders.
-fn is_listed(path: &str, listed: &[String]) -> bool {
-    for entry in listed {
-        if let Some(rest) = path.strip_prefix(entry.as_str()) {
-            if rest.is_empty() || rest.starts_with('/') || rest.starts_with(MAIN_SEPARATOR) {
-                return true;
-            }
-        }
-    }
-    false
-}
-
-/// A source to compile, and its size.
-struct Source {
-    path: String,
-    bytes: u64,
-}
-
-/// Adds the `.cc` sources under `dir`, in the order of their paths, and a
-/// line that reruns the build for each of its folders and files: every
-/// `.cc` and `.h` but those in folders named `testing`, the unit tests and
-/// the `excluded` files.
+/// Reads the folder `dir`: adds its subfolders but `testing` to `pending`,
+/// its `.cc` sources to `sources`, with their
+/// sizes, and a line that reruns the build for each of its `.cc` and `.h`
+/// files, but the unit tests and the `Library::excluded` files.
 fn collect_sources(
-    dir: String,
-    excluded: &[String],
-    sources: &mut Vec<Source>,
-    lines: &mut Vec<String>,
-) -> Result<(), String> {
-    let mut pending = Vec::new();
-    pending.push(dir);
-    while let Some(dir) = pending.pop() {
-        lines.push(text(&["cargo:rerun-if-changed=", &dir]));
-        let entries = match fs::read_dir(&dir) {
-            Ok(entries) => entries,
-            Err(error) => return Err(format!("cannot read {dir}: {error}")),
+    library: &Library,
+    dir: Text,
+    pending: &mut Vec<Text>,
+    sources: &mut Vec<Text>,
+    sizes: &mut Vec<usize>,
+    lines: &mut Vec<Text>,
+) -> Result<(), Text> {
+    let entries = match fs::read_dir(dir) {
+        Ok(entries) => entries,
+        Err(error) => return Err(text(&["cannot read ", dir, ": ", shown(&error)])),
+    };
+    for entry in entries {
+        let Ok(entry) = entry else {
+            continue;
         };
-        for entry in entries {
-            let name = match entry {
-                Ok(entry) => entry.file_name(),
-                Err(_) => continue,
-            };
-            let name = match name.to_str() {
-                Some(name) => name,
-                None => continue,
-            };
-            let path = joined_path(&dir, name);
-            let meta = match fs::metadata(&path) {
-                Ok(meta) => meta,
-                Err(_) => continue,
-            };
-            if meta.is_dir() {
-                if name != "testing" {
-                    pending.push(path);
-                }
-                continue;
+        let name = entry.file_name();
+        let Some(name) = name.to_str() else {
+            continue;
+        };
+        let path = joined_path(dir, name);
+        let Ok(meta) = fs::metadata(path) else {
+            continue;
+        };
+        if meta.is_dir() {
+            if name != "testing" {
+                pending.push(path);
             }
-            let source = name.ends_with(".cc");
-            let mut wanted = (source || name.ends_with(".h")) && !name.ends_with("_test.cc");
-            for file in excluded {
-                wanted = wanted && *file != path;
-            }
-            if wanted {
-                lines.push(text(&["cargo:rerun-if-changed=", &path]));
-                if source {
-                    // Kept in order, so that the units are the same on
-                    // every machine.
-                    let mut at = sources.len();
-                    while at > 0 && sources[at - 1].path > path {
-                        at -= 1;
-                    }
-                    let bytes = meta.len();
-                    sources.insert(at, Source { path, bytes });
-                }
-            }
+            continue;
+        }
+        let source = name.ends_with(".cc");
+        let mut wanted = (source || name.ends_with(".h")) && !name.ends_with("_test.cc");
+        for file in library.excluded {
+            wanted = wanted && joined_path(library.root, file) != path;
+        }
+        if wanted {
+            lines.push(text(&["cargo:rerun-if-changed=", path]));
+        }
+        if wanted && source {
+            sources.push(path);
+            sizes.push(meta.len() as usize);
         }
     }
     Ok(())
 }
 
-fn write_file(path: &str, text: &str) -> Result<(), String> {
-    match fs::write(path, text) {
-        Ok(()) => Ok(()),
-        Err(error) => Err(format!("cannot write {path}: {error}")),
+/// A new list. Like the texts, the lists of a build are kept until the
+/// build script ends.
+fn list() -> &'static mut Vec<Text> {
+    Box::leak(Box::new(Vec::new()))
+}
+
+fn numbers() -> &'static mut Vec<usize> {
+    Box::leak(Box::new(Vec::new()))
+}
+
+/// The parts one after the other.
+fn text(parts: &[&str]) -> Text {
+    let mut text = String::new();
+    for part in parts {
+        text.push_str(part);
+    }
+    kept(text)
+}
+
+/// The text, kept until the build script ends.
+fn kept(text: String) -> Text {
+    Box::leak(Box::new(text))
+}
+
+/// `dir`, then `name` in it.
+fn joined_path(dir: &str, name: &str) -> Text {
+    let separator = if file_name(dir).is_empty() {
+        ""
+    } else {
+        MAIN_SEPARATOR_STR
+    };
+    text(&[dir, separator, name])
+}
+
+/// The last part of a path.
+fn file_name(path: &str) -> &str {
+    let bytes = path.as_bytes();
+    let mut start = bytes.len();
+    while start > 0 && bytes[start - 1] != b'/' && bytes[start - 1] != MAIN_SEPARATOR as u8 {
+        start -= 1;
+    }
+    &path[start..]
+}
+
+/// Whether `word` is one of the comma-separated words of `list`.
+fn has_word(list: &str, word: &str) -> bool {
+    let list = list.as_bytes();
+    let mut start = 0;
+    for end in 0..=list.len() {
+        if end == list.len() || list[end] == b',' {
+            if &list[start..end] == word.as_bytes() {
+                return true;
+            }
+            start = end + 1;
+        }
+    }
+    false
+}
+
+/// Whether `part` is somewhere in `text`.
+fn has(text: &str, part: &str) -> bool {
+    let text = text.as_bytes();
+    for start in 0..text.len() {
+        if text[start..].starts_with(part.as_bytes()) {
+            return true;
+        }
+    }
+    part.is_empty()
+}
+
+/// The text without the spaces, tabs and line breaks around it.
+fn trimmed(text: &str) -> &str {
+    let bytes = text.as_bytes();
+    let mut start = 0;
+    let mut end = bytes.len();
+    while start < end && bytes[start].is_ascii_whitespace() {
+        start += 1;
+    }
+    while end > start && bytes[end - 1].is_ascii_whitespace() {
+        end -= 1;
+    }
+    &text[start..end]
+}
+
+/// Adds the lines of `text`.
+fn push_lines(lines: &mut Vec<Text>, text: Text) {
+    let bytes = text.as_bytes();
+    let mut start = 0;
+    for end in 0..=bytes.len() {
+        if end == bytes.len() || bytes[end] == b'\n' {
+            lines.push(&text[start..end]);
+            start = end + 1;
+        }
     }
 }
 
-fn created(path: &str) -> Result<File, String> {
-    match File::create(path) {
-        Ok(file) => Ok(file),
-        Err(error) => Err(format!("cannot write {path}: {error}")),
+/// Adds the words of a variable's value, which spaces, tabs and line
+/// breaks separate.
+fn push_words(words: &mut Vec<Text>, value: &str) {
+    let bytes = value.as_bytes();
+    let mut start = 0;
+    for end in 0..=bytes.len() {
+        if end == bytes.len() || bytes[end].is_ascii_whitespace() {
+            if end > start {
+                words.push(text(&[&value[start..end]]));
+            }
+            start = end + 1;
+        }
     }
+}
+
+fn joined(words: &[&str], separator: &str) -> Text {
+    let mut text = String::new();
+    for word in words {
+        if !text.is_empty() {
+            text.push_str(separator);
+        }
+        text.push_str(word);
+    }
+    kept(text)
+}
+
+/// A decimal number, or 0.
+fn number(text: &str) -> u32 {
+    let mut value: u32 = 0;
+    for digit in text.bytes() {
+        if !digit.is_ascii_digit() {
+            return 0;
+        }
+        value = value
+            .saturating_mul(10)
+            .saturating_add((digit - b'0') as u32);
+    }
+    value
+}
+
+/// What a value's `Display` says.
+fn shown(value: &dyn std::fmt::Display) -> Text {
+    kept(value.to_string())
+}
+
+fn write_file(path: Text, text: &str) -> Result<(), Text> {
+    match fs::write(path, text) {
+        Ok(()) => Ok(()),
+        Err(error) => Err(self::text(&["cannot write ", path, ": ", shown(&error)])),
+    }
+}
+
+/// The command that runs `words`, the program and its first arguments,
+/// with `arguments`.
+fn command(words: &[Text], arguments: &[Text]) -> Command {
+    let mut command = Command::new(words[0]);
+    command.args(&words[1..]).args(arguments);
+    command
 }
 
 impl Tool {
-    fn command(&self) -> Command {
-        let mut command = Command::new(&self.words[0]);
-        for word in &self.words[1..] {
-            command.arg(word);
-        }
-        command
-    }
-
     /// The program as a message names it, with the variable that chose it.
-    fn described(&self) -> String {
-        match &self.variable {
-            Some(variable) => text(&["`", &joined(&self.words, " "), "` (from ", variable, ")"]),
-            None => text(&["`", &self.words[0], "`"]),
+    fn described(&self) -> Text {
+        match self.variable {
+            Some(variable) => text(&["`", joined(self.words, " "), "` (from ", variable, ")"]),
+            None => text(&["`", self.words[0], "`"]),
         }
     }
 }
 
-/// A command to run, with its output going to `log`.
-struct Job {
-    command: Command,
-    log: String,
-    /// The sources it compiles, which a failure names.
-    sources: Vec<String>,
-    /// What it makes, which a failure names when it compiles nothing.
-    output: String,
-}
+/// A command to run, the sources it compiles (a line each) and the file it
+/// makes, which a failure names; none of either for the probe, whose
+/// standard output is what it makes.
+type Job = (Command, Text, Text);
 
-/// Runs the jobs at once. When one fails, the others are stopped before
+/// A job that runs: its child, the readers of its standard output and
+/// error, and the index of the job.
+type Running = (Child, JoinHandle<Vec<u8>>, JoinHandle<Vec<u8>>, usize);
+
+/// Runs the jobs at once and returns the probe's standard output, if it
+/// ran. Each job's output goes to the build's once it ends, but the
+/// probe's standard output. When one fails, the others are stopped before
 /// the error returns; when the build is interrupted, or cargo has gone
 /// away, every one is stopped and the build script ends.
-fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<(), String> {
-    // The children that still run, each with the index of its job.
-    let mut running: Vec<(Child, usize)> = Vec::new();
-    for (index, job) in jobs.iter_mut().enumerate() {
+fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<Text, Text> {
+    let mut running: Vec<Running> = Vec::new();
+    let mut output = "";
+    let mut index = 0;
+    for job in jobs.iter_mut() {
         end_if_interrupted(&mut running);
-        let (log, log_too) = match log_files(&job.log) {
-            Ok(files) => files,
-            Err(message) => {
-                stop_all(&mut running);
-                return Err(message);
-            }
-        };
         // What a job makes is there only when this run made it.
-        let _ = fs::remove_file(&job.output);
-        job.command.stdin(Stdio::null()).stdout(log).stderr(log_too);
-        in_own_process_group(&mut job.command);
-        match job.command.spawn() {
-            Ok(child) => running.push((child, index)),
+        let _ = fs::remove_file(job.2);
+        let command = &mut job.0;
+        command.stdin(Stdio::null());
+        command.stdout(Stdio::piped());
+        command.stderr(Stdio::piped());
+        in_own_process_group(command);
+        match command.spawn() {
+            Ok(mut child) => {
+                let out = read_all(child.stdout.take().map(Stream::Out));
+                let err = read_all(child.stderr.take().map(Stream::Err));
+                running.push((child, out, err, index));
+                index += 1;
+            }
             Err(error) => {
                 stop_all(&mut running);
                 return Err(cannot_run(tool, setup, &error));
@@ -1069,50 +1270,71 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<(
         let mut position = 0;
         let mut finished = false;
         while position < running.len() {
-            let job = &jobs[running[position].1];
-            // Why the job failed, if it did.
-            let failed = match running[position].0.try_wait() {
-                Ok(None) => {
-                    position += 1;
-                    continue;
-                }
-                Ok(Some(status)) if !status.success() => Some(format!("{status}")),
-                Ok(Some(_)) if !Path::new(&job.output).exists() => Some(text(&[
-                    "exit status: 0, yet it wrote no ",
-                    file_name(&job.output),
-                ])),
-                Ok(Some(_)) => None,
-                Err(error) => Some(format!("{error}")),
-            };
-            running.remove(position);
-            finished = true;
-            let log = fs::read_to_string(&job.log).unwrap_or_default();
-            show(&log);
-            if let Some(status) = failed {
-                stop_all(&mut running);
-                return Err(failure(tool, job, root, &status, &log));
+            let status = running[position].0.try_wait();
+            if let Ok(None) = status {
+                position += 1;
+                continue;
             }
+            finished = true;
+            let (_, out, err, index) = running.remove(position);
+            let (_, sources, made) = &jobs[index];
+            let mut log = [collected(out), collected(err)];
+            if made.is_empty() {
+                output = log[0];
+                log[0] = "";
+            }
+            (setup.show)(log[0]);
+            (setup.show)(log[1]);
+            // Why the job failed, if it did.
+            let failed = match status {
+                Ok(Some(status)) if !status.success() => shown(&status),
+                Ok(_) if !made.is_empty() && !Path::new(made).exists() => {
+                    text(&["exit status: 0, yet it wrote no ", file_name(made)])
+                }
+                Ok(_) => continue,
+                Err(error) => shown(&error),
+            };
+            stop_all(&mut running);
+            let log = text(&[log[0], log[1], if made.is_empty() { output } else { "" }]);
+            return Err(failure(tool, sources, made, root, failed, log));
         }
         if !finished {
             sleep(Duration::from_millis(10));
         }
     }
-    Ok(())
+    Ok(output)
 }
 
-/// The log at `path`, opened twice, for a command's output and its errors.
-fn log_files(path: &str) -> Result<(File, File), String> {
-    let log = created(path)?;
-    match log.try_clone() {
-        Ok(log_too) => Ok((log, log_too)),
-        Err(error) => Err(format!("cannot write {path}: {error}")),
-    }
+/// Reads all of a child's output, on a thread of its own, so that no pipe
+/// fills while the others are read. The output stays in memory, which a
+/// full disk cannot take.
+fn read_all(stream: Option<Stream>) -> JoinHandle<Vec<u8>> {
+    spawn(move || {
+        let mut bytes = Vec::new();
+        let _ = match stream {
+            Some(Stream::Out(mut stream)) => stream.read_to_end(&mut bytes),
+            Some(Stream::Err(mut stream)) => stream.read_to_end(&mut bytes),
+            None => Ok(0),
+        };
+        bytes
+    })
+}
+
+/// A child's standard output or error, which one reader reads either of.
+enum Stream {
+    Out(ChildStdout),
+    Err(ChildStderr),
+}
+
+/// What a reader read.
+fn collected(reader: JoinHandle<Vec<u8>>) -> Text {
+    kept(String::from_utf8_lossy(&reader.join().unwrap_or_default()).into_owned())
 }
 
 /// Stops every child and ends the build script if it was interrupted or
 /// cargo has gone away: the children are in process groups of their own,
 /// which neither the terminal's interrupt nor cargo's end reaches.
-fn end_if_interrupted(running: &mut [(Child, usize)]) {
+fn end_if_interrupted(running: &mut [Running]) {
     if let Some(cause) = interruption::cause() {
         stop_all(running);
         interruption::end(cause);
@@ -1125,36 +1347,49 @@ fn show(text: &str) {
     let _ = std::io::stderr().write_all(text.as_bytes());
 }
 
-/// The message of a failed job: what it built, the status and the first
-/// error line of its output.
-fn failure(tool: &Tool, job: &Job, root: &str, status: &str, log: &str) -> String {
+/// The message of a failed job, which compiled `sources` or made `made`
+/// (the probe: neither): what it built, the status and the first error
+/// line of its output.
+fn failure(tool: &Tool, sources: Text, made: Text, root: &str, status: Text, log: Text) -> Text {
     let error = first_error_line(log);
-    let mut what = job.output.clone();
-    if !job.sources.is_empty() {
-        // The source the error is in, or else every source of the unit.
-        let mut names = Vec::new();
-        for source in &job.sources {
-            let mut shown = source.as_str();
-            if let Some(relative) = source.strip_prefix(root) {
-                shown = relative;
-                if shown.starts_with("/") || shown.starts_with(MAIN_SEPARATOR_STR) {
-                    shown = &shown[1..];
-                }
-            }
-            if error.starts_with(source.as_str()) {
-                names.clear();
-                names.push(shown.to_owned());
-                break;
-            }
-            names.push(shown.to_owned());
-        }
-        what = joined(&names, ", ");
+    let described = tool.described();
+    if made.is_empty() {
+        return text(&[
+            described,
+            " cannot preprocess a test file (",
+            status,
+            "): ",
+            error,
+        ]);
     }
+    // The source the error is in, or else every source of the unit.
+    let names = list();
+    let lines = list();
+    push_lines(lines, sources);
+    for source in lines.iter() {
+        if source.is_empty() {
+            continue;
+        }
+        let mut shown = source.strip_prefix(root).unwrap_or(source);
+        if shown.starts_with('/') || shown.starts_with(MAIN_SEPARATOR) {
+            shown = &shown[1..];
+        }
+        if error.starts_with(source) {
+            names.clear();
+            names.push(shown);
+            break;
+        }
+        names.push(shown);
+    }
+    if names.is_empty() {
+        names.push(made);
+    }
+    let what = joined(names, ", ");
     text(&[
         "building ",
-        &what,
+        what,
         " with ",
-        &tool.described(),
+        described,
         " failed (",
         status,
         "): ",
@@ -1164,7 +1399,8 @@ fn failure(tool: &Tool, job: &Job, root: &str, status: &str, log: &str) -> Strin
 
 /// The first line that reports an error, else the first line.
 pub fn first_error_line(log: &str) -> &str {
-    let mut first = "(no output)";
+    let words = list();
+    let mut first = "";
     let bytes = log.as_bytes();
     let mut start = 0;
     for end in 0..=bytes.len() {
@@ -1173,77 +1409,138 @@ pub fn first_error_line(log: &str) -> &str {
         }
         let line = trimmed(&log[start..end]);
         start = end + 1;
-        if line.is_empty() {
-            continue;
-        }
-        if first == "(no output)" {
-            first = line;
-        }
+        words.clear();
+        push_words(words, line);
         // A word that begins with `error`: `error:` for GCC and Clang,
         // `error C2065:` for MSVC.
-        let bytes = line.as_bytes();
-        for at in 0..bytes.len() {
-            if (at == 0 || bytes[at - 1].is_ascii_whitespace()) && bytes[at..].starts_with(b"error")
-            {
+        for word in words.iter() {
+            if word.starts_with("error") {
                 return line;
             }
         }
+        if first.is_empty() {
+            first = line;
+        }
     }
-    first
+    if first.is_empty() {
+        "(no output)"
+    } else {
+        first
+    }
 }
 
 /// The message when `tool` cannot start: which variable chose it, or that
 /// it is the default, and what provides one on the build machine.
-pub fn cannot_run(tool: &Tool, setup: &Setup, error: &std::io::Error) -> String {
-    let archiver = tool.setting == "AR";
+pub fn cannot_run(tool: &Tool, setup: &Setup, error: &std::io::Error) -> Text {
     let [by_triple, by_triple_underscored, by_machine, plain] = setup.setting_names(tool.setting);
-    let chosen = match &tool.variable {
-        Some(variable) => format!("`{}`, which {variable} names,", tool.words[0]),
-        None => format!(
-            "`{}`, the default when none of {by_triple}, {by_triple_underscored}, \
-             {by_machine}, {plain} is set,",
-            tool.words[0],
-        ),
+    let program = tool.words[0];
+    let chosen = match tool.variable {
+        Some(variable) => text(&["`", program, "`, which ", variable, " names,"]),
+        None => text(&[
+            "`",
+            program,
+            "`, the default when none of ",
+            by_triple,
+            ", ",
+            by_triple_underscored,
+            ", ",
+            by_machine,
+            ", ",
+            plain,
+            " is set,",
+        ]),
     };
     if error.kind() != ErrorKind::NotFound {
-        return format!("cannot run {chosen}: {error}");
+        return text(&["cannot run ", chosen, ": ", shown(error)]);
     }
-    let package = (setup.variables)("CARGO_PKG_NAME").unwrap_or_default();
-    format!(
-        "{package} compiles C++ and needs a C++17 compiler and an archiver; {chosen} was not \
-         found. {} Or name one with {by_machine}, {by_triple} or {plain}.",
-        install_hint(setup, archiver)
-    )
+    text(&[
+        &(setup.variables)("CARGO_PKG_NAME").unwrap_or_default(),
+        " compiles C++ and needs a C++17 compiler and an archiver; ",
+        chosen,
+        " was not found. ",
+        install_hint(setup, tool.setting == "AR"),
+        " Or name one with ",
+        by_machine,
+        ", ",
+        by_triple,
+        " or ",
+        plain,
+        ".",
+    ])
 }
 
-/// What to install for a C++ toolchain on the machine cargo runs on.
-pub fn install_hint(setup: &Setup, archiver: bool) -> &'static str {
-    let host = setup.host.as_str();
-    let cross_mingw = setup.mingw_cross_prefix().is_some();
-    if has_part(host, "msvc") || has_part(&setup.triple, "msvc") {
-        "Install Visual Studio or its Build Tools with the C++ workload, and build from its \
-         Developer Command Prompt, which puts cl.exe and lib.exe on PATH."
-    } else if has_part(host, "windows") {
-        "Install MinGW-w64, as MSYS2's `pacman -S mingw-w64-ucrt-x86_64-gcc`, and put its bin \
-         folder on PATH."
-    } else if cross_mingw && has_part(host, "linux") {
-        "Install MinGW-w64 (on Debian or Ubuntu: `apt-get install g++-mingw-w64`)."
-    } else if has_part(host, "apple") {
-        "Install Apple's command line tools: `xcode-select --install`."
-    } else if has_part(host, "linux") {
-        if archiver {
-            "Install binutils (on Debian or Ubuntu: `apt-get install binutils`; on Fedora: \
-             `dnf install binutils`; on Alpine: `apk add binutils`)."
-        } else {
-            "Install one (on Debian or Ubuntu: `apt-get install g++`; on Fedora: \
-             `dnf install gcc-c++`; on Alpine: `apk add g++`; on Arch: `pacman -S gcc`)."
+/// What to install for a C++ toolchain on the machine cargo runs on: the
+/// hint of the first row of `INSTALL_HINTS` that matches.
+pub fn install_hint(setup: &Setup, archiver: bool) -> Text {
+    for row in &INSTALL_HINTS {
+        if setup.triple.ends_with(row[0])
+            && has(&setup.host, row[1])
+            && (row[2].is_empty() || archiver)
+        {
+            return row[3];
         }
-    } else if has_part(host, "freebsd") || has_part(host, "openbsd") || has_part(host, "netbsd") {
-        "Install one with the system's packages, as `pkg install llvm` or `pkg_add g++`."
-    } else {
-        "Install a C++17 compiler and its archiver."
     }
+    ""
 }
+
+/// The end of the target's triple, a part of the host's, `ar` for a row of
+/// the archiver alone, and what to install.
+const INSTALL_HINTS: [[&str; 4]; 10] = [
+    ["", "-msvc", "", VISUAL_STUDIO],
+    ["-msvc", "", "", VISUAL_STUDIO],
+    [
+        "-windows-gnullvm",
+        "",
+        "",
+        "Install llvm-mingw (github.com/mstorsjo/llvm-mingw, or MSYS2's \
+         `pacman -S mingw-w64-clang-x86_64-clang`), whose clang++ and llvm-ar build for the \
+         gnullvm targets, and put its bin folder on PATH.",
+    ],
+    [
+        "",
+        "-windows",
+        "",
+        "Install MinGW-w64, as MSYS2's `pacman -S mingw-w64-ucrt-x86_64-gcc`, and put its bin \
+         folder on PATH.",
+    ],
+    [
+        "-windows-gnu",
+        "-linux",
+        "",
+        "Install MinGW-w64 (on Debian or Ubuntu: `apt-get install g++-mingw-w64`).",
+    ],
+    [
+        "",
+        "-apple",
+        "",
+        "Install Apple's command line tools: `xcode-select --install`.",
+    ],
+    [
+        "",
+        "-linux",
+        "ar",
+        "Install binutils (on Debian or Ubuntu: `apt-get install binutils`; on Fedora: \
+         `dnf install binutils`; on Alpine: `apk add binutils`).",
+    ],
+    [
+        "",
+        "-linux",
+        "",
+        "Install one (on Debian or Ubuntu: `apt-get install g++`; on Fedora: \
+         `dnf install gcc-c++`; on Alpine: `apk add g++`; on Arch: `pacman -S gcc`).",
+    ],
+    [
+        "",
+        "bsd",
+        "",
+        "Install one with the system's packages, as `pkg install llvm` or `pkg_add g++`.",
+    ],
+    ["", "", "", "Install a C++17 compiler and its archiver."],
+];
+
+const VISUAL_STUDIO: &str = "Install Visual Studio or its Build Tools with the C++ workload, \
+                             and build from its Developer Command Prompt, which puts cl.exe and \
+                             lib.exe on PATH.";
 
 /// Puts the command in a process group of its own, so that stopping it
 /// stops the compiler's own children too (GCC's driver runs `cc1plus`).
@@ -1256,9 +1553,9 @@ fn in_own_process_group(command: &mut Command) {
 #[cfg(not(unix))]
 fn in_own_process_group(_: &mut Command) {}
 
-fn stop_all(running: &mut [(Child, usize)]) {
-    for (child, _) in running {
-        stop(child);
+fn stop_all(running: &mut [Running]) {
+    for job in running {
+        stop(&mut job.0);
     }
 }
 
@@ -1268,16 +1565,11 @@ fn stop(child: &mut Child) {
         fn kill(pid: i32, signal: i32) -> i32;
     }
     const SIGTERM: i32 = 15;
-    match i32::try_from(child.id()) {
-        // SAFETY: `kill` takes any values; a negative pid names the process
-        // group that `in_own_process_group` made, which the child leads
-        // until it is reaped below.
-        Ok(pid) => unsafe {
-            kill(-pid, SIGTERM);
-        },
-        Err(_) => {
-            let _ = child.kill();
-        }
+    // SAFETY: `kill` takes any values; a negative pid names the process
+    // group that `in_own_process_group` made, which the child leads until
+    // it is reaped below.
+    unsafe {
+        kill(-(child.id() as i32), SIGTERM);
     }
     let _ = child.wait();
 }
@@ -1287,7 +1579,6 @@ fn stop(child: &mut Child) {
     let _ = child.kill();
     let _ = child.wait();
 }
-
 /// Interrupts of the build script and the end of cargo, which it must
 /// notice itself: its compiles run in process groups of their own (see
 /// `in_own_process_group`), so the terminal's Ctrl-C reaches only cargo
