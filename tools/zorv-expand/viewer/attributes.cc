@@ -151,11 +151,12 @@ std::size_t list_element_end(const TokenStream& tokens, std::size_t from, std::s
 }
 
 OuterAttributes read_outer_attributes(const TokenStream& tokens, std::size_t at, Configuration& configuration,
-                                      bool in_template) {
+                                      MacroPlace place) {
   OuterAttributes result;
   result.first = at;
   result.end = at;
-  result.templated = in_template;
+  result.templated = place == MacroPlace::Definition;
+  result.in_invocation = place == MacroPlace::Invocation;
   while (is_outer_attribute_at(tokens, result.end)) {
     const std::size_t close = tokens[result.end + 1].partner;
     for (std::size_t k = result.end + 2; k < close && !result.templated; ++k) {
@@ -167,7 +168,14 @@ OuterAttributes read_outer_attributes(const TokenStream& tokens, std::size_t at,
   for (std::size_t written = at; written < result.end; written = tokens[written + 1].partner + 1) {
     reader.read(written);
   }
+  // A template's attributes take the grammar of the macro's uses.
+  if (result.templated) result.errors.clear();
   return result;
+}
+
+MacroPlace place_of(const OuterAttributes& attributes) {
+  if (attributes.templated) return MacroPlace::Definition;
+  return attributes.in_invocation ? MacroPlace::Invocation : MacroPlace::None;
 }
 
 std::string_view attribute_name(const TokenStream& tokens, const Attribute& attribute) {

@@ -45,7 +45,26 @@ std::string written_path(const TokenStream& tokens, std::size_t first, std::size
 }
 
 // What a brace group is, as far as module files and scopes go.
-enum class GroupRole : std::uint8_t { Module, FunctionBody, MacroDefinition };
+enum class GroupRole : std::uint8_t { Module, FunctionBody, MacroDefinition, MacroInvocation };
+
+// Keywords that a `!` of negation may follow: `if !(a) {}` is no macro.
+bool is_expression_keyword(const Token& token) {
+  for (const char* keyword : {"if", "while", "match", "return", "in", "break", "else", "mut", "move", "yield", "dyn"}) {
+    if (token.is_ident(as_text(keyword))) return true;
+  }
+  return false;
+}
+
+// Whether a derive list among the tokens `first` to `last` names one of ours.
+bool names_ours_within(const TokenStream& tokens, std::size_t first, std::size_t last) {
+  for (std::size_t at = first; at + 1 <= last && at + 1 < tokens.size(); ++at) {
+    if (!tokens[at].is_ident("derive") || !tokens[at + 1].is_open(Delimiter::Parenthesis)) continue;
+    for (std::size_t k = at + 2; k < tokens[at + 1].partner; ++k) {
+      if (tokens[k].kind == TokenKind::Ident && derive_named(unraw(as_view(tokens[k].text)))) return true;
+    }
+  }
+  return false;
+}
 
 class Scanner {
  public:
@@ -65,7 +84,7 @@ class Scanner {
       } else if (is_outer_attribute_at(tokens_, at)) {
         at = attributes(at);
       } else if (token.kind == TokenKind::Open) {
-        if (token.delimiter == Delimiter::Brace) open_brace(at);
+        if (token.delimiter == Delimiter::Brace || groups_.count(at) > 0) open_brace(at);
         ++depth_;
         ++at;
       } else {
@@ -120,20 +139,34 @@ class Scanner {
     open_.push_back(std::move(group));
   }
 
-  bool in_macro_definition() const {
-    return std::any_of(open_.begin(), open_.end(),
-                       [](const OpenGroup& group) { return group.role == GroupRole::MacroDefinition; });
+  MacroPlace macro_place() const {
+    MacroPlace place = MacroPlace::None;
+    for (const OpenGroup& group : open_) {
+      if (group.role == GroupRole::MacroDefinition) return MacroPlace::Definition;
+      if (group.role == GroupRole::MacroInvocation) place = MacroPlace::Invocation;
+    }
+    return place;
   }
 
   // Reads the attributes at `at` and returns where the scan goes on: past
   // the item they stand on when a `cfg` leaves it out, else at the item.
   std::size_t attributes(std::size_t at) {
-    OuterAttributes attributes = read_outer_attributes(tokens_, at, configuration_, in_macro_definition());
-    for (const CfgError& error : attributes.errors) {
-      result_.findings.push_back(Finding{error.token, "error", error.message});
-    }
+    OuterAttributes attributes = read_outer_attributes(tokens_, at, configuration_, macro_place());
     const std::size_t item = attributes.end;
     const bool item_follows = item < tokens_.size() && tokens_[item].kind != TokenKind::Close;
+    if (!attributes.in_invocation) {
+      for (const CfgError& error : attributes.errors) {
+        result_.findings.push_back(Finding{error.token, "error", error.message});
+      }
+    } else if (!attributes.errors.empty() &&
+               names_ours_within(tokens_, at, item_follows ? item_end(tokens_, item) : item - 1)) {
+      const CfgError& error = attributes.errors.front();
+      result_.findings.push_back(Finding{
+          error.token, "note",
+          "this attribute stands in a macro's invocation and is the macro's own syntax, which the compiler "
+          "would reject as an attribute (" +
+              error.message + "); the derives under it are not expanded"});
+    }
     std::vector<Candidate::Path> paths;
     for (const Attribute& attribute : attributes.attributes) {
       if (!is_list_attribute(tokens_, attribute, "derive")) continue;
@@ -158,6 +191,7 @@ class Scanner {
         type.name = keyword + 1;
       }
       type.attributes = attributes;
+      type.macro = macro_place();
       candidate.scope = scope();
       candidate.paths = std::move(paths);
       candidates_.push_back(std::move(candidate));
@@ -192,8 +226,13 @@ class Scanner {
       // declaration without one first.
       function_depth_ = depth_;
     } else if (token.text == "macro_rules" && next + 2 < tokens_.size() && tokens_[next].is_punct('!') &&
-               tokens_[next + 1].kind == TokenKind::Ident && tokens_[next + 2].is_open(Delimiter::Brace)) {
+               tokens_[next + 1].kind == TokenKind::Ident && tokens_[next + 2].kind == TokenKind::Open) {
       groups_[next + 2] = RegisteredGroup{GroupRole::MacroDefinition, std::nullopt};
+      return next + 2;
+    } else if (next + 1 < tokens_.size() && tokens_[next].is_punct('!') && tokens_[next].spacing == Spacing::Alone &&
+               tokens_[next + 1].kind == TokenKind::Open && !is_expression_keyword(token)) {
+      groups_[next + 1] = RegisteredGroup{GroupRole::MacroInvocation, std::nullopt};
+      return next + 1;
     } else if (token.text == "use") {
       const std::size_t end = semicolon_after(tokens_, next);
       imports_.add_use(next, end, scope());
@@ -212,7 +251,7 @@ class Scanner {
 
   void module(std::size_t at) {
     const std::size_t body = at + 2;
-    if (body >= tokens_.size() || in_macro_definition()) return;
+    if (body >= tokens_.size() || macro_place() != MacroPlace::None) return;
     std::string name(unraw(as_view(tokens_[at + 1].text)));
     imports_.add_module(name, scope());
     std::optional<std::string> path = path_attribute(at);

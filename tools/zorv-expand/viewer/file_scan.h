@@ -50,6 +50,10 @@ struct DerivedType {
   /// The derives its derive lists name, in their order, plain or inside
   /// `cfg_attr` at any depth.
   std::vector<DeriveRequest> derives;
+  /// Whether it stands in a macro's definition or invocation, where only
+  /// the macro's expansion decides what the compiler sees: what the derives
+  /// make of it is no verdict on the file.
+  MacroPlace macro = MacroPlace::None;
 };
 
 /// An inline module, `mod name { ... }`, around a module declaration.

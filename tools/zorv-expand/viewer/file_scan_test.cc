@@ -244,6 +244,25 @@ TEST(FileScan, PassesOverWhatCfgLeavesOut) {
       // Inside a macro's definition, predicates are the macro's uses'.
       {"macro_rules! m { ($c:meta) => { #[cfg($c)] #[derive(Zero)] struct A(f64); mod x; }; }", {"A: Zero"}},
       {"macro_rules! m { () => { #[cfg(foo(x))] #[cfg(windows)] #[derive(Zero)] struct A(f64); }; }", {"A: Zero"}},
+      // Nor are they judged there, in a matcher or a template, with any
+      // delimiter around the rules.
+      {"macro_rules! m { ($(#[cfg $c:tt])* $i:item) => { $(#[cfg $c])* $i }; }\n"
+       "macro_rules! n ( () => { #[cfg(a, b)] #[cfg_attr(x)] struct A; } );\n"
+       "macro_rules! o [ ($(? #[cfg $($a:tt)*])*) => {} ];",
+       {}},
+      // A macro's invocation has the macro's grammar: what reads as a
+      // predicate holds or not, what does not is no error, and leaves out
+      // the derives under it with a note.
+      {"cfg_if! {\n    if #[cfg(unix, windows)] { #[derive(Zero)] struct A(f64); }\n    else { #[cfg(x = 1)] struct B; }\n"
+       "}\nm!(#[cfg(windows)] #[derive(Zero)] struct C(f64); #[derive(One)] struct D(f64););",
+       {"D: One",
+        "2:20 note: this attribute stands in a macro's invocation and is the macro's own syntax, which the compiler "
+        "would reject as an attribute (`cfg` takes one predicate; combine several with `all(...)` or `any(...)`); "
+        "the derives under it are not expanded",
+        "left out: 1"}},
+      // `!` of negation invokes nothing.
+      {"fn f() { if !(x) { #[cfg(a, b)] struct A; } }",
+       {"1:29 error: `cfg` takes one predicate; combine several with `all(...)` or `any(...)`"}},
   };
   check_scans(cases, std::size(cases));
 }

@@ -417,7 +417,7 @@ class TypeView {
     const Parsed parsed = parse_type_definition(arena, input_.tokens);
     check_memory(arena);
     if (parsed.failed()) {
-      err += file_.error(position_of(parsed.error.start), as_view(parsed.error.message));
+      err += failure(position_of(parsed.error.start), as_view(parsed.error.message));
       return false;
     }
     // More than the `<>` of no parameters.
@@ -473,7 +473,7 @@ class TypeView {
     switch (context.failure()) {
       case FailureKind::None: break;
       case FailureKind::Refusal:
-        err += file_.error(file_.position_of(type_.name), as_view(context.message()));
+        err += failure(file_.position_of(type_.name), as_view(context.message()));
         return std::nullopt;
       case FailureKind::Fault: throw std::logic_error(std::string(as_view(context.message())));
       case FailureKind::OutOfMemory: throw std::bad_alloc();
@@ -519,6 +519,19 @@ class TypeView {
   }
 
   std::string_view name() const { return as_view(file_.tokens()[type_.name].text); }
+
+  /// Whether the type's failures fail the run: not in a macro, whose
+  /// expansion decides whether the compiler sees the type at all.
+  bool fails_run() const { return type_.macro == MacroPlace::None; }
+
+  /// The line of a failure of the type's, an error unless it stands in a macro.
+  std::string failure(std::string_view position, std::string_view message) const {
+    if (fails_run()) return file_.error(position, message);
+    return file_.message_line("note", position,
+                              std::string(message) + " (in a macro's " +
+                                  (type_.macro == MacroPlace::Definition ? "definition" : "invocation") +
+                                  ", so the compiler meets it only if the macro's expansion holds it)");
+  }
 
  private:
   const File& file_;
@@ -701,12 +714,13 @@ class Session {
       Arena input_arena;  // the type's tokens as the derives see them
       DeriveInput input = derive_input(input_arena, file.tokens(), type, configuration);
       if (!input.errors.empty()) {
+        const TypeView view(file, type, DeriveInput(input_arena));
         for (const CfgError& error : input.errors) {
           if (reported.emplace(error.token, error.message).second) {
-            outcome_.err += file.error(file.position_of(error.token), error.message);
+            outcome_.err += view.failure(file.position_of(error.token), error.message);
           }
         }
-        outcome_.status = std::max(outcome_.status, kRefused);
+        if (view.fails_run()) outcome_.status = std::max(outcome_.status, kRefused);
         continue;
       }
       const TypeView view(file, type, std::move(input));
@@ -715,7 +729,7 @@ class Session {
         continue;
       }
       if (!view.parses(outcome_.err)) {
-        outcome_.status = std::max(outcome_.status, kRefused);
+        if (view.fails_run()) outcome_.status = std::max(outcome_.status, kRefused);
         continue;
       }
       view.warn_of_names(outcome_.err);
@@ -724,7 +738,7 @@ class Session {
         Arena arena;  // what the expansion makes
         const std::optional<TokenStream> tokens = view.expansion(arena, request.derive, outcome_.err);
         if (!tokens) {
-          outcome_.status = std::max(outcome_.status, kRefused);
+          if (view.fails_run()) outcome_.status = std::max(outcome_.status, kRefused);
           continue;
         }
         if (!outcome_.out.empty()) outcome_.out += '\n';

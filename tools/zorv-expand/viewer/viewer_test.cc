@@ -341,6 +341,19 @@ TEST(Viewer, ExpandsOrReportsEveryItemThatDerivesOneOfOurs) {
        kSucceeded,
        "",
        "note: in.rs:1:51: this type is part of a macro, whose uses fill in `$`; it is not expanded here\n"},
+      // In a macro's definition or invocation, only the macro's expansion
+      // decides whether the compiler sees a type: a refusal is a note.
+      {{},
+       "macro_rules! m { () => { #[derive(Zero)] struct A(f64, f64); }; }\n"
+       "m! { #[derive(One)] enum B { X } }\nn!(#[derive(Zero)] struct C { #[cfg(a, b)] f: f64 });",
+       kSucceeded,
+       "",
+       "note: in.rs:1:49: This trait can only be derived for newtypes (in a macro's definition, so the compiler "
+       "meets it only if the macro's expansion holds it)\n"
+       "note: in.rs:2:26: This trait can only be derived for newtypes (in a macro's invocation, so the compiler "
+       "meets it only if the macro's expansion holds it)\n"
+       "note: in.rs:3:40: `cfg` takes one predicate; combine several with `all(...)` or `any(...)` (in a macro's "
+       "invocation, so the compiler meets it only if the macro's expansion holds it)\n"},
       // Generic parameters of every kind get a warning; the type expands.
       {{},
        "#[derive(Zero)]\npub struct W<T>(T);",
