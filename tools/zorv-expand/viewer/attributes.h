@@ -86,6 +86,15 @@ enum class MacroPlace : std::uint8_t { None, Invocation, Definition };
 OuterAttributes read_outer_attributes(const TokenStream& tokens, std::size_t at, Configuration& configuration,
                                       MacroPlace place = MacroPlace::None);
 
+/// Whether an inner attribute, `#![...]`, starts at `at`.
+bool is_inner_attribute_at(const TokenStream& tokens, std::size_t at);
+
+/// Reads the inner attributes that start at `at`, at the top of a module's
+/// body or file, as `read_outer_attributes` reads outer ones: their `cfg`s
+/// decide whether the module is there.
+OuterAttributes read_inner_attributes(const TokenStream& tokens, std::size_t at, Configuration& configuration,
+                                      MacroPlace place = MacroPlace::None);
+
 /// Where the attributes read stood.
 MacroPlace place_of(const OuterAttributes& attributes);
 

@@ -75,9 +75,14 @@ class Scanner {
     scopes_.push_back(Scope{std::nullopt, true});
     open_.push_back(OpenGroup{0, tokens_.size(), std::nullopt, std::nullopt});
     std::size_t at = 0;
+    // A file's own `cfg` can leave its module out.
+    if (!module_present(0)) at = tokens_.size();
     while (at < tokens_.size()) {
       const Token& token = tokens_[at];
-      if (token.kind == TokenKind::Close) {
+      const auto registered = groups_.find(at);
+      if (registered != groups_.end() && registered->second.role == GroupRole::Module && !module_present(at + 1)) {
+        at = token.partner + 1;
+      } else if (token.kind == TokenKind::Close) {
         if (open_.back().close == at) open_.pop_back();
         --depth_;
         ++at;
@@ -146,6 +151,18 @@ class Scanner {
       if (group.role == GroupRole::MacroInvocation) place = MacroPlace::Invocation;
     }
     return place;
+  }
+
+  // Whether the module whose body starts at `at` is there, as its inner
+  // attributes decide; reports what is wrong with them.
+  bool module_present(std::size_t at) {
+    const OuterAttributes attributes = read_inner_attributes(tokens_, at, configuration_, macro_place());
+    if (!attributes.in_invocation) {
+      for (const CfgError& error : attributes.errors) {
+        result_.findings.push_back(Finding{error.token, "error", error.message});
+      }
+    }
+    return attributes.present();
   }
 
   // Reads the attributes at `at` and returns where the scan goes on: past

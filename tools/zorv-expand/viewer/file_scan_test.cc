@@ -236,6 +236,14 @@ TEST(FileScan, PassesOverWhatCfgLeavesOut) {
       {"#[cfg(windows)] fn f() { #[derive(Zero)] struct A(f64); }\n#[cfg(feature = \"a\")] fn g() { #[derive(One)] "
        "struct B(f64); }",
        {"B: One"}},
+      // A module's inner `cfg` leaves it out, inline or its file.
+      {"mod m {\n    #![cfg(any())]\n    #[derive(Zero)] struct A(f64);\n    mod file;\n}\n"
+       "mod n { #![allow(x)] #![cfg_attr(unix, cfg(windows))] #[derive(Zero)] struct B(f64); }\n"
+       "mod o { #![cfg_attr(windows, cfg(windows))] #![cfg(unix)] #[derive(One)] struct C(f64); }",
+       {"C: One"}},
+      {"#![doc = \"x\"]\n#![cfg_attr(feature = \"a\", cfg(not(unix)))]\n#[derive(Zero)] struct A(f64);\nmod file;", {}},
+      {"#![cfg(unix, windows)]\n#[derive(Zero)] struct A(f64);",
+       {"1:14 error: `cfg` takes one predicate; combine several with `all(...)` or `any(...)`"}},
       // A malformed predicate is an error, and the item is passed over.
       {"#[cfg(foo(x))] #[derive(Zero)] struct A(f64);\n#[derive(One)] struct B(f64);",
        {"B: One", "1:7 error: unknown cfg operator `foo`; expected `all`, `any` or `not`"}},
