@@ -32,6 +32,31 @@ std::vector<std::pair<std::size_t, std::size_t>> derive_list(const TokenStream& 
   return paths;
 }
 
+// The `(` of a derive attribute's list: `derive(...)`, or the attribute's
+// path through the prelude, `::core::prelude::v1::derive(...)`.
+std::optional<std::size_t> derive_list_open(const TokenStream& tokens, const Attribute& attribute) {
+  std::size_t at = attribute.first;
+  const auto separator = [&](std::size_t k) {
+    return k + 1 < attribute.end && tokens[k].is_punct(':') && tokens[k].spacing == Spacing::Joint &&
+           tokens[k + 1].is_punct(':');
+  };
+  if (at < attribute.end && !tokens[at].is_ident("derive")) {
+    if (separator(at)) at += 2;
+    const bool prelude = at + 5 < attribute.end &&
+                         (tokens[at].is_ident("core") || tokens[at].is_ident("std")) && separator(at + 1) &&
+                         tokens[at + 3].is_ident("prelude") && separator(at + 4);
+    if (!prelude) return std::nullopt;
+    at += 6;
+    if (at >= attribute.end || tokens[at].kind != TokenKind::Ident || !separator(at + 1)) return std::nullopt;
+    at += 3;
+  }
+  if (at + 2 > attribute.end || !tokens[at].is_ident("derive") || !tokens[at + 1].is_open(Delimiter::Parenthesis) ||
+      tokens[at + 1].partner + 1 != attribute.end) {
+    return std::nullopt;
+  }
+  return at + 1;
+}
+
 // Whether a path's last segment spells one of ours.
 bool spells_ours(const TokenStream& tokens, std::size_t end) {
   return tokens[end - 1].kind == TokenKind::Ident &&
@@ -68,8 +93,8 @@ bool names_ours_within(const TokenStream& tokens, std::size_t first, std::size_t
 
 class Scanner {
  public:
-  Scanner(const TokenStream& tokens, Configuration& configuration, const CrateNames& crates)
-      : tokens_(tokens), configuration_(configuration), imports_(tokens, crates) {}
+  Scanner(const TokenStream& tokens, Configuration& configuration)
+      : tokens_(tokens), configuration_(configuration), imports_(std::make_shared<Imports>(tokens)) {}
 
   FileScan run() {
     scopes_.push_back(Scope{std::nullopt, true});
@@ -96,9 +121,8 @@ class Scanner {
         at = item(at);
       }
     }
-    resolve();
-    std::stable_sort(result_.findings.begin(), result_.findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.token < b.token; });
+    result_.imports = std::move(imports_);
+    result_.scopes = std::move(scopes_);
     return std::move(result_);
   }
 
@@ -110,18 +134,7 @@ class Scanner {
     std::optional<InlineModule> module;
   };
 
-  // A derived type whose derive paths are not resolved yet: imports may
-  // come after it.
-  struct Candidate {
-    DerivedType type;
-    std::size_t scope = 0;
-    struct Path {
-      std::size_t first = 0;
-      std::size_t end = 0;
-      std::optional<std::size_t> condition;
-    };
-    std::vector<Path> paths;
-  };
+  using Candidate = FileScan::Unresolved;
 
   struct RegisteredGroup {
     GroupRole role = GroupRole::Module;
@@ -140,6 +153,7 @@ class Scanner {
       group.role = GroupRole::FunctionBody;
       function_depth_.reset();
     }
+    if (group.module) imports_->add_module(group.module->name, scope(), scopes_.size());
     scopes_.push_back(Scope{scope(), group.role == GroupRole::Module});
     open_.push_back(std::move(group));
   }
@@ -186,8 +200,9 @@ class Scanner {
     }
     std::vector<Candidate::Path> paths;
     for (const Attribute& attribute : attributes.attributes) {
-      if (!is_list_attribute(tokens_, attribute, "derive")) continue;
-      for (const auto& [first, end] : derive_list(tokens_, attribute.first + 1)) {
+      const std::optional<std::size_t> list = derive_list_open(tokens_, attribute);
+      if (!list) continue;
+      for (const auto& [first, end] : derive_list(tokens_, *list)) {
         if (attribute.applies && attributes.present()) {
           paths.push_back(Candidate::Path{first, end, attribute.condition});
         } else if (attributes.errors.empty() && spells_ours(tokens_, end)) {
@@ -211,12 +226,23 @@ class Scanner {
       type.macro = macro_place();
       candidate.scope = scope();
       candidate.paths = std::move(paths);
-      candidates_.push_back(std::move(candidate));
+      result_.unresolved.push_back(std::move(candidate));
     }
     // The item itself is scanned next, and its keyword may want them.
     last_attributes_ = std::move(attributes);
     last_attributes_keyword_ = after_visibility(tokens_, item);
     return item;
+  }
+
+  // Whether the item whose keyword is at `keyword` has an attribute that
+  // applies and is `name` alone.
+  bool has_attribute(std::size_t keyword, std::string_view name) const {
+    if (!last_attributes_ || last_attributes_keyword_ != keyword) return false;
+    return std::any_of(last_attributes_->attributes.begin(), last_attributes_->attributes.end(),
+                       [&](const Attribute& attribute) {
+                         return attribute.applies && attribute.end == attribute.first + 1 &&
+                                tokens_[attribute.first].is_ident(as_text(name));
+                       });
   }
 
   // The `#[path = "..."]` of the item whose keyword is at `keyword`.
@@ -252,7 +278,7 @@ class Scanner {
       return next + 1;
     } else if (token.text == "use") {
       const std::size_t end = semicolon_after(tokens_, next);
-      imports_.add_use(next, end, scope());
+      imports_->add_use(next, end, scope());
       return end;
     } else if (token.text == "extern" && next + 1 < tokens_.size() && tokens_[next].is_ident("crate") &&
                tokens_[next + 1].kind == TokenKind::Ident) {
@@ -261,7 +287,7 @@ class Scanner {
       if (next + 3 < tokens_.size() && tokens_[next + 2].is_ident("as") && tokens_[next + 3].kind == TokenKind::Ident) {
         alias = std::string(unraw(as_view(tokens_[next + 3].text)));
       }
-      imports_.add_extern_crate(next, name, std::move(alias), scope());
+      imports_->add_extern_crate(name, std::move(alias), scope(), has_attribute(at, "macro_use"));
     }
     return at + 1;
   }
@@ -270,14 +296,14 @@ class Scanner {
     const std::size_t body = at + 2;
     if (body >= tokens_.size() || macro_place() != MacroPlace::None) return;
     std::string name(unraw(as_view(tokens_[at + 1].text)));
-    imports_.add_module(name, scope());
     std::optional<std::string> path = path_attribute(at);
     if (tokens_[body].is_open(Delimiter::Brace)) {
       groups_[body] = RegisteredGroup{GroupRole::Module, InlineModule{std::move(name), std::move(path)}};
       return;
     }
     if (!tokens_[body].is_punct(';')) return;
-    ModuleDeclaration declaration{at, std::move(name), std::move(path), {}, false};
+    imports_->add_module(name, scope());
+    ModuleDeclaration declaration{at, std::move(name), std::move(path), {}, false, scope()};
     for (const OpenGroup& group : open_) {
       if (group.module) declaration.enclosing.push_back(*group.module);
       if (group.role == GroupRole::FunctionBody) declaration.in_block = true;
@@ -285,47 +311,13 @@ class Scanner {
     result_.modules.push_back(std::move(declaration));
   }
 
-  void resolve() {
-    for (Candidate& candidate : candidates_) {
-      DerivedType& type = candidate.type;
-      for (const Candidate::Path& path : candidate.paths) {
-        const std::optional<Resolution> resolution = imports_.resolve(path.first, path.end, candidate.scope, scopes_);
-        if (!resolution) continue;
-        const std::string written = written_path(tokens_, path.first, path.end);
-        switch (resolution->kind) {
-          case Resolution::Kind::Ours:
-            type.derives.push_back(DeriveRequest{resolution->derive, path.condition, path.first});
-            break;
-          case Resolution::Kind::NotOurs: break;
-          case Resolution::Kind::LooksLikeOurs: {
-            const std::string ours =
-                "zorv-derive's `" + std::string(unraw(as_view(tokens_[path.end - 1].text))) + "`";
-            result_.findings.push_back(Finding{
-                path.first, "note",
-                written == resolution->path
-                    ? "`" + written + "` is not " + ours + ", so it is not expanded"
-                    : "`" + written + "` is `" + resolution->path + "` here, not " + ours + ", so it is not expanded"});
-            break;
-          }
-          case Resolution::Kind::NoSuchDerive:
-            result_.findings.push_back(
-                Finding{path.first, "note",
-                        "zorv-derive has no derive `" + resolution->path + "`, so `" + written + "` is not expanded"});
-            break;
-        }
-      }
-      if (!type.derives.empty()) result_.types.push_back(std::move(type));
-    }
-  }
-
   const TokenStream& tokens_;
   Configuration& configuration_;
-  Imports imports_;
+  std::shared_ptr<Imports> imports_;
   FileScan result_;
   std::vector<Scope> scopes_;
   std::vector<OpenGroup> open_;
   std::map<std::size_t, RegisteredGroup> groups_;
-  std::vector<Candidate> candidates_;
   std::optional<OuterAttributes> last_attributes_;
   /// The number of groups open, of any delimiter, where the scan is.
   std::size_t depth_ = 0;
@@ -377,8 +369,63 @@ std::size_t item_end(const TokenStream& tokens, std::size_t start) {
   return at - 1;
 }
 
+FileScan scan_file_unresolved(const TokenStream& file, Configuration& configuration) {
+  return Scanner(file, configuration).run();
+}
+
+void resolve_derives(FileScan& scan, const CrateResolver& crate, std::size_t file) {
+  const TokenStream& tokens = scan.imports->tokens();
+  for (FileScan::Unresolved& candidate : scan.unresolved) {
+    DerivedType& type = candidate.type;
+    for (const FileScan::Unresolved::Path& path : candidate.paths) {
+      const std::optional<Resolution> resolution = crate.resolve(file, path.first, path.end, candidate.scope);
+      if (!resolution) continue;
+      const std::string written = written_path(tokens, path.first, path.end);
+      const std::string ours = "zorv-derive's `" + std::string(unraw(as_view(tokens[path.end - 1].text))) + "`";
+      switch (resolution->kind) {
+        case Resolution::Kind::Ours:
+          type.derives.push_back(DeriveRequest{resolution->derive, path.condition, path.first});
+          break;
+        case Resolution::Kind::NotOurs: break;
+        case Resolution::Kind::LooksLikeOurs:
+          scan.findings.push_back(Finding{
+              path.first, "note",
+              written == resolution->path
+                  ? "`" + written + "` is not " + ours + ", so it is not expanded"
+                  : "`" + written + "` is `" + resolution->path + "` here, not " + ours + ", so it is not expanded"});
+          break;
+        case Resolution::Kind::NoSuchDerive:
+          scan.findings.push_back(
+              Finding{path.first, "note",
+                      "zorv-derive has no derive `" + resolution->path + "`, so `" + written + "` is not expanded"});
+          break;
+        case Resolution::Kind::Unresolved:
+          scan.findings.push_back(Finding{path.first, "note",
+                                          "the viewer cannot resolve `" + written + "`: " + resolution->path +
+                                              "; it is not expanded"});
+          break;
+        case Resolution::Kind::NotImported:
+          scan.findings.push_back(Finding{
+              path.first, "note",
+              "no import here brings in `" + written +
+                  "`: this scope imports derives of zorv-derive by name, not this one, and nothing else could "
+                  "bring it in, so the compiler cannot find it; it is not expanded"});
+          break;
+      }
+    }
+    if (!type.derives.empty()) scan.types.push_back(std::move(type));
+  }
+  scan.unresolved.clear();
+  std::stable_sort(scan.findings.begin(), scan.findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.token < b.token; });
+}
+
 FileScan scan_file(const TokenStream& file, Configuration& configuration, const CrateNames& crates) {
-  return Scanner(file, configuration, crates).run();
+  FileScan scan = scan_file_unresolved(file, configuration);
+  CrateResolver crate(crates, false);
+  crate.add_file(*scan.imports, scan.scopes, std::nullopt, "");
+  resolve_derives(scan, crate, 0);
+  return scan;
 }
 
 }  // namespace zorv::viewer

@@ -212,6 +212,36 @@ TEST(FileScan, ResolvesDerivesThroughImports) {
       {"fn f() { use zorv_derive::Zero as Z; #[derive(Z)] struct A(f64); }\n#[derive(Z)] struct B(f64);", {"A: Zero"}},
       // An import that a `cfg` leaves out binds nothing.
       {"#[cfg(windows)] use zorv_derive::Zero as Z;\n#[derive(Z)] struct A(f64);", {}},
+      // The root's `extern crate` is in every module's extern prelude.
+      {"extern crate zorv_derive as zdx;\nmod m { #[derive(zdx::Zero)] struct A(f64); }", {"A: Zero"}},
+      // Paths through the crate's modules and their re-exports, and glob
+      // imports of them, which may import each other.
+      {"mod re { pub use zorv_derive::{Unsigned as RUnsigned}; }\n"
+       "#[derive(crate::re::RUnsigned, re::RUnsigned, self::re::RUnsigned)] struct A;",
+       {"A: Unsigned Unsigned Unsigned"}},
+      {"use zorv_derive::Zero as Q;\nmod m { #[derive(crate::Q, super::Q)] struct A(f64); mod n { #[derive(super::super::Q)] "
+       "struct B(f64); } }",
+       {"A: Zero Zero", "B: Zero"}},
+      {"use zorv_derive::Zero as Q;\nmod m { use super::*; #[derive(Q)] struct A(f64); }\n"
+       "mod d { pub use zorv_derive::One as Uno; }\nmod n { use crate::d::*; #[derive(Uno)] struct B(f64); }",
+       {"A: Zero", "B: One"}},
+      {"mod a { pub use super::b::*; #[derive(Zero)] struct A(f64); }\nmod b { pub use super::a::*; }", {"A: Zero"}},
+      {"mod re { pub use zorv_derive::Zero; }\n#[derive(re::Nothing, re::Zero)] struct A(f64);",
+       {"A: Zero",
+        "2:10 note: the viewer cannot resolve `re::Nothing`: its module holds no `Nothing` that the viewer finds; it "
+        "is not expanded"}},
+      // The derive attribute through the prelude's path.
+      {"#[core::prelude::v1::derive(Zero)] #[::std::prelude::rust_2021::derive(One)] #[other::derive(Float)] "
+       "struct A(f64);",
+       {"A: Zero One"}},
+      // A scope that imports derives of ours by name brings in no other,
+      // unless a glob import or `#[macro_use]` may.
+      {"use zorv_derive::One;\n#[derive(ZorvOps, One)] struct A(f64);",
+       {"A: One",
+        "2:10 note: no import here brings in `ZorvOps`: this scope imports derives of zorv-derive by name, not this "
+        "one, and nothing else could bring it in, so the compiler cannot find it; it is not expanded"}},
+      {"use zorv_derive::One;\nuse other::*;\n#[derive(ZorvOps)] struct A(f64);", {"A: ZorvOps"}},
+      {"#[macro_use] extern crate zorv_derive;\nuse zorv_derive::One;\n#[derive(Zero)] struct A(f64);", {"A: Zero"}},
   };
   check_scans(cases, std::size(cases));
 }
@@ -221,7 +251,10 @@ TEST(FileScan, FollowsTheNamesThatCargoGivesTheCrates) {
   crates.derives.emplace_back("zd");
   crates.without_derives.emplace_back("numbers");
   EXPECT_EQ(scanned("use zd::Zero;\nuse numbers::One;\n#[derive(Zero, zd::One, One)] struct A(f64);", crates),
-            (std::vector<std::string>{"A: Zero One One"}));
+            (std::vector<std::string>{
+                "A: Zero One",
+                "3:25 note: no import here brings in `One`: this scope imports derives of zorv-derive by name, not "
+                "this one, and nothing else could bring it in, so the compiler cannot find it; it is not expanded"}));
 }
 
 // An item whose `cfg` does not hold is passed over with all it holds.

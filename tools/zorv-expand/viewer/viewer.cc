@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -559,6 +560,23 @@ struct PendingModule {
   /// The files of the modules around it, the root's first, so that a module
   /// that declares itself is caught.
   std::vector<std::string> ancestors;
+  /// The file, by its index among the crate's, and the scope of its `mod`
+  /// declaration, and the module's name; none for the root.
+  std::optional<std::pair<std::size_t, std::size_t>> declared_at;
+  std::string name;
+};
+
+// A file of a crate, read and scanned, waiting for the crate's imports; or
+// only a message, about a file that could not be.
+struct CrateFile {
+  std::string text;
+  Arena arena;  // the file's tokens
+  std::optional<File> file;
+  FileScan scan;
+  std::string heading;
+  /// The messages about it, or about the modules it declares, to come
+  /// after its expansions.
+  std::string messages;
 };
 
 // What `cargo metadata` and `rustc --print cfg` need: their first line of
@@ -608,7 +626,8 @@ class Session {
     }
     const File file(name, read.text, std::move(lexed));
     Configuration configuration = configuration_for(options_.features.requested);
-    view_file(file, configuration, CrateNames{}, "");
+    FileScan scan = scan_file(file.tokens(), configuration, CrateNames{});
+    view_file(file, scan, configuration, "");
     note_if_nothing_shown(name);
   }
 
@@ -687,11 +706,9 @@ class Session {
 
   bool is_shown(const DeriveRequest& request) const { return !options_.derive || request.derive == *options_.derive; }
 
-  // Prints the expansions of a lexed file, with `heading` over the first of
-  // them, and its messages in source order; gives back what it found.
-  FileScan view_file(const File& file, Configuration& configuration, const CrateNames& crates,
-                     const std::string& heading) {
-    FileScan scan = scan_file(file.tokens(), configuration, crates);
+  // Prints the expansions of a lexed and scanned file, with `heading` over
+  // the first of them, and its messages in source order.
+  void view_file(const File& file, const FileScan& scan, Configuration& configuration, const std::string& heading) {
     left_out_ += scan.left_out;
     std::set<std::pair<std::size_t, std::string>> reported;
     std::size_t next_finding = 0;
@@ -751,7 +768,6 @@ class Session {
       }
     }
     report_findings_before(file.tokens().size() + 1);
-    return scan;
   }
 
   // The crate's roots, from its manifest through cargo, or the root file
@@ -863,7 +879,9 @@ class Session {
   }
 
   // Views the files of one crate root in module order: each file, then the
-  // files of the modules it declares, depth first.
+  // files of the modules it declares, depth first. Every file is read and
+  // scanned before any is shown, since a derive path may go through the
+  // imports of any module.
   void view_crate_root(const CrateRoot& root) {
     const ReadResult read = host_.read(root.file.read);
     if (read.status != ReadStatus::Read) {
@@ -871,36 +889,60 @@ class Session {
       return;
     }
     Configuration configuration = configuration_for(root.features);
+    CrateResolver crate(root.crates, true);
+    std::vector<std::unique_ptr<CrateFile>> files;
+    std::vector<std::size_t> indices;  // each file's among the resolver's
     std::vector<PendingModule> pending;
-    pending.push_back(PendingModule{root.file, read.text, ModuleDirectory::of_file(root.file), root.crate_name, {}});
+    pending.push_back(
+        PendingModule{root.file, read.text, ModuleDirectory::of_file(root.file), root.crate_name, {}, {}, {}});
     while (!pending.empty()) {
       PendingModule module = std::move(pending.back());
       pending.pop_back();
       count_file();
+      files.push_back(std::make_unique<CrateFile>());
+      CrateFile& viewed = *files.back();
+      indices.push_back(0);
+      // Messages wait for their place among the files' expansions.
+      std::string before = std::move(outcome_.err);
+      outcome_.err.clear();
       if (const std::optional<std::string_view> problem = text_problem(module.text)) {
         fail(kRefused, "error: " + module.file.shown + " " + std::string(*problem) + "\n");
-        continue;
+      } else {
+        viewed.text = std::move(module.text);
+        LexedSource lexed = lex(viewed.arena, as_text(viewed.text));
+        check_memory(viewed.arena);
+        if (lexed.failed()) {
+          fail(kRefused, "error: " + module.file.shown + ":" +
+                             to_string(LineIndex(viewed.text).position(lexed.error.offset)) + ": " +
+                             std::string(as_view(lexed.error.message)) + "\n");
+        } else {
+          viewed.file.emplace(module.file.shown, viewed.text, std::move(lexed));
+          viewed.heading = "// === " + module.file.shown + " (" +
+                           (module.ancestors.empty() ? root.label : module.module_path) + ")\n";
+          viewed.scan = scan_file_unresolved(viewed.file->tokens(), configuration);
+          indices.back() = crate.add_file(*viewed.scan.imports, viewed.scan.scopes, module.declared_at, module.name);
+          std::vector<PendingModule> children;
+          for (const ModuleDeclaration& declaration : viewed.scan.modules) {
+            std::optional<PendingModule> child = module_file(*viewed.file, module, declaration);
+            if (!child) continue;
+            child->declared_at = std::make_pair(indices.back(), declaration.scope);
+            child->name = declaration.name;
+            children.push_back(std::move(*child));
+          }
+          pending.insert(pending.end(), std::make_move_iterator(children.rbegin()),
+                         std::make_move_iterator(children.rend()));
+        }
       }
-      Arena arena;  // the file's tokens
-      LexedSource lexed = lex(arena, as_text(module.text));
-      check_memory(arena);
-      if (lexed.failed()) {
-        fail(kRefused, "error: " + module.file.shown + ":" +
-                           to_string(LineIndex(module.text).position(lexed.error.offset)) + ": " +
-                           std::string(as_view(lexed.error.message)) + "\n");
-        continue;
+      viewed.messages = std::move(outcome_.err);
+      outcome_.err = std::move(before);
+    }
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      CrateFile& viewed = *files[k];
+      if (viewed.file) {
+        resolve_derives(viewed.scan, crate, indices[k]);
+        view_file(*viewed.file, viewed.scan, configuration, viewed.heading);
       }
-      const File file(module.file.shown, module.text, std::move(lexed));
-      const std::string heading =
-          "// === " + module.file.shown + " (" + (module.ancestors.empty() ? root.label : module.module_path) + ")\n";
-      const FileScan scan = view_file(file, configuration, root.crates, heading);
-      std::vector<PendingModule> children;
-      for (const ModuleDeclaration& declaration : scan.modules) {
-        std::optional<PendingModule> child = module_file(file, module, declaration);
-        if (child) children.push_back(std::move(*child));
-      }
-      pending.insert(pending.end(), std::make_move_iterator(children.rbegin()),
-                     std::make_move_iterator(children.rend()));
+      outcome_.err += viewed.messages;
     }
   }
 
@@ -949,8 +991,8 @@ class Session {
     std::string module_path = module.module_path;
     for (const InlineModule& inline_module : declaration.enclosing) module_path += "::" + inline_module.name;
     module_path += "::" + declaration.name;
-    return PendingModule{path, std::move(text), module_directory(declaration, path, *found), std::move(module_path),
-                         std::move(ancestors)};
+    return PendingModule{path,           std::move(text), module_directory(declaration, path, *found),
+                         std::move(module_path), std::move(ancestors), {}, {}};
   }
 
   const Options& options_;

@@ -518,7 +518,7 @@ TEST(Viewer, FollowsRenamedAndQualifiedDerives) {
       {{},
        "use zorv_derive::{Zero as Nothing};\nuse zorv_derive::Zero as Z;\nuse zorv_derive as zd;\n"
        "#[derive(Nothing)] struct A(f64);\n#[derive(Z)] struct B(f64);\n#[derive(zd::Zero)] struct C(f64);\n"
-       "#[derive(::zorv_derive::Zero)] struct D(f64);\n#[derive(r#Zero)] struct E(f64);",
+       "#[derive(::zorv_derive::Zero)] struct D(f64);\n#[derive(r#Z)] struct E(f64);",
        kSucceeded,
        "// A: derive(Zero)\n// B: derive(Zero)\n// C: derive(Zero)\n// D: derive(Zero)\n// E: derive(Zero)\n",
        ""},
@@ -789,6 +789,36 @@ TEST(Viewer, ViewsACrateThroughItsModuleFiles) {
     EXPECT_EQ(headers(outcome.out), row.headers);
     EXPECT_EQ(outcome.err, row.err);
   }
+}
+
+// A derive path resolves through the imports of every module of the crate,
+// whatever file holds them; a module's inner `cfg` can leave out its file.
+TEST(Viewer, ResolvesDerivePathsAcrossTheFilesOfACrate) {
+  FakeHost host(
+      {
+          {"src/lib.rs",
+           file("extern crate zorv_derive as zdx;\nuse zorv_derive::Zero as Q;\nmod re;\nmod m;\n"
+                "#[derive(re::RUnsigned)] struct A;\n")},
+          {"src/re.rs", file("pub use zorv_derive::{Unsigned as RUnsigned};\n")},
+          {"src/m.rs",
+           file("use super::*;\nmod gone;\nmod deep;\n#[derive(zdx::Zero, crate::Q, super::Q, Q)] struct B(f64);\n"
+                "#[derive(crate::re::Nothing, super::super::Q)] struct C;\n")},
+          {"src/m/gone.rs", file("#![cfg_attr(unix, cfg(windows))]\nmod missing;\n#[derive(zdx::One)] struct D(f64);\n")},
+          {"src/m/deep.rs", file("#[derive(super::super::re::RUnsigned)] struct E;\n#[derive(crate::m::Q)] struct F(f64);\n")},
+      },
+      RustfmtResult{RustfmtStatus::Missing, {}});
+  const Outcome outcome = run({"--crate", "--no-rustfmt", "src/lib.rs"}, host);
+  EXPECT_EQ(outcome.status, kSucceeded);
+  EXPECT_EQ(headers(outcome.out),
+            "// === src/lib.rs (crate lib)\n// A: derive(Unsigned)\n"
+            "// === src/m.rs (lib::m)\n// B: derive(Zero)\n// B: derive(Zero)\n// B: derive(Zero)\n"
+            "// B: derive(Zero)\n"
+            "// === src/m/deep.rs (lib::m::deep)\n// E: derive(Unsigned)\n// F: derive(Zero)\n");
+  EXPECT_EQ(outcome.err,
+            "note: src/m.rs:5:10: the viewer cannot resolve `crate::re::Nothing`: its module holds no `Nothing` "
+            "that the viewer finds; it is not expanded\n"
+            "note: src/m.rs:5:30: the viewer cannot resolve `super::super::Q`: there is no module above the "
+            "crate's root; it is not expanded\n");
 }
 
 TEST(Viewer, ReportsModuleFilesItCannotUseAtTheirDeclarations) {
