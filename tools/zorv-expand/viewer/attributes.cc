@@ -13,7 +13,9 @@ bool is_path_separator_at(const TokenStream& tokens, std::size_t at, std::size_t
 }
 
 // The `[` of the attribute whose `#` is at `at`, outer or inner.
-std::size_t bracket_of(const TokenStream& tokens, std::size_t at) { return tokens[at + 1].is_punct('!') ? at + 2 : at + 1; }
+std::size_t bracket_of(const TokenStream& tokens, std::size_t at) {
+  return tokens[at + 1].is_punct('!') ? at + 2 : at + 1;
+}
 
 // Where an attribute written from `from` stops being one: after its path
 // and its arguments, a group or `= ...`. An attribute that is well formed

@@ -219,8 +219,8 @@ TEST(FileScan, ResolvesDerivesThroughImports) {
       {"mod re { pub use zorv_derive::{Unsigned as RUnsigned}; }\n"
        "#[derive(crate::re::RUnsigned, re::RUnsigned, self::re::RUnsigned)] struct A;",
        {"A: Unsigned Unsigned Unsigned"}},
-      {"use zorv_derive::Zero as Q;\nmod m { #[derive(crate::Q, super::Q)] struct A(f64); mod n { #[derive(super::super::Q)] "
-       "struct B(f64); } }",
+      {"use zorv_derive::Zero as Q;\nmod m { #[derive(crate::Q, super::Q)] struct A(f64); mod n { "
+       "#[derive(super::super::Q)] struct B(f64); } }",
        {"A: Zero Zero", "B: Zero"}},
       {"use zorv_derive::Zero as Q;\nmod m { use super::*; #[derive(Q)] struct A(f64); }\n"
        "mod d { pub use zorv_derive::One as Uno; }\nmod n { use crate::d::*; #[derive(Uno)] struct B(f64); }",
@@ -294,8 +294,8 @@ TEST(FileScan, PassesOverWhatCfgLeavesOut) {
       // A macro's invocation has the macro's grammar: what reads as a
       // predicate holds or not, what does not is no error, and leaves out
       // the derives under it with a note.
-      {"cfg_if! {\n    if #[cfg(unix, windows)] { #[derive(Zero)] struct A(f64); }\n    else { #[cfg(x = 1)] struct B; }\n"
-       "}\nm!(#[cfg(windows)] #[derive(Zero)] struct C(f64); #[derive(One)] struct D(f64););",
+      {"cfg_if! {\n    if #[cfg(unix, windows)] { #[derive(Zero)] struct A(f64); }\n"
+       "    else { #[cfg(x = 1)] struct B; }\n}\nm!(#[cfg(windows)] #[derive(Zero)] struct C(f64); #[derive(One)] struct D(f64););",
        {"D: One",
         "2:20 note: this attribute stands in a macro's invocation and is the macro's own syntax, which the compiler "
         "would reject as an attribute (`cfg` takes one predicate; combine several with `all(...)` or `any(...)`); "

@@ -803,8 +803,10 @@ TEST(Viewer, ResolvesDerivePathsAcrossTheFilesOfACrate) {
           {"src/m.rs",
            file("use super::*;\nmod gone;\nmod deep;\n#[derive(zdx::Zero, crate::Q, super::Q, Q)] struct B(f64);\n"
                 "#[derive(crate::re::Nothing, super::super::Q)] struct C;\n")},
-          {"src/m/gone.rs", file("#![cfg_attr(unix, cfg(windows))]\nmod missing;\n#[derive(zdx::One)] struct D(f64);\n")},
-          {"src/m/deep.rs", file("#[derive(super::super::re::RUnsigned)] struct E;\n#[derive(crate::m::Q)] struct F(f64);\n")},
+          {"src/m/gone.rs",
+           file("#![cfg_attr(unix, cfg(windows))]\nmod missing;\n#[derive(zdx::One)] struct D(f64);\n")},
+          {"src/m/deep.rs",
+           file("#[derive(super::super::re::RUnsigned)] struct E;\n#[derive(crate::m::Q)] struct F(f64);\n")},
       },
       RustfmtResult{RustfmtStatus::Missing, {}});
   const Outcome outcome = run({"--crate", "--no-rustfmt", "src/lib.rs"}, host);
