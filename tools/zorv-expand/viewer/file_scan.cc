@@ -303,7 +303,14 @@ class Scanner {
     }
     if (!tokens_[body].is_punct(';')) return;
     imports_->add_module(name, scope());
-    ModuleDeclaration declaration{at, std::move(name), std::move(path), {}, false, scope()};
+    ModuleDeclaration declaration{at, std::move(name), std::move(path), {}, false, scope(), {}};
+    if (last_attributes_ && last_attributes_keyword_ == at) {
+      for (const Attribute& attribute : last_attributes_->attributes) {
+        if (attribute.applies || !attribute.condition || !string_attribute_value(tokens_, attribute, "path")) continue;
+        const Condition& condition = last_attributes_->conditions[*attribute.condition];
+        declaration.unmet_paths.emplace_back(condition.first, condition.last);
+      }
+    }
     for (const OpenGroup& group : open_) {
       if (group.module) declaration.enclosing.push_back(*group.module);
       if (group.role == GroupRole::FunctionBody) declaration.in_block = true;

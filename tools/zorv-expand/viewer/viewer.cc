@@ -396,6 +396,14 @@ std::string cfg_text(const File& file, const std::vector<PredicateTokens>& predi
   return "cfg(all(" + all + "))";
 }
 
+// A derive's refusal, named by the derive unless its message starts with
+// the name: several derives may refuse one type, each in its own words.
+std::string refusal(Derive derive, std::string_view message) {
+  const std::string name(as_view(derive_name(derive)));
+  if (message.substr(0, name.size() + 2) == "`" + name + "`") return std::string(message);
+  return "derive(" + name + "): " + std::string(message);
+}
+
 // One derived type: its tokens as the compiler hands them to a derive, and
 // what the derives make of them.
 class TypeView {
@@ -474,7 +482,7 @@ class TypeView {
     switch (context.failure()) {
       case FailureKind::None: break;
       case FailureKind::Refusal:
-        err += failure(file_.position_of(type_.name), as_view(context.message()));
+        err += failure(file_.position_of(type_.name), refusal(derive, as_view(context.message())));
         return std::nullopt;
       case FailureKind::Fault: throw std::logic_error(std::string(as_view(context.message())));
       case FailureKind::OutOfMemory: throw std::bad_alloc();
@@ -946,6 +954,42 @@ class Session {
     }
   }
 
+  // Where a missing module file may be once the `cfg_attr`s that would
+  // give it another path hold: a build script's options, say.
+  static std::string unmet_paths_hint(const File& file, const ModuleDeclaration& declaration) {
+    if (declaration.unmet_paths.empty()) return "";
+    const TokenStream& tokens = file.tokens();
+    std::vector<std::string> predicates;
+    std::vector<std::string> options;
+    for (const auto& [first, last] : declaration.unmet_paths) {
+      predicates.push_back(quoted(file.text_of(first, last)));
+      if (first == last && tokens[first].kind == TokenKind::Ident) {
+        options.push_back("--cfg " + std::string(as_view(tokens[first].text)));
+      } else if (last == first + 2 && tokens[first].kind == TokenKind::Ident && tokens[first + 1].is_punct('=') &&
+                 tokens[last].kind == TokenKind::Literal) {
+        options.push_back(tokens[first].is_ident("feature")
+                              ? "--features " + string_literal_value(as_view(tokens[last].text)).value_or("")
+                              : "--cfg '" + std::string(as_view(tokens[first].text)) + "=" +
+                                    std::string(as_view(tokens[last].text)) + "'");
+      }
+    }
+    const auto listed = [](const std::vector<std::string>& items) {
+      std::string text;
+      for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) text += k + 1 == items.size() ? " or " : ", ";
+        text += items[k];
+      }
+      return text;
+    };
+    std::string hint = predicates.size() == 1
+                           ? "; `cfg_attr(" + file.text_of(declaration.unmet_paths[0].first,
+                                                           declaration.unmet_paths[0].second) +
+                                 ", path = ...)` gives it another path when " + predicates[0] + " holds"
+                           : "; `cfg_attr`s give it other paths when " + listed(predicates) + " holds";
+    if (!options.empty()) hint += ", as a build script or a feature may make it: try " + listed(options);
+    return hint;
+  }
+
   // The file of a module that `module` declares, read; nothing after
   // reporting at the declaration why there is none.
   std::optional<PendingModule> module_file(const File& file, const PendingModule& module,
@@ -976,10 +1020,11 @@ class Session {
       text = std::move(read.text);
     }
     if (!found) {
-      return refuse(candidates.size() == 1
-                        ? "file not found for module `" + declaration.name + "`: " + candidates[0].shown
-                        : "file not found for module `" + declaration.name + "`: create " + candidates[0].shown +
-                              " or " + candidates[1].shown);
+      return refuse((candidates.size() == 1
+                         ? "file not found for module `" + declaration.name + "`: " + candidates[0].shown
+                         : "file not found for module `" + declaration.name + "`: create " + candidates[0].shown +
+                               " or " + candidates[1].shown) +
+                    unmet_paths_hint(file, declaration));
     }
     const FilePath& path = candidates[*found];
     std::vector<std::string> ancestors = module.ancestors;

@@ -196,7 +196,15 @@ TEST(Viewer, AnswersEveryInputWithItsOutputAndStatus) {
        file("#[derive(Zero)]\nenum Color { Red }\n#[derive(Unsigned)] struct M;"),
        kRefused,
        kUnsignedOnM,
-       "error: in.rs:2:6: This trait can only be derived for newtypes\n"},
+       "error: in.rs:2:6: derive(Zero): This trait can only be derived for newtypes\n"},
+      // Each derive that refuses a type says so in a line of its own.
+      {{"--no-rustfmt", "in.rs"},
+       file("#[derive(Zero, One, FromPrimitive)]\nstruct Color { red: u8, green: u8 }"),
+       kRefused,
+       "",
+       "error: in.rs:2:8: derive(Zero): This trait can only be derived for newtypes\n"
+       "error: in.rs:2:8: derive(One): This trait can only be derived for newtypes\n"
+       "error: in.rs:2:8: `FromPrimitive` can be applied only to enums and newtypes, Color is neither\n"},
       {{"--no-rustfmt", "in.rs"},
        file("#[derive(Zero, One)]\nstruct A(f64) fn f() {}\n#[derive(Unsigned)] struct M;"),
        kRefused,
@@ -206,7 +214,7 @@ TEST(Viewer, AnswersEveryInputWithItsOutputAndStatus) {
        file("#[derive(One)]\n#[zorv_traits = \"a::b\"]\nstruct A(f64);"),
        kRefused,
        "",
-       "error: in.rs:3:8: `\"a::b\"` is not a valid identifier\n"},
+       "error: in.rs:3:8: derive(One): `\"a::b\"` is not a valid identifier\n"},
       {{"--no-rustfmt", "--derive", "Unsigned", "in.rs"},
        file("#[derive(Zero, Unsigned)] enum E { A }\n#[derive(Unsigned)] struct M;"),
        kSucceeded,
@@ -348,9 +356,9 @@ TEST(Viewer, ExpandsOrReportsEveryItemThatDerivesOneOfOurs) {
        "m! { #[derive(One)] enum B { X } }\nn!(#[derive(Zero)] struct C { #[cfg(a, b)] f: f64 });",
        kSucceeded,
        "",
-       "note: in.rs:1:49: This trait can only be derived for newtypes (in a macro's definition, so the compiler "
+       "note: in.rs:1:49: derive(Zero): This trait can only be derived for newtypes (in a macro's definition, so the compiler "
        "meets it only if the macro's expansion holds it)\n"
-       "note: in.rs:2:26: This trait can only be derived for newtypes (in a macro's invocation, so the compiler "
+       "note: in.rs:2:26: derive(One): This trait can only be derived for newtypes (in a macro's invocation, so the compiler "
        "meets it only if the macro's expansion holds it)\n"
        "note: in.rs:3:40: `cfg` takes one predicate; combine several with `all(...)` or `any(...)` (in a macro's "
        "invocation, so the compiler meets it only if the macro's expansion holds it)\n"},
@@ -396,7 +404,7 @@ TEST(Viewer, ExpandsOrReportsEveryItemThatDerivesOneOfOurs) {
        "#[cfg_attr(test, derive(Zero))] enum E { A }",
        kRefused,
        "",
-       "error: in.rs:1:38: This trait can only be derived for newtypes\n"},
+       "error: in.rs:1:38: derive(Zero): This trait can only be derived for newtypes\n"},
   };
   check_items(cases, std::size(cases));
 }
@@ -460,7 +468,7 @@ TEST(Viewer, ShowsWhatTheCompilerExpandsUnderCfg) {
        "#[cfg(feature = \"never\")] #[derive(Zero)] struct Pair(#[cfg(any())] u8, f64);",
        kRefused,
        "",
-       "error: in.rs:1:50: This trait can only be derived for newtypes\n"},
+       "error: in.rs:1:50: derive(Zero): This trait can only be derived for newtypes\n"},
       {{"--all-cfgs"},
        "#[cfg(windows)] #[derive(Unsigned)] enum E { #[cfg(any())] A, #[cfg(not(any()))] B }",
        kSucceeded,
@@ -828,7 +836,9 @@ TEST(Viewer, ReportsModuleFilesItCannotUseAtTheirDeclarations) {
       {
           {"src/lib.rs",
            file("mod both;\nmod unreadable;\nfn f() { mod in_block; }\n#[path = \"lib.rs\"] mod again;\nmod bad;\n"
-                "mod unlexed;\n#[derive(Unsigned)] struct Last;\n")},
+                "mod unlexed;\n#[cfg_attr(linux_raw, path = \"raw.rs\")]\n#[cfg_attr(all(a, b), path = \"ab.rs\")]\n"
+                "#[cfg_attr(target_os = \"none\", path = \"none.rs\")] mod backend;\n"
+                "#[cfg_attr(feature = \"x\", path = \"x.rs\")] mod featured;\n#[derive(Unsigned)] struct Last;\n")},
           {"src/both.rs", file("")},
           {"src/both/mod.rs", file("")},
           {"src/unreadable.rs", ReadResult{ReadStatus::PermissionDenied, {}}},
@@ -847,6 +857,12 @@ TEST(Viewer, ReportsModuleFilesItCannotUseAtTheirDeclarations) {
             "#[path = \"...\"]\n"
             "error: src/lib.rs:4:20: module `again` is src/lib.rs, a file around it: modules cannot contain "
             "themselves\n"
+            "error: src/lib.rs:9:51: file not found for module `backend`: create src/backend.rs or "
+            "src/backend/mod.rs; `cfg_attr`s give it other paths when `linux_raw`, `all(a, b)` or `target_os = "
+            "\"none\"` holds, as a build script or a feature may make it: try --cfg linux_raw or --cfg 'target_os=\"none\"'\n"
+            "error: src/lib.rs:10:43: file not found for module `featured`: create src/featured.rs or "
+            "src/featured/mod.rs; `cfg_attr(feature = \"x\", path = ...)` gives it another path when "
+            "`feature = \"x\"` holds, as a build script or a feature may make it: try --features x\n"
             "error: src/bad.rs is not a text file: it holds a NUL byte\n"
             "error: src/unlexed.rs:2:3: unterminated string literal\n");
 }
