@@ -376,6 +376,26 @@ std::size_t item_end(const TokenStream& tokens, std::size_t start) {
   return at - 1;
 }
 
+// A helper attribute that comes before every derive of ours that
+// introduces it: the compiler's lint `legacy_derive_helpers`, which denies
+// it by default, though the derive still reads it.
+void check_helper_order(const TokenStream& tokens, const DerivedType& type, std::vector<Finding>& findings) {
+  std::optional<std::size_t> introduced;
+  for (const DeriveRequest& request : type.derives) {
+    if (request.derive != Derive::ZorvOps && (!introduced || request.path < *introduced)) introduced = request.path;
+  }
+  if (!introduced) return;
+  for (const Attribute& attribute : type.attributes.attributes) {
+    if (!attribute.applies || attribute.first > *introduced || attribute_name(tokens, attribute) != "zorv_traits") {
+      continue;
+    }
+    findings.push_back(Finding{
+        attribute.first, type.macro == MacroPlace::None ? "error" : "note",
+        "derive helper attribute `zorv_traits` is used before it is introduced by the `derive` after it; the "
+        "compiler denies that by default (lint `legacy_derive_helpers`): write it after the `#[derive(...)]`"});
+  }
+}
+
 FileScan scan_file_unresolved(const TokenStream& file, Configuration& configuration) {
   return Scanner(file, configuration).run();
 }
@@ -420,7 +440,9 @@ void resolve_derives(FileScan& scan, const CrateResolver& crate, std::size_t fil
           break;
       }
     }
-    if (!type.derives.empty()) scan.types.push_back(std::move(type));
+    if (type.derives.empty()) continue;
+    check_helper_order(tokens, type, scan.findings);
+    scan.types.push_back(std::move(type));
   }
   scan.unresolved.clear();
   std::stable_sort(scan.findings.begin(), scan.findings.end(),

@@ -246,6 +246,30 @@ TEST(FileScan, ResolvesDerivesThroughImports) {
   check_scans(cases, std::size(cases));
 }
 
+// The helper attribute before the derive that introduces it is an error
+// of the compiler's, by default.
+TEST(FileScan, RefusesAHelperBeforeItsDerive) {
+  constexpr std::string_view kBefore =
+      " error: derive helper attribute `zorv_traits` is used before it is introduced by the `derive` after it; the "
+      "compiler denies that by default (lint `legacy_derive_helpers`): write it after the `#[derive(...)]`";
+  const std::string at_2_3 = "2:3" + std::string(kBefore);
+  const std::string at_1_22 = "1:22" + std::string(kBefore);
+  const std::string at_1_35 = "1:35" + std::string(kBefore);
+  const ScanCase cases[] = {
+      {"use zorv_traits as num;\n#[zorv_traits = \"num\"]\n#[derive(Zero)] struct A(f64);", {"A: Zero", at_2_3}},
+      // `ZorvOps` has no helper.
+      {"#[derive(ZorvOps)] #[zorv_traits = \"num\"] #[derive(Zero)] struct A(f64);", {"A: ZorvOps Zero", at_1_22}},
+      {"#[derive(Debug)] #[cfg_attr(unix, zorv_traits = \"num\", derive(Zero))] struct A(f64);", {"A: Zero", at_1_35}},
+      {"#[derive(Zero)] #[zorv_traits = \"num\"] #[derive(One)] struct A(f64);", {"A: Zero One"}},
+      {"#[cfg_attr(windows, zorv_traits = \"num\")] #[derive(Zero)] struct A(f64);", {"A: Zero"}},
+      {"macro_rules! m { () => { #[zorv_traits = \"num\"] #[derive(Zero)] struct A(f64); } }",
+       {"A: Zero", "1:28 note: derive helper attribute `zorv_traits` is used before it is introduced by the `derive` "
+                   "after it; the compiler denies that by default (lint `legacy_derive_helpers`): write it after the "
+                   "`#[derive(...)]`"}},
+  };
+  check_scans(cases, std::size(cases));
+}
+
 TEST(FileScan, FollowsTheNamesThatCargoGivesTheCrates) {
   CrateNames crates;
   crates.derives.emplace_back("zd");
