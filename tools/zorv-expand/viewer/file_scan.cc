@@ -70,7 +70,7 @@ std::string written_path(const TokenStream& tokens, std::size_t first, std::size
 }
 
 // What a brace group is, as far as module files and scopes go.
-enum class GroupRole : std::uint8_t { Module, FunctionBody, MacroDefinition, MacroInvocation };
+enum class GroupRole : std::uint8_t { Module, FunctionBody, MacroDefinition, MacroInvocation, LeftOut };
 
 // Keywords that a `!` of negation may follow: `if !(a) {}` is no macro.
 bool is_expression_keyword(const Token& token) {
@@ -105,7 +105,13 @@ class Scanner {
     while (at < tokens_.size()) {
       const Token& token = tokens_[at];
       const auto registered = groups_.find(at);
-      if (registered != groups_.end() && registered->second.role == GroupRole::Module && !module_present(at + 1)) {
+      const auto skipped = skips_.find(at);
+      if (skipped != skips_.end()) {
+        at = skipped->second;
+      } else if (registered != groups_.end() && registered->second.role == GroupRole::LeftOut) {
+        at = token.partner + 1;
+      } else if (registered != groups_.end() && registered->second.role == GroupRole::Module &&
+                 !module_present(at + 1)) {
         at = token.partner + 1;
       } else if (token.kind == TokenKind::Close) {
         if (open_.back().close == at) open_.pop_back();
@@ -165,6 +171,53 @@ class Scanner {
       if (group.role == GroupRole::MacroInvocation) place = MacroPlace::Invocation;
     }
     return place;
+  }
+
+  // Applies `cfg_if! { if #[cfg(p)] { ... } else if #[cfg(q)] { ... } else
+  // { ... } }`, whose group opens at `open`, as the macro does: the first
+  // branch whose predicates all hold (several in one `cfg`, as some crates'
+  // own `cfg_if!` takes them, count as `all`), or else the last, is there,
+  // and its `cfg`s are the macro's. Tokens of any other shape are left to
+  // the scan.
+  void cfg_if(std::size_t open) {
+    const std::size_t close = tokens_[open].partner;
+    std::vector<std::pair<std::size_t, std::size_t>> conditions;  // the attributes' tokens
+    std::vector<std::pair<std::size_t, bool>> branches;            // the bodies, and whether they are there
+    bool taken = false;
+    for (std::size_t at = open + 1; at < close;) {
+      if (!branches.empty()) {
+        if (!tokens_[at].is_ident("else")) return;
+        ++at;
+      }
+      bool holds = true;
+      if (at < close && tokens_[at].is_ident("if")) {
+        const std::size_t first = ++at;
+        for (; is_outer_attribute_at(tokens_, at); at = tokens_[at + 1].partner + 1) {
+          const std::size_t name = at + 2;
+          if (!tokens_[name].is_ident("cfg") || !tokens_[name + 1].is_open(Delimiter::Parenthesis)) return;
+          const std::size_t list_end = tokens_[name + 1].partner;
+          for (std::size_t element = name + 2; element < list_end;) {
+            const std::size_t end = list_element_end(tokens_, element, list_end);
+            const CfgVerdict verdict = configuration_.evaluate(tokens_, element, end, "cfg");
+            if (verdict.error) return;
+            holds = holds && verdict.holds;
+            element = end + 1;
+          }
+        }
+        if (at == first) return;
+        conditions.emplace_back(first, at);
+      } else if (branches.empty()) {
+        return;
+      }
+      if (at >= close || !tokens_[at].is_open(Delimiter::Brace)) return;
+      branches.emplace_back(at, holds && !taken);
+      taken = taken || holds;
+      at = tokens_[at].partner + 1;
+    }
+    for (const auto& [first, end] : conditions) skips_[first] = end;
+    for (const auto& [body, there] : branches) {
+      if (!there) groups_[body] = RegisteredGroup{GroupRole::LeftOut, std::nullopt};
+    }
   }
 
   // Whether the module whose body starts at `at` is there, as its inner
@@ -275,6 +328,7 @@ class Scanner {
     } else if (next + 1 < tokens_.size() && tokens_[next].is_punct('!') && tokens_[next].spacing == Spacing::Alone &&
                tokens_[next + 1].kind == TokenKind::Open && !is_expression_keyword(token)) {
       groups_[next + 1] = RegisteredGroup{GroupRole::MacroInvocation, std::nullopt};
+      if (token.text == "cfg_if") cfg_if(next + 1);
       return next + 1;
     } else if (token.text == "use") {
       const std::size_t end = semicolon_after(tokens_, next);
@@ -294,7 +348,7 @@ class Scanner {
 
   void module(std::size_t at) {
     const std::size_t body = at + 2;
-    if (body >= tokens_.size() || macro_place() != MacroPlace::None) return;
+    if (body >= tokens_.size() || macro_place() == MacroPlace::Definition) return;
     std::string name(unraw(as_view(tokens_[at + 1].text)));
     std::optional<std::string> path = path_attribute(at);
     if (tokens_[body].is_open(Delimiter::Brace)) {
@@ -303,7 +357,8 @@ class Scanner {
     }
     if (!tokens_[body].is_punct(';')) return;
     imports_->add_module(name, scope());
-    ModuleDeclaration declaration{at, std::move(name), std::move(path), {}, false, scope(), {}};
+    ModuleDeclaration declaration{at, std::move(name), std::move(path), {}, false, scope(), false, {}};
+    declaration.in_invocation = macro_place() == MacroPlace::Invocation;
     if (last_attributes_ && last_attributes_keyword_ == at) {
       for (const Attribute& attribute : last_attributes_->attributes) {
         if (attribute.applies || !attribute.condition || !string_attribute_value(tokens_, attribute, "path")) continue;
@@ -325,6 +380,9 @@ class Scanner {
   std::vector<Scope> scopes_;
   std::vector<OpenGroup> open_;
   std::map<std::size_t, RegisteredGroup> groups_;
+  /// Tokens the scan passes over, by the first of them: the `cfg`s of a
+  /// `cfg_if!`, which the macro reads.
+  std::map<std::size_t, std::size_t> skips_;
   std::optional<OuterAttributes> last_attributes_;
   /// The number of groups open, of any delimiter, where the scan is.
   std::size_t depth_ = 0;

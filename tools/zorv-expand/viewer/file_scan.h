@@ -79,6 +79,9 @@ struct ModuleDeclaration {
   bool in_block = false;
   /// The scope it is declared in, for the imports.
   std::size_t scope = 0;
+  /// Whether it is declared in a macro's invocation, which may or may not
+  /// declare it, as the macro decides (`cfg_if!` does when its `cfg` holds).
+  bool in_invocation = false;
   /// The predicates, first to last token, of the `cfg_attr`s whose `path`
   /// does not apply because they do not hold, innermost each.
   std::vector<std::pair<std::size_t, std::size_t>> unmet_paths = {};

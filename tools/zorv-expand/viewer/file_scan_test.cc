@@ -154,6 +154,7 @@ std::vector<std::string> scanned(std::string_view source, const CrateNames& crat
       if (module.enclosing[k].path) line += " at " + *module.enclosing[k].path;
     }
     if (module.in_block) line += " in a block";
+    if (module.in_invocation) line += " in an invocation";
     found.push_back(line);
   }
   if (scan.left_out > 0) found.push_back("left out: " + std::to_string(scan.left_out));
@@ -318,13 +319,20 @@ TEST(FileScan, PassesOverWhatCfgLeavesOut) {
       // A macro's invocation has the macro's grammar: what reads as a
       // predicate holds or not, what does not is no error, and leaves out
       // the derives under it with a note.
-      {"cfg_if! {\n    if #[cfg(unix, windows)] { #[derive(Zero)] struct A(f64); }\n"
-       "    else { #[cfg(x = 1)] struct B; }\n}\nm!(#[cfg(windows)] #[derive(Zero)] struct C(f64); #[derive(One)] struct D(f64););",
+      {"m!(#[cfg(windows)] #[derive(Zero)] struct C(f64); #[derive(One)] struct D(f64);\n"
+       "    #[cfg(a, b)] #[derive(Zero)] struct E(f64); #[cfg(x = 1)] struct F;);",
        {"D: One",
-        "2:20 note: this attribute stands in a macro's invocation and is the macro's own syntax, which the compiler "
+        "2:14 note: this attribute stands in a macro's invocation and is the macro's own syntax, which the compiler "
         "would reject as an attribute (`cfg` takes one predicate; combine several with `all(...)` or `any(...)`); "
         "the derives under it are not expanded",
         "left out: 1"}},
+      // `cfg_if!` keeps the first branch whose predicates hold, or its
+      // `else`; several predicates in one `cfg` must all hold.
+      {"cfg_if! {\n    if #[cfg(unix, windows)] { #[derive(Zero)] struct A(f64); }\n"
+       "    else if #[cfg(unix)] #[cfg(feature = \"a\")] { #[derive(One)] struct B(f64); mod b; }\n"
+       "    else if #[cfg(unix)] { #[derive(Float)] struct C(f64); }\n    else { #[derive(Signed)] struct D(f64); }\n}\n"
+       "cfg_if! { if #[cfg(windows)] { mod w; } else { #[derive(Zorv)] struct E(f64); } }",
+       {"B: One", "E: Zorv", "mod b in an invocation"}},
       // `!` of negation invokes nothing.
       {"fn f() { if !(x) { #[cfg(a, b)] struct A; } }",
        {"1:29 error: `cfg` takes one predicate; combine several with `all(...)` or `any(...)`"}},
@@ -349,6 +357,9 @@ TEST(FileScan, FindsTheModulesThatHaveFilesOfTheirOwn) {
       {"fn f<const N: usize>(a: [u8; { N }]) -> impl Fn() -> u8 where [u8; { N }]: Sized { mod a; }\n"
        "trait T { fn g(); }\nmod b { mod c; }\nstruct S { f: fn(u8) -> u8 }\nimpl S { mod d; }",
        {"mod a in a block", "mod c in b", "mod d"}},
+      // A macro's invocation may declare modules, as `cfg_if!` does.
+      {"cfg_if! { if #[cfg(unix)] { mod a; } else { mod b; } }\nm!(mod c { mod d; });",
+       {"mod a in an invocation", "mod d in c in an invocation"}},
       // Neither a module's file nor a module: `mod` in other places.
       {"macro_rules! m { () => { mod x; }; }\nstruct mod_ { a: u8 }", {}},
   };

@@ -995,7 +995,13 @@ class Session {
   std::optional<PendingModule> module_file(const File& file, const PendingModule& module,
                                            const ModuleDeclaration& declaration) {
     const auto refuse = [&](const std::string& message) {
-      fail(kRefused, file.error(file.position_of(declaration.item), message));
+      if (declaration.in_invocation) {
+        outcome_.err += file.message_line(
+            "note", file.position_of(declaration.item),
+            message + " (declared in a macro's invocation, whose expansion may not declare it)");
+      } else {
+        fail(kRefused, file.error(file.position_of(declaration.item), message));
+      }
       return std::nullopt;
     };
     const std::vector<FilePath> candidates = module_files(module.directory, declaration);

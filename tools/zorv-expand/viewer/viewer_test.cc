@@ -838,7 +838,8 @@ TEST(Viewer, ReportsModuleFilesItCannotUseAtTheirDeclarations) {
            file("mod both;\nmod unreadable;\nfn f() { mod in_block; }\n#[path = \"lib.rs\"] mod again;\nmod bad;\n"
                 "mod unlexed;\n#[cfg_attr(linux_raw, path = \"raw.rs\")]\n#[cfg_attr(all(a, b), path = \"ab.rs\")]\n"
                 "#[cfg_attr(target_os = \"none\", path = \"none.rs\")] mod backend;\n"
-                "#[cfg_attr(feature = \"x\", path = \"x.rs\")] mod featured;\n#[derive(Unsigned)] struct Last;\n")},
+                "#[cfg_attr(feature = \"x\", path = \"x.rs\")] mod featured;\n#[derive(Unsigned)] struct Last;\n"
+                "m! { mod elsewhere; }\n")},
           {"src/both.rs", file("")},
           {"src/both/mod.rs", file("")},
           {"src/unreadable.rs", ReadResult{ReadStatus::PermissionDenied, {}}},
@@ -863,6 +864,8 @@ TEST(Viewer, ReportsModuleFilesItCannotUseAtTheirDeclarations) {
             "error: src/lib.rs:10:43: file not found for module `featured`: create src/featured.rs or "
             "src/featured/mod.rs; `cfg_attr(feature = \"x\", path = ...)` gives it another path when "
             "`feature = \"x\"` holds, as a build script or a feature may make it: try --features x\n"
+            "note: src/lib.rs:12:6: file not found for module `elsewhere`: create src/elsewhere.rs or "
+            "src/elsewhere/mod.rs (declared in a macro's invocation, whose expansion may not declare it)\n"
             "error: src/bad.rs is not a text file: it holds a NUL byte\n"
             "error: src/unlexed.rs:2:3: unterminated string literal\n");
 }
