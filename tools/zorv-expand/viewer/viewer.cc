@@ -469,6 +469,13 @@ class TypeView {
           "note", file_.position_of(input_.origin[at]),
           "this type is part of a macro, whose uses fill in `" + fragment + "`; it is not expanded here");
     }
+    // Even written out whole, it is the macro's uses that make it, once
+    // each, or never.
+    if (type_.macro == MacroPlace::Definition) {
+      return file_.message_line("note", file_.position_of(type_.name),
+                                "this type is part of a macro's definition, and only the macro's uses make it; it is "
+                                "not expanded here");
+    }
     return std::nullopt;
   }
 

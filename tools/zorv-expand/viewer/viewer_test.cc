@@ -349,15 +349,16 @@ TEST(Viewer, ExpandsOrReportsEveryItemThatDerivesOneOfOurs) {
        kSucceeded,
        "",
        "note: in.rs:1:51: this type is part of a macro, whose uses fill in `$`; it is not expanded here\n"},
-      // In a macro's definition or invocation, only the macro's expansion
-      // decides whether the compiler sees a type: a refusal is a note.
+      // A type in a macro's definition is the macro's uses' to make; in an
+      // invocation, the macro's expansion decides whether the compiler sees
+      // it: a refusal there is a note.
       {{},
        "macro_rules! m { () => { #[derive(Zero)] struct A(f64, f64); }; }\n"
        "m! { #[derive(One)] enum B { X } }\nn!(#[derive(Zero)] struct C { #[cfg(a, b)] f: f64 });",
        kSucceeded,
        "",
-       "note: in.rs:1:49: derive(Zero): This trait can only be derived for newtypes (in a macro's definition, so the compiler "
-       "meets it only if the macro's expansion holds it)\n"
+       "note: in.rs:1:49: this type is part of a macro's definition, and only the macro's uses make it; it is not "
+       "expanded here\n"
        "note: in.rs:2:26: derive(One): This trait can only be derived for newtypes (in a macro's invocation, so the compiler "
        "meets it only if the macro's expansion holds it)\n"
        "note: in.rs:3:40: `cfg` takes one predicate; combine several with `all(...)` or `any(...)` (in a macro's "
