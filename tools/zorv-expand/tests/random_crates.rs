@@ -9,7 +9,7 @@
 //! print), the viewer must show the same impls, compared without white
 //! space and in any order, and report no error or warning.
 //!
-//! `ZORV_RANDOM_CRATES` sets how many crates (40 by default) and
+//! `ZORV_RANDOM_CRATES` sets how many crates (150 by default) and
 //! `ZORV_RANDOM_SEED` the first seed (1 by default); each crate has a seed of
 //! its own, the first and those after it, which a failure names.
 
@@ -153,6 +153,11 @@ impl Generator {
             let (p, _) = self.predicate();
             out += &format!("#[cfg({p})]\n");
         }
+        if self.rng.chance(10) {
+            let (p, _) = self.predicate();
+            let (q, _) = self.predicate();
+            out += &format!("#[cfg_attr({p}, cfg({q}))]\n");
+        }
         let kind = self.rng.below(3);
         let pool: &[&'static str] = match kind {
             0 => &NEWTYPE_DERIVES,
@@ -173,7 +178,11 @@ impl Generator {
         for derive in derives {
             let path = self.name_of(derive, local);
             let (p, holds) = self.predicate();
-            if self.rng.chance(25) {
+            if self.rng.chance(10) {
+                let (q, also) = self.predicate();
+                out += &format!("#[cfg_attr({p}, cfg_attr({q}, derive({path})))]\n");
+                introduced = introduced || (holds && also && derive != "ZorvOps");
+            } else if self.rng.chance(20) {
                 out += &format!("#[cfg_attr({p}, derive({path}))]\n");
                 introduced = introduced || (holds && derive != "ZorvOps");
             } else {
@@ -182,7 +191,11 @@ impl Generator {
             }
         }
         if !plain.is_empty() {
-            let attribute = if self.rng.chance(15) { "core::prelude::v1::derive" } else { "derive" };
+            let attribute = if self.rng.chance(15) {
+                "core::prelude::v1::derive"
+            } else {
+                "derive"
+            };
             out += &format!("#[{attribute}({})]\n", plain.join(", "));
         }
         // The helper comes after every derive.
@@ -196,7 +209,11 @@ impl Generator {
         }
         match kind {
             0 => {
-                let hidden = if self.rng.chance(25) { "#[cfg(any())] u8, " } else { "" };
+                let hidden = if self.rng.chance(25) {
+                    "#[cfg(any())] u8, "
+                } else {
+                    ""
+                };
                 let inner = self.rng.pick(&["f64", "f32", "i32", "u8"]);
                 out += &format!("pub struct {name}({hidden}{inner});\n");
             }
@@ -233,9 +250,14 @@ impl Generator {
             local.extend(place.parent_names.iter().cloned());
         } else if glob == 1 {
             out += "use crate::re::*;\n";
-            local.extend(self.global.iter().filter(|(_, way)| way.starts_with("crate::re::")).map(
-                |(derive, way)| (*derive, way.trim_start_matches("crate::re::").to_owned()),
-            ));
+            local.extend(
+                self.global
+                    .iter()
+                    .filter(|(_, way)| way.starts_with("crate::re::"))
+                    .map(|(derive, way)| {
+                        (*derive, way.trim_start_matches("crate::re::").to_owned())
+                    }),
+            );
         }
         if place.depth > 0 {
             for (derive, name) in &place.parent_names {
@@ -272,7 +294,10 @@ impl Generator {
             out += &format!("items! {{\n{inner}}}\n");
         }
         if self.rng.chance(20) {
-            out += &format!("drop_cfgs! {{ #[cfg zorv] #[cfg(a, b)] struct {}; }}\n", self.fresh("D"));
+            out += &format!(
+                "drop_cfgs! {{ #[cfg zorv] #[cfg(a, b)] struct {}; }}\n",
+                self.fresh("D")
+            );
         }
         if self.rng.chance(15) {
             out += "macro_rules! local_template { ($n:ident) => { #[cfg($n)] #[cfg(a, b)] \
@@ -307,13 +332,21 @@ impl Generator {
                 format!("#![cfg_attr({p}, cfg({q}))]\n")
             };
         }
-        let kind = if place.child_dir.is_some() { self.rng.below(5) } else { 0 };
+        let kind = if place.child_dir.is_some() {
+            self.rng.below(5)
+        } else {
+            0
+        };
         let child_place = |child_dir: Option<PathBuf>, path_dir: PathBuf| Place {
             path: format!("{}::{name}", place.path),
             child_dir,
             path_dir,
             depth: place.depth + 1,
-            parent_names: names.iter().filter(|(_, name)| !name.contains("::")).cloned().collect(),
+            parent_names: names
+                .iter()
+                .filter(|(_, name)| !name.contains("::"))
+                .cloned()
+                .collect(),
         };
         let dir = place.child_dir.clone().unwrap_or_default();
         match kind {
@@ -369,7 +402,10 @@ impl Generator {
 /// options.
 fn random_crate(seed: u64) -> (BTreeMap<PathBuf, String>, Options) {
     let mut rng = Rng(seed);
-    let options = Options { feature_a: rng.chance(50), zorv_gen: rng.chance(50) };
+    let options = Options {
+        feature_a: rng.chance(50),
+        zorv_gen: rng.chance(50),
+    };
     let mut generator = Generator {
         rng,
         predicates: options.predicates(),
@@ -384,6 +420,13 @@ fn random_crate(seed: u64) -> (BTreeMap<PathBuf, String>, Options) {
          macro_rules! templates { ($(#[cfg $c:tt])* $i:item) => { $(#[cfg $c])* $i }; \
          (? #[cfg $($a:tt)*]) => { #[derive(::zorv_derive::One)] struct Never(f64); }; }\n",
     );
+    if generator.rng.chance(20) {
+        // Every derive by its bare name, in every module.
+        root += "#[macro_use]\nextern crate zorv_derive;\n";
+        for derive in NEWTYPE_DERIVES.iter().chain(["Unsigned"].iter()) {
+            generator.global.push((derive, derive.to_string()));
+        }
+    }
     if generator.rng.chance(50) {
         root += "extern crate zorv_derive as zdx;\n";
         for derive in NEWTYPE_DERIVES.iter().chain(["Unsigned"].iter()) {
@@ -396,7 +439,9 @@ fn random_crate(seed: u64) -> (BTreeMap<PathBuf, String>, Options) {
     for derive in NEWTYPE_DERIVES.iter().chain(["Unsigned"].iter()) {
         if generator.rng.chance(50) {
             re += &format!("pub use zorv_derive::{{{derive} as R{derive}}};\n");
-            generator.global.push((derive, format!("crate::re::R{derive}")));
+            generator
+                .global
+                .push((derive, format!("crate::re::R{derive}")));
         }
     }
     if generator.rng.chance(50) {
@@ -448,7 +493,11 @@ fn externs() -> Vec<String> {
         .env_remove("CARGO_TARGET_DIR")
         .output()
         .expect("cargo runs");
-    assert!(output.status.success(), "{}", String::from_utf8_lossy(&output.stderr));
+    assert!(
+        output.status.success(),
+        "{}",
+        String::from_utf8_lossy(&output.stderr)
+    );
     let messages = String::from_utf8(output.stdout).expect("cargo prints UTF-8");
     let mut externs = Vec::new();
     for (name, suffix) in [("zorv_derive", ".so\""), ("zorv_traits", ".rlib\"")] {
@@ -495,8 +544,14 @@ fn derived_items(expanded: &str) -> Vec<String> {
 
 #[test]
 fn the_viewer_shows_what_the_compiler_expands_for_random_crates() {
-    let count: u64 = std::env::var("ZORV_RANDOM_CRATES").ok().and_then(|n| n.parse().ok()).unwrap_or(40);
-    let first: u64 = std::env::var("ZORV_RANDOM_SEED").ok().and_then(|n| n.parse().ok()).unwrap_or(1);
+    let count: u64 = std::env::var("ZORV_RANDOM_CRATES")
+        .ok()
+        .and_then(|n| n.parse().ok())
+        .unwrap_or(150);
+    let first: u64 = std::env::var("ZORV_RANDOM_SEED")
+        .ok()
+        .and_then(|n| n.parse().ok())
+        .unwrap_or(1);
     let externs = externs();
     let base = Path::new(env!("CARGO_TARGET_TMPDIR")).join("random-crates");
     let mut failures = String::new();
@@ -523,7 +578,15 @@ fn the_viewer_shows_what_the_compiler_expands_for_random_crates() {
         let mut compiler = Command::new("rustc");
         compiler
             .env("RUSTC_BOOTSTRAP", "1")
-            .args(["--edition", "2021", "--crate-type", "lib", "--crate-name", "random", "-Zunpretty=expanded"])
+            .args([
+                "--edition",
+                "2021",
+                "--crate-type",
+                "lib",
+                "--crate-name",
+                "random",
+                "-Zunpretty=expanded",
+            ])
             .arg(&root);
         for extern_crate in &externs {
             compiler.args(["--extern", extern_crate]);
@@ -534,7 +597,10 @@ fn the_viewer_shows_what_the_compiler_expands_for_random_crates() {
         let compiled = compiler.output().expect("rustc runs");
         if !compiled.status.success() {
             let err = String::from_utf8_lossy(&compiled.stderr);
-            let first = err.lines().find(|line| line.starts_with("error")).unwrap_or_default();
+            let first = err
+                .lines()
+                .find(|line| line.starts_with("error"))
+                .unwrap_or_default();
             rejected += &format!("\nseed {seed}: {first}");
             continue;
         }
@@ -546,17 +612,28 @@ fn the_viewer_shows_what_the_compiler_expands_for_random_crates() {
         }
         let viewed = view.output().expect("the viewer runs");
         let err = String::from_utf8_lossy(&viewed.stderr);
-        let complaints: Vec<&str> = err.lines().filter(|line| !line.starts_with("note")).collect();
+        let complaints: Vec<&str> = err
+            .lines()
+            .filter(|line| !line.starts_with("note"))
+            .collect();
         if !viewed.status.success() || !complaints.is_empty() {
-            failures += &format!("seed {seed}: the viewer complains of a crate the compiler expands:\n{err}\n");
+            failures += &format!(
+                "seed {seed}: the viewer complains of a crate the compiler expands:\n{err}\n"
+            );
             continue;
         }
         let compiler_items = derived_items(&String::from_utf8_lossy(&compiled.stdout));
         let viewer_items = derived_items(&String::from_utf8_lossy(&viewed.stdout));
         impls += compiler_items.len();
         if compiler_items != viewer_items {
-            let missing: Vec<&String> = compiler_items.iter().filter(|item| !viewer_items.contains(item)).collect();
-            let extra: Vec<&String> = viewer_items.iter().filter(|item| !compiler_items.contains(item)).collect();
+            let missing: Vec<&String> = compiler_items
+                .iter()
+                .filter(|item| !viewer_items.contains(item))
+                .collect();
+            let extra: Vec<&String> = viewer_items
+                .iter()
+                .filter(|item| !compiler_items.contains(item))
+                .collect();
             failures += &format!(
                 "seed {seed} ({}): {} impls from the compiler, {} from the viewer\nonly the compiler's: {missing:?}\n\
                  only the viewer's: {extra:?}\n",
