@@ -231,6 +231,9 @@ TEST(FileScan, ResolvesDerivesThroughImports) {
        {"A: Zero",
         "2:10 note: the viewer cannot resolve `re::Nothing`: its module holds no `Nothing` that the viewer finds; it "
         "is not expanded"}},
+      // An import of an item that a module defines leaves the macros'
+      // names alone.
+      {"mod ops { pub trait Ord {} }\nuse ops::Ord;\n#[derive(Ord, Zero)] struct A(f64);", {"A: Zero"}},
       // The derive attribute through the prelude's path.
       {"#[core::prelude::v1::derive(Zero)] #[::std::prelude::rust_2021::derive(One)] #[other::derive(Float)] "
        "struct A(f64);",

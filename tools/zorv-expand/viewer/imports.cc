@@ -168,8 +168,14 @@ class CrateResolver::Lookup {
         if (binding->path.size() == 1 && binding->path[0] == first && !binding->absolute) {
           return crate_path(path, false);
         }
-        return this->path(Place{place.file, binding->scope}, joined(binding->path, path.begin() + 1, path.end()),
-                          binding->absolute);
+        Resolution resolution = this->path(Place{place.file, binding->scope},
+                                           joined(binding->path, path.begin() + 1, path.end()), binding->absolute);
+        // An import of an item that a module of this crate defines, a trait
+        // or a type, is none of the macros': a derive of that name is found
+        // elsewhere (`use crate::ops::Ord;` leaves `derive(Ord)` the
+        // prelude's).
+        if (!last || resolution.kind != Resolution::Kind::Unresolved) return resolution;
+        break;
       }
       if (const std::optional<Place> module = child(here, first)) {
         return walk(*module, Path(path.begin() + 1, path.end()));
