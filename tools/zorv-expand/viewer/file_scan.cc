@@ -138,6 +138,8 @@ class Scanner {
     std::size_t close = 0;
     std::optional<GroupRole> role;
     std::optional<InlineModule> module;
+    /// The macro that a macro invocation's group invokes.
+    std::string_view invoked = {};
   };
 
   using Candidate = FileScan::Unresolved;
@@ -145,6 +147,7 @@ class Scanner {
   struct RegisteredGroup {
     GroupRole role = GroupRole::Module;
     std::optional<InlineModule> module;
+    std::string_view invoked = {};
   };
 
   std::size_t scope() const { return open_.back().scope; }
@@ -155,6 +158,7 @@ class Scanner {
     if (registered != groups_.end()) {
       group.role = registered->second.role;
       group.module = registered->second.module;
+      group.invoked = registered->second.invoked;
     } else if (function_depth_ == depth_) {
       group.role = GroupRole::FunctionBody;
       function_depth_.reset();
@@ -277,6 +281,9 @@ class Scanner {
       }
       type.attributes = attributes;
       type.macro = macro_place();
+      for (const OpenGroup& group : open_) {
+        if (group.role == GroupRole::MacroInvocation) type.invoked = std::string(group.invoked);
+      }
       candidate.scope = scope();
       candidate.paths = std::move(paths);
       result_.unresolved.push_back(std::move(candidate));
@@ -327,7 +334,7 @@ class Scanner {
       return next + 2;
     } else if (next + 1 < tokens_.size() && tokens_[next].is_punct('!') && tokens_[next].spacing == Spacing::Alone &&
                tokens_[next + 1].kind == TokenKind::Open && !is_expression_keyword(token)) {
-      groups_[next + 1] = RegisteredGroup{GroupRole::MacroInvocation, std::nullopt};
+      groups_[next + 1] = RegisteredGroup{GroupRole::MacroInvocation, std::nullopt, unraw(as_view(token.text))};
       if (token.text == "cfg_if") cfg_if(next + 1);
       return next + 1;
     } else if (token.text == "use") {

@@ -55,6 +55,8 @@ struct DerivedType {
   /// the macro's expansion decides what the compiler sees: what the derives
   /// make of it is no verdict on the file.
   MacroPlace macro = MacroPlace::None;
+  /// The innermost macro whose invocation it stands in, if any.
+  std::string invoked = {};
 };
 
 /// An inline module, `mod name { ... }`, around a module declaration.

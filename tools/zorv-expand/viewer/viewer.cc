@@ -765,6 +765,7 @@ class Session {
         continue;
       }
       view.warn_of_names(outcome_.err);
+      bool shown = false;
       for (const DeriveRequest& request : type.derives) {
         if (!is_shown(request)) continue;
         Arena arena;  // what the expansion makes
@@ -780,6 +781,14 @@ class Session {
         }
         outcome_.out += view.header(request);
         outcome_.out += options_.tokens ? view.dump(*tokens) : print_rust(*tokens);
+        shown = true;
+      }
+      // `cfg_if!` makes what it is given, its branches' `cfg`s applied.
+      if (shown && !type.invoked.empty() && type.invoked != "cfg_if") {
+        outcome_.err += file.message_line("note", file.position_of(type.name),
+                                          quoted(view.name()) + " stands in an invocation of `" + type.invoked +
+                                              "!`, and is shown as written: the compiler expands what the macro "
+                                              "makes of it");
       }
     }
     report_findings_before(file.tokens().size() + 1);

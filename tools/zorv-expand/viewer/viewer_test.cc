@@ -363,6 +363,13 @@ TEST(Viewer, ExpandsOrReportsEveryItemThatDerivesOneOfOurs) {
        "meets it only if the macro's expansion holds it)\n"
        "note: in.rs:3:40: `cfg` takes one predicate; combine several with `all(...)` or `any(...)` (in a macro's "
        "invocation, so the compiler meets it only if the macro's expansion holds it)\n"},
+      // A type shown from a macro's invocation says so.
+      {{},
+       "items! { #[derive(Zero)] struct A(f64); }\ncfg_if! { if #[cfg(unix)] { #[derive(One)] struct B(f64); } }",
+       kSucceeded,
+       "// A: derive(Zero)\n// B: derive(One)\n",
+       "note: in.rs:1:33: `A` stands in an invocation of `items!`, and is shown as written: the compiler expands what "
+       "the macro makes of it\n"},
       // Generic parameters of every kind get a warning; the type expands.
       {{},
        "#[derive(Zero)]\npub struct W<T>(T);",
