@@ -450,12 +450,18 @@ void check_helper_order(const TokenStream& tokens, const DerivedType& type, std:
     if (request.derive != Derive::ZorvOps && (!introduced || request.path < *introduced)) introduced = request.path;
   }
   if (!introduced) return;
+  // A file that names the lint may allow it, where the compiler only warns.
+  bool lint_named = false;
+  for (std::size_t at = 0; at < tokens.size() && !lint_named; ++at) {
+    lint_named = tokens[at].is_ident("legacy_derive_helpers") || tokens[at].is_ident("future_incompatible");
+  }
+  const std::string_view level = type.macro != MacroPlace::None ? "note" : lint_named ? "warning" : "error";
   for (const Attribute& attribute : type.attributes.attributes) {
     if (!attribute.applies || attribute.first > *introduced || attribute_name(tokens, attribute) != "zorv_traits") {
       continue;
     }
     findings.push_back(Finding{
-        attribute.first, type.macro == MacroPlace::None ? "error" : "note",
+        attribute.first, level,
         "derive helper attribute `zorv_traits` is used before it is introduced by the `derive` after it; the "
         "compiler denies that by default (lint `legacy_derive_helpers`): write it after the `#[derive(...)]`"});
   }

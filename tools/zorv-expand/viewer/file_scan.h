@@ -92,7 +92,7 @@ struct ModuleDeclaration {
 /// A message about the file, at a token.
 struct Finding {
   std::size_t token = 0;
-  std::string_view level;  // "error" or "note"
+  std::string_view level;  // "error", "warning" or "note"
   std::string message;
 };
 

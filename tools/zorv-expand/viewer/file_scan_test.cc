@@ -266,6 +266,11 @@ TEST(FileScan, RefusesAHelperBeforeItsDerive) {
       {"#[derive(Debug)] #[cfg_attr(unix, zorv_traits = \"num\", derive(Zero))] struct A(f64);", {"A: Zero", at_1_35}},
       {"#[derive(Zero)] #[zorv_traits = \"num\"] #[derive(One)] struct A(f64);", {"A: Zero One"}},
       {"#[cfg_attr(windows, zorv_traits = \"num\")] #[derive(Zero)] struct A(f64);", {"A: Zero"}},
+      // A file that names the lint may allow it.
+      {"#![allow(legacy_derive_helpers)]\n#[zorv_traits = \"num\"] #[derive(Zero)] struct A(f64);",
+       {"A: Zero", "2:3 warning: derive helper attribute `zorv_traits` is used before it is introduced by the `derive` "
+                   "after it; the compiler denies that by default (lint `legacy_derive_helpers`): write it after the "
+                   "`#[derive(...)]`"}},
       {"macro_rules! m { () => { #[zorv_traits = \"num\"] #[derive(Zero)] struct A(f64); } }",
        {"A: Zero", "1:28 note: derive helper attribute `zorv_traits` is used before it is introduced by the `derive` "
                    "after it; the compiler denies that by default (lint `legacy_derive_helpers`): write it after the "
