@@ -104,6 +104,8 @@ struct Place {
     child_dir: Option<PathBuf>,
     /// The directory that its `#[path]`s are relative to.
     path_dir: PathBuf,
+    /// Whether it is there, and every module around it, once cfg applies.
+    there: bool,
     depth: usize,
     /// Derive names that its parent's scope binds, which `super::` and
     /// `use super::*;` reach: (derive, name).
@@ -274,7 +276,18 @@ impl Generator {
             if own.iter().any(|(d, _)| *d == derive) {
                 continue;
             }
-            out += &format!("use zorv_derive::{derive} as {alias};\n");
+            // A public one is a re-export that every module reaches, through
+            // the modules around it.
+            if self.rng.chance(40) && place.depth > 0 {
+                out += &format!("pub use zorv_derive::{derive} as {alias};\n");
+                if place.there {
+                    self.global
+                        .push((derive, format!("{}::{alias}", place.path)));
+                }
+            } else {
+                out += &format!("use zorv_derive::{derive} as {alias};\n");
+            }
+            local.push((derive, format!("self::{alias}")));
             own.push((derive, alias));
         }
         if self.rng.chance(20) && !own.iter().any(|(d, _)| *d == "Unsigned") {
@@ -323,12 +336,16 @@ impl Generator {
             present = holds;
         }
         let mut inner = String::new();
+        // Whether the module and those around it are there.
+        let mut there = place.there && present;
         if self.rng.chance(20) {
-            let (p, _) = self.predicate();
+            let (p, holds) = self.predicate();
             inner = if self.rng.chance(50) {
+                there = there && holds;
                 format!("#![cfg({p})]\n")
             } else {
-                let (q, _) = self.predicate();
+                let (q, also) = self.predicate();
+                there = there && (!holds || also);
                 format!("#![cfg_attr({p}, cfg({q}))]\n")
             };
         }
@@ -341,6 +358,7 @@ impl Generator {
             path: format!("{}::{name}", place.path),
             child_dir,
             path_dir,
+            there,
             depth: place.depth + 1,
             parent_names: names
                 .iter()
@@ -463,6 +481,7 @@ fn random_crate(seed: u64) -> (BTreeMap<PathBuf, String>, Options) {
         path: "crate".into(),
         child_dir: Some(PathBuf::new()),
         path_dir: PathBuf::new(),
+        there: true,
         depth: 0,
         parent_names: Vec::new(),
     };
