@@ -67,8 +67,11 @@ default the package cargo finds from here), or a root file.
 
 constexpr std::string_view kStatusHelp = R"(
 Exit status: 0 when every expansion succeeded, 1 when a derive refused a type
-or a type did not parse, a cfg predicate is malformed or a module file is
-missing, 2 for a usage error or input that cannot be read.
+or a type did not parse, a cfg predicate is malformed, a module file is
+missing or a zorv_traits attribute comes before the derive that introduces
+it, 2 for a usage error or input that cannot be read. In a macro's definition
+or invocation, whose expansion decides what the compiler sees, none of these
+is more than a note.
 )";
 
 constexpr std::string_view kCfgHelp =
