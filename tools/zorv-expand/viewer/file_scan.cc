@@ -181,8 +181,8 @@ class Scanner {
   // { ... } }`, whose group opens at `open`, as the macro does: the first
   // branch whose predicates all hold (several in one `cfg`, as some crates'
   // own `cfg_if!` takes them, count as `all`), or else the last, is there,
-  // and its `cfg`s are the macro's. Tokens of any other shape are left to
-  // the scan.
+  // and its `cfg`s are the macro's; with every configuration at once, each
+  // branch is. Tokens of any other shape are left to the scan.
   void cfg_if(std::size_t open) {
     const std::size_t close = tokens_[open].partner;
     std::vector<std::pair<std::size_t, std::size_t>> conditions;  // the attributes' tokens
@@ -219,6 +219,8 @@ class Scanner {
       at = tokens_[at].partner + 1;
     }
     for (const auto& [first, end] : conditions) skips_[first] = end;
+    // Every configuration at once has every branch.
+    if (configuration_.assumes_all()) return;
     for (const auto& [body, there] : branches) {
       if (!there) groups_[body] = RegisteredGroup{GroupRole::LeftOut, std::nullopt};
     }

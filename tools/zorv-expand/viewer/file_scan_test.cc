@@ -92,6 +92,9 @@ TEST(DerivedTypes, FindsEveryTypeThatDerivesOneOfOurs) {
       {"struct S { #[derive(Zero)] pub f: u8 }", {"#[derive(Zero)] pub f: u8 => Zero @pub"}},
       {"mod m { #[derive(Zero)] }", {"#[derive(Zero)] => Zero @]"}},
       {"#[derive(Zero)]", {"#[derive(Zero)] => Zero @]"}},
+      // Every branch of a `cfg_if!`.
+      {"cfg_if! { if #[cfg(a)] { #[derive(Zero)] struct A(f64); } else { #[derive(One)] struct B(f64); } }",
+       {"#[derive(Zero)] struct A(f64); => Zero @A", "#[derive(One)] struct B(f64); => One @B"}},
       // Nothing of ours.
       {"#[derive(Debug, Clone)] struct A(f64);", {}},
       {"#![derive(Zero)] struct A(f64);", {}},
