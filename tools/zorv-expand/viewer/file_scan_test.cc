@@ -204,6 +204,10 @@ TEST(FileScan, ResolvesDerivesThroughImports) {
       {"mod derives { pub use zorv_derive::Zero; }\nmod elsewhere;\n"
        "#[derive(derives::Zero, elsewhere::One, crate::x::Float, self::y::Zorv, super::Signed)] struct A(f64);",
        {"A: Zero One Float Zorv Signed", "mod elsewhere"}},
+      {"mod elsewhere;\n#[derive(elsewhere::Renamed, elsewhere::deeper::Other)] struct A(f64);",
+       {"2:10 note: the viewer cannot resolve `elsewhere::Renamed`: it goes through a module whose file is not read "
+        "here (--crate reads a crate's files); it is not expanded",
+        "mod elsewhere"}},
       {"mod m { mod inner {} }\n#[derive(inner::Zero)] struct A(f64);",
        {"2:10 note: `inner::Zero` is not zorv-derive's `Zero`, so it is not expanded"}},
       // Names that are not ours and look like none of ours.

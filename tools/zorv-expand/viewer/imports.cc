@@ -275,9 +275,14 @@ class CrateResolver::Lookup {
   Resolution walk(Place module, const Path& rest) {
     std::optional<Resolution> found = in_module(module, rest);
     if (found) return *found;
-    if (module.file == kUnread || (!crate_.whole_crate_ && module.file == 0 && module.scope == 0)) {
+    if (module.file == kUnread) {
+      // A name that could be a re-export of ours under another name.
+      if (rest.size() == 1 && !derive_named(rest[0])) {
+        return unresolved("it goes through a module whose file is not read here (--crate reads a crate's files)");
+      }
       return guess(rest);
     }
+    if (!crate_.whole_crate_ && module.file == 0 && module.scope == 0) return guess(rest);
     return unresolved("its module holds no `" + rest[0] + "` that the viewer finds");
   }
 
