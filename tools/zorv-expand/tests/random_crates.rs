@@ -620,7 +620,7 @@ fn the_viewer_shows_what_the_compiler_expands_for_random_crates() {
                 .lines()
                 .find(|line| line.starts_with("error"))
                 .unwrap_or_default();
-            rejected += &format!("\nseed {seed}: {first}");
+            rejected += &format!("\nthe compiler refuses seed {seed}: {first}");
             continue;
         }
         accepted += 1;
@@ -669,5 +669,5 @@ fn the_viewer_shows_what_the_compiler_expands_for_random_crates() {
         "the compiler expands only {accepted} of {count} crates, from seed {first}:{rejected}"
     );
     assert!(impls as u64 >= count, "only {impls} impls compared");
-    eprintln!("{accepted} of {count} crates from seed {first} agree, {impls} impls; the compiler refuses{rejected}");
+    eprintln!("{accepted} of {count} crates from seed {first} agree, {impls} impls{rejected}");
 }
