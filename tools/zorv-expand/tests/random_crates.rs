@@ -306,6 +306,18 @@ impl Generator {
             let inner = self.derived_type(&local, uses_num);
             out += &format!("items! {{\n{inner}}}\n");
         }
+        // A `cfg_if!` of the crate's own, which `cfg_if!` of the crate of that
+        // name reads as.
+        if self.rng.chance(25) {
+            let (p, _) = self.predicate();
+            let taken = self.derived_type(&local, uses_num);
+            out += &format!("cfg_if! {{\nif #[cfg({p})] {{\n{taken}}}");
+            if self.rng.chance(60) {
+                let other = self.derived_type(&local, uses_num);
+                out += &format!(" else {{\n{other}}}");
+            }
+            out += "\n}\n";
+        }
         if self.rng.chance(20) {
             out += &format!(
                 "drop_cfgs! {{ #[cfg zorv] #[cfg(a, b)] struct {}; }}\n",
@@ -435,6 +447,11 @@ fn random_crate(seed: u64) -> (BTreeMap<PathBuf, String>, Options) {
         "#![allow(unexpected_cfgs, unused_imports, unused_macros, dead_code)]\n\
          macro_rules! items { ($($i:item)*) => { $($i)* }; }\n\
          macro_rules! drop_cfgs { ($(#[cfg $c:tt])* struct $n:ident;) => {}; }\n\
+         macro_rules! cfg_if {\n\
+             (if #[cfg($m:meta)] { $($a:item)* } else { $($b:item)* }) => \
+             { $(#[cfg($m)] $a)* $(#[cfg(not($m))] $b)* };\n\
+             (if #[cfg($m:meta)] { $($a:item)* }) => { $(#[cfg($m)] $a)* };\n\
+         }\n\
          macro_rules! templates { ($(#[cfg $c:tt])* $i:item) => { $(#[cfg $c])* $i }; \
          (? #[cfg $($a:tt)*]) => { #[derive(::zorv_derive::One)] struct Never(f64); }; }\n",
     );
