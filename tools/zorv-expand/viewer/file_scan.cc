@@ -445,13 +445,23 @@ std::size_t item_end(const TokenStream& tokens, std::size_t start) {
 
 // A helper attribute that comes before every derive of ours that
 // introduces it: the compiler's lint `legacy_derive_helpers`, which denies
-// it by default, though the derive still reads it.
+// it by default, though the derive still reads it; or that no derive of
+// ours introduces.
 void check_helper_order(const TokenStream& tokens, const DerivedType& type, std::vector<Finding>& findings) {
   std::optional<std::size_t> introduced;
   for (const DeriveRequest& request : type.derives) {
     if (request.derive != Derive::ZorvOps && (!introduced || request.path < *introduced)) introduced = request.path;
   }
-  if (!introduced) return;
+  if (!introduced) {
+    // `ZorvOps` alone has no helper, so nothing brings the attribute in.
+    for (const Attribute& attribute : type.attributes.attributes) {
+      if (!attribute.applies || attribute_name(tokens, attribute) != "zorv_traits") continue;
+      findings.push_back(Finding{attribute.first, type.macro != MacroPlace::None ? "note" : "error",
+                                 "cannot find attribute `zorv_traits` in this scope: of the type's derives, only "
+                                 "`ZorvOps` applies, which has no helper attribute"});
+    }
+    return;
+  }
   // A file that names the lint may allow it, where the compiler only warns.
   bool lint_named = false;
   for (std::size_t at = 0; at < tokens.size() && !lint_named; ++at) {

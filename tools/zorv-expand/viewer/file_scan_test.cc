@@ -272,6 +272,12 @@ TEST(FileScan, RefusesAHelperBeforeItsDerive) {
       {"#[derive(ZorvOps)] #[zorv_traits = \"num\"] #[derive(Zero)] struct A(f64);", {"A: ZorvOps Zero", at_1_22}},
       {"#[derive(Debug)] #[cfg_attr(unix, zorv_traits = \"num\", derive(Zero))] struct A(f64);", {"A: Zero", at_1_35}},
       {"#[derive(Zero)] #[zorv_traits = \"num\"] #[derive(One)] struct A(f64);", {"A: Zero One"}},
+      // Nor is there any helper without a derive that introduces it.
+      {"#[derive(ZorvOps)] #[cfg_attr(windows, derive(Zero))] #[zorv_traits = \"num\"] struct A(f64);",
+       {"A: ZorvOps",
+        "1:57 error: cannot find attribute `zorv_traits` in this scope: of the type's derives, only `ZorvOps` "
+        "applies, which has no helper attribute",
+        "left out: 1"}},
       {"#[cfg_attr(windows, zorv_traits = \"num\")] #[derive(Zero)] struct A(f64);", {"A: Zero"}},
       // A file that names the lint may allow it.
       {"#![allow(legacy_derive_helpers)]\n#[zorv_traits = \"num\"] #[derive(Zero)] struct A(f64);",
