@@ -69,9 +69,9 @@ constexpr std::string_view kStatusHelp = R"(
 Exit status: 0 when every expansion succeeded, 1 when a derive refused a type
 or a type did not parse, a cfg predicate is malformed, a module file is
 missing or a zorv_traits attribute comes before the derive that introduces
-it, 2 for a usage error or input that cannot be read. In a macro's definition
-or invocation, whose expansion decides what the compiler sees, none of these
-is more than a note.
+it (or no derive does), 2 for a usage error or input that cannot be read. In
+a macro's definition or invocation, whose expansion decides what the
+compiler sees, none of these is more than a note.
 )";
 
 constexpr std::string_view kCfgHelp =
