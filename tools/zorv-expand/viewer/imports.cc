@@ -214,6 +214,10 @@ class CrateResolver::Lookup {
   // A path that starts with a crate's name.
   Resolution crate_path(const Path& path, bool absolute) const {
     if (path.size() < 2) return Resolution{};
+    if (path[0] == crate_.crates_.library) {
+      return unresolved("it goes through the package's library, whose modules another target's view does not "
+                        "follow");
+    }
     if (contains(crate_.crates_.derives, path[0])) {
       const std::optional<Derive> derive = path.size() == 2 ? derive_named(path[1]) : std::nullopt;
       if (derive) return Resolution{Resolution::Kind::Ours, *derive, {}};

@@ -42,6 +42,9 @@ struct CrateNames {
   /// derives of these names: an import from them binds a trait. The trait
   /// crate under every name, and the standard library's.
   std::vector<std::string> without_derives{"zorv_traits", "std", "core", "alloc"};
+  /// For a program, an example or a test: the name of its package's
+  /// library, whose modules it may reach derives through.
+  std::optional<std::string> library = std::nullopt;
 };
 
 struct Scope {

@@ -865,15 +865,27 @@ class Session {
         fail(kUnusable, "error: " + features.error + "\n");
         return false;
       }
+      const auto crate_name_of = [](const CargoTarget& target) {
+        std::string name = target.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+      };
+      std::optional<std::string> library;
+      for (const CargoTarget& target : package->targets) {
+        for (const std::string_view kind : {"lib", "rlib", "dylib", "proc-macro"}) {
+          if (target.kind == kind) library = crate_name_of(target);
+        }
+      }
       for (const CargoTarget& target : package->targets) {
         if (target.kind == "custom-build" || !(options_.all_targets || is_built_by_default(target))) continue;
         const std::string shown = target.root.substr(0, base.size()) == base
                                       ? join_path(shown_base, target.root.substr(base.size()))
                                       : target.root;
-        std::string crate_name = target.name;
-        std::replace(crate_name.begin(), crate_name.end(), '-', '_');
+        const std::string crate_name = crate_name_of(target);
+        CrateNames crates = package->crates;
+        if (library != crate_name) crates.library = library;
         roots.push_back(CrateRoot{FilePath{target.root, shown}, target.kind + " " + target.name, crate_name,
-                                  features.features, package->crates});
+                                  features.features, std::move(crates)});
       }
     }
     return true;

@@ -839,6 +839,27 @@ TEST(Viewer, ResolvesDerivePathsAcrossTheFilesOfACrate) {
             "crate's root; it is not expanded\n");
 }
 
+// A program reaches the derives through its package's library, whose
+// modules its own view does not hold: a path through them gets a note.
+TEST(Viewer, NotesPathsThroughThePackagesLibrary) {
+  FakeHost host({{"/w/pkg/src/lib.rs", file("pub use zorv_derive::Zero as Nil;\n")},
+                 {"/w/pkg/src/main.rs", file("#[derive(pkg::Nil, zorv_derive::One)] struct A(f64);\n")}},
+                RustfmtResult{RustfmtStatus::Missing, {}});
+  host.programs["cargo locate-project --message-format plain --manifest-path pkg/Cargo.toml"] =
+      ProgramResult{ProgramStatus::Succeeded, "/w/pkg/Cargo.toml\n"};
+  host.programs["cargo metadata --no-deps --format-version 1 --manifest-path /w/pkg/Cargo.toml"] =
+      ProgramResult{ProgramStatus::Succeeded, R"({"packages": [{"name": "pkg", "manifest_path": "/w/pkg/Cargo.toml",
+        "dependencies": [], "features": {}, "targets": [
+          {"kind": ["lib"], "name": "pkg", "src_path": "/w/pkg/src/lib.rs"},
+          {"kind": ["bin"], "name": "tool", "src_path": "/w/pkg/src/main.rs"}]}]})"};
+  const Outcome outcome = run({"--crate", "--no-rustfmt", "pkg"}, host);
+  EXPECT_EQ(outcome.status, kSucceeded);
+  EXPECT_EQ(headers(outcome.out), "// === pkg/src/main.rs (bin tool)\n// A: derive(One)\n");
+  EXPECT_EQ(outcome.err,
+            "note: pkg/src/main.rs:1:10: the viewer cannot resolve `pkg::Nil`: it goes through the package's "
+            "library, whose modules another target's view does not follow; it is not expanded\n");
+}
+
 TEST(Viewer, ReportsModuleFilesItCannotUseAtTheirDeclarations) {
   FakeHost host(
       {
