@@ -883,7 +883,7 @@ class Session {
                                       : target.root;
         const std::string crate_name = crate_name_of(target);
         CrateNames crates = package->crates;
-        if (library != crate_name) crates.library = library;
+        if (package->depends_on_derives && library != crate_name) crates.library = library;
         roots.push_back(CrateRoot{FilePath{target.root, shown}, target.kind + " " + target.name, crate_name,
                                   features.features, std::move(crates)});
       }

@@ -839,8 +839,9 @@ TEST(Viewer, ResolvesDerivePathsAcrossTheFilesOfACrate) {
             "crate's root; it is not expanded\n");
 }
 
-// A program reaches the derives through its package's library, whose
-// modules its own view does not hold: a path through them gets a note.
+// A program may reach the derives through its package's library, when the
+// package depends on zorv-derive, and the program's view does not hold the
+// library's modules: a path through them gets a note.
 TEST(Viewer, NotesPathsThroughThePackagesLibrary) {
   FakeHost host({{"/w/pkg/src/lib.rs", file("pub use zorv_derive::Zero as Nil;\n")},
                  {"/w/pkg/src/main.rs", file("#[derive(pkg::Nil, zorv_derive::One)] struct A(f64);\n")}},
@@ -849,7 +850,7 @@ TEST(Viewer, NotesPathsThroughThePackagesLibrary) {
       ProgramResult{ProgramStatus::Succeeded, "/w/pkg/Cargo.toml\n"};
   host.programs["cargo metadata --no-deps --format-version 1 --manifest-path /w/pkg/Cargo.toml"] =
       ProgramResult{ProgramStatus::Succeeded, R"({"packages": [{"name": "pkg", "manifest_path": "/w/pkg/Cargo.toml",
-        "dependencies": [], "features": {}, "targets": [
+        "dependencies": [{"name": "zorv-derive"}], "features": {}, "targets": [
           {"kind": ["lib"], "name": "pkg", "src_path": "/w/pkg/src/lib.rs"},
           {"kind": ["bin"], "name": "tool", "src_path": "/w/pkg/src/main.rs"}]}]})"};
   const Outcome outcome = run({"--crate", "--no-rustfmt", "pkg"}, host);
