@@ -215,8 +215,11 @@ class CrateResolver::Lookup {
   Resolution crate_path(const Path& path, bool absolute) const {
     if (path.size() < 2) return Resolution{};
     if (path[0] == crate_.crates_.library) {
-      return unresolved("it goes through the package's library, whose modules another target's view does not "
-                        "follow");
+      const CrateResolver* library = crate_.library_;
+      if (library == nullptr || library->files_.empty()) {
+        return unresolved("it goes through the package's library, whose files the viewer has not read");
+      }
+      return Lookup(*library).walk(Place{0, 0}, Path(path.begin() + 1, path.end()));
     }
     if (contains(crate_.crates_.derives, path[0])) {
       const std::optional<Derive> derive = path.size() == 2 ? derive_named(path[1]) : std::nullopt;

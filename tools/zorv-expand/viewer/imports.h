@@ -122,6 +122,11 @@ class CrateResolver {
   std::size_t add_file(const Imports& imports, const std::vector<Scope>& scopes,
                        std::optional<std::pair<std::size_t, std::size_t>> declared_at, const std::string& name);
 
+  /// Makes the crate's paths that start with `CrateNames::library` go
+  /// through that library's modules, which `library` resolves; it must
+  /// outlive this one.
+  void add_library(const CrateResolver& library) { library_ = &library; }
+
   /// What the path of tokens `first` up to `end` of the file `file` names at
   /// a place in `scope`: identifiers and `::`, or nothing when it is no path.
   std::optional<Resolution> resolve(std::size_t file, std::size_t first, std::size_t end, std::size_t scope) const;
@@ -142,6 +147,7 @@ class CrateResolver {
 
   CrateNames crates_;
   bool whole_crate_;
+  const CrateResolver* library_ = nullptr;
   std::vector<File> files_;
   /// The file of each `mod name;` by its file, scope and name.
   std::map<std::pair<std::pair<std::size_t, std::size_t>, std::string>, std::size_t> module_files_;

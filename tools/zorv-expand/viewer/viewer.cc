@@ -567,6 +567,8 @@ struct CrateRoot {
   std::string crate_name;
   std::vector<std::string> features;
   CrateNames crates;
+  /// The index of its package among those viewed.
+  std::size_t package = 0;
 };
 
 // A module file still to view.
@@ -594,6 +596,20 @@ struct CrateFile {
   std::string heading;
   /// The messages about it, or about the modules it declares, to come
   /// after its expansions.
+  std::string messages;
+};
+
+// A crate root's files, read and scanned, and what resolves their paths.
+struct CrateView {
+  CrateView(const CrateNames& crates, Configuration configuration)
+      : resolver(crates, true), configuration(std::move(configuration)) {}
+
+  CrateResolver resolver;
+  Configuration configuration;
+  std::vector<std::unique_ptr<CrateFile>> files;
+  /// Each file's index among the resolver's.
+  std::vector<std::size_t> indices;
+  /// Why its root could not be read, if it could not.
   std::string messages;
 };
 
@@ -652,7 +668,19 @@ class Session {
   void view_crate() {
     std::vector<CrateRoot> roots;
     if (!crate_roots(roots)) return;
-    for (const CrateRoot& root : roots) view_crate_root(root);
+    // A program, an example or a test may reach derives through its
+    // package's library: every root is read before any is shown.
+    std::vector<std::unique_ptr<CrateView>> views;
+    for (const CrateRoot& root : roots) views.push_back(read_crate_root(root));
+    for (std::size_t k = 0; k < roots.size(); ++k) {
+      if (!roots[k].crates.library) continue;
+      for (std::size_t other = 0; other < roots.size(); ++other) {
+        if (roots[other].package == roots[k].package && roots[other].crate_name == *roots[k].crates.library) {
+          views[k]->resolver.add_library(views[other]->resolver);
+        }
+      }
+    }
+    for (const std::unique_ptr<CrateView>& view : views) show_crate_root(*view);
     if (progress_shown_) host_.tell("\r" + std::string(40, ' ') + "\r");
     note_if_nothing_shown(roots.empty() ? std::string("the crate") : "the crate of " + roots[0].file.shown);
   }
@@ -859,7 +887,8 @@ class Session {
       for (const CargoPackage& package : metadata.packages) packages.push_back(&package);
     }
     const std::string base = parent_path(absolute_manifest) + "/";
-    for (const CargoPackage* package : packages) {
+    for (std::size_t index = 0; index < packages.size(); ++index) {
+      const CargoPackage* package = packages[index];
       const EnabledFeatures features = enabled_features(*package, options_.features);
       if (!features.error.empty()) {
         fail(kUnusable, "error: " + features.error + "\n");
@@ -885,7 +914,7 @@ class Session {
         CrateNames crates = package->crates;
         if (package->depends_on_derives && library != crate_name) crates.library = library;
         roots.push_back(CrateRoot{FilePath{target.root, shown}, target.kind + " " + target.name, crate_name,
-                                  features.features, std::move(crates)});
+                                  features.features, std::move(crates), index});
       }
     }
     return true;
@@ -917,20 +946,25 @@ class Session {
     progress_shown_ = true;
   }
 
-  // Views the files of one crate root in module order: each file, then the
-  // files of the modules it declares, depth first. Every file is read and
-  // scanned before any is shown, since a derive path may go through the
-  // imports of any module.
-  void view_crate_root(const CrateRoot& root) {
+  // Reads and scans the files of one crate root in module order: each file,
+  // then the files of the modules it declares, depth first. Every file is
+  // read and scanned before any is shown, since a derive path may go
+  // through the imports of any module.
+  std::unique_ptr<CrateView> read_crate_root(const CrateRoot& root) {
+    auto view = std::make_unique<CrateView>(root.crates, configuration_for(root.features));
     const ReadResult read = host_.read(root.file.read);
     if (read.status != ReadStatus::Read) {
+      std::string before = std::move(outcome_.err);
+      outcome_.err.clear();
       fail(kUnusable, "error: cannot read " + root.file.shown + ": " + std::string(read_failure(read)) + "\n");
-      return;
+      view->messages = std::move(outcome_.err);
+      outcome_.err = std::move(before);
+      return view;
     }
-    Configuration configuration = configuration_for(root.features);
-    CrateResolver crate(root.crates, true);
-    std::vector<std::unique_ptr<CrateFile>> files;
-    std::vector<std::size_t> indices;  // each file's among the resolver's
+    Configuration& configuration = view->configuration;
+    CrateResolver& crate = view->resolver;
+    std::vector<std::unique_ptr<CrateFile>>& files = view->files;
+    std::vector<std::size_t>& indices = view->indices;
     std::vector<PendingModule> pending;
     pending.push_back(
         PendingModule{root.file, read.text, ModuleDirectory::of_file(root.file), root.crate_name, {}, {}, {}});
@@ -975,11 +1009,17 @@ class Session {
       viewed.messages = std::move(outcome_.err);
       outcome_.err = std::move(before);
     }
-    for (std::size_t k = 0; k < files.size(); ++k) {
-      CrateFile& viewed = *files[k];
+    return view;
+  }
+
+  // Shows the expansions of a crate root's files, and their messages.
+  void show_crate_root(CrateView& view) {
+    outcome_.err += view.messages;
+    for (std::size_t k = 0; k < view.files.size(); ++k) {
+      CrateFile& viewed = *view.files[k];
       if (viewed.file) {
-        resolve_derives(viewed.scan, crate, indices[k]);
-        view_file(*viewed.file, viewed.scan, configuration, viewed.heading);
+        resolve_derives(viewed.scan, view.resolver, view.indices[k]);
+        view_file(*viewed.file, viewed.scan, view.configuration, viewed.heading);
       }
       outcome_.err += viewed.messages;
     }

@@ -840,11 +840,10 @@ TEST(Viewer, ResolvesDerivePathsAcrossTheFilesOfACrate) {
 }
 
 // A program may reach the derives through its package's library, when the
-// package depends on zorv-derive, and the program's view does not hold the
-// library's modules: a path through them gets a note.
-TEST(Viewer, NotesPathsThroughThePackagesLibrary) {
-  FakeHost host({{"/w/pkg/src/lib.rs", file("pub use zorv_derive::Zero as Nil;\n")},
-                 {"/w/pkg/src/main.rs", file("#[derive(pkg::Nil, zorv_derive::One)] struct A(f64);\n")}},
+// package depends on zorv-derive.
+TEST(Viewer, FollowsPathsThroughThePackagesLibrary) {
+  FakeHost host({{"/w/pkg/src/lib.rs", file("pub mod re { pub use zorv_derive::Zero as Nil; }\n")},
+                 {"/w/pkg/src/main.rs", file("#[derive(pkg::re::Nil, pkg::re::Nothing)] struct A(f64);\n")}},
                 RustfmtResult{RustfmtStatus::Missing, {}});
   host.programs["cargo locate-project --message-format plain --manifest-path pkg/Cargo.toml"] =
       ProgramResult{ProgramStatus::Succeeded, "/w/pkg/Cargo.toml\n"};
@@ -855,10 +854,10 @@ TEST(Viewer, NotesPathsThroughThePackagesLibrary) {
           {"kind": ["bin"], "name": "tool", "src_path": "/w/pkg/src/main.rs"}]}]})"};
   const Outcome outcome = run({"--crate", "--no-rustfmt", "pkg"}, host);
   EXPECT_EQ(outcome.status, kSucceeded);
-  EXPECT_EQ(headers(outcome.out), "// === pkg/src/main.rs (bin tool)\n// A: derive(One)\n");
+  EXPECT_EQ(headers(outcome.out), "// === pkg/src/main.rs (bin tool)\n// A: derive(Zero)\n");
   EXPECT_EQ(outcome.err,
-            "note: pkg/src/main.rs:1:10: the viewer cannot resolve `pkg::Nil`: it goes through the package's "
-            "library, whose modules another target's view does not follow; it is not expanded\n");
+            "note: pkg/src/main.rs:1:24: the viewer cannot resolve `pkg::re::Nothing`: its module holds no "
+            "`Nothing` that the viewer finds; it is not expanded\n");
 }
 
 TEST(Viewer, ReportsModuleFilesItCannotUseAtTheirDeclarations) {
