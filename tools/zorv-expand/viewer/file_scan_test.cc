@@ -351,7 +351,8 @@ TEST(FileScan, PassesOverWhatCfgLeavesOut) {
       // `else`; several predicates in one `cfg` must all hold.
       {"cfg_if! {\n    if #[cfg(unix, windows)] { #[derive(Zero)] struct A(f64); }\n"
        "    else if #[cfg(unix)] #[cfg(feature = \"a\")] { #[derive(One)] struct B(f64); mod b; }\n"
-       "    else if #[cfg(unix)] { #[derive(Float)] struct C(f64); }\n    else { #[derive(Signed)] struct D(f64); }\n}\n"
+       "    else if #[cfg(unix)] { #[derive(Float)] struct C(f64); }\n"
+       "    else { #[derive(Signed)] struct D(f64); }\n}\n"
        "cfg_if! { if #[cfg(windows)] { mod w; } else { #[derive(Zorv)] struct E(f64); } }",
        {"B: One", "E: Zorv", "mod b in an invocation"}},
       // `!` of negation invokes nothing.

@@ -359,8 +359,8 @@ TEST(Viewer, ExpandsOrReportsEveryItemThatDerivesOneOfOurs) {
        "",
        "note: in.rs:1:49: this type is part of a macro's definition, and only the macro's uses make it; it is not "
        "expanded here\n"
-       "note: in.rs:2:26: derive(One): This trait can only be derived for newtypes (in a macro's invocation, so the compiler "
-       "meets it only if the macro's expansion holds it)\n"
+       "note: in.rs:2:26: derive(One): This trait can only be derived for newtypes (in a macro's invocation, so the "
+       "compiler meets it only if the macro's expansion holds it)\n"
        "note: in.rs:3:40: `cfg` takes one predicate; combine several with `all(...)` or `any(...)` (in a macro's "
        "invocation, so the compiler meets it only if the macro's expansion holds it)\n"},
       // A type shown from a macro's invocation says so.
@@ -889,7 +889,8 @@ TEST(Viewer, ReportsModuleFilesItCannotUseAtTheirDeclarations) {
             "themselves\n"
             "error: src/lib.rs:9:51: file not found for module `backend`: create src/backend.rs or "
             "src/backend/mod.rs; `cfg_attr`s give it other paths when `linux_raw`, `all(a, b)` or `target_os = "
-            "\"none\"` holds, as a build script or a feature may make it: try --cfg linux_raw or --cfg 'target_os=\"none\"'\n"
+            "\"none\"` holds, as a build script or a feature may make it: try --cfg linux_raw or "
+            "--cfg 'target_os=\"none\"'\n"
             "error: src/lib.rs:10:43: file not found for module `featured`: create src/featured.rs or "
             "src/featured/mod.rs; `cfg_attr(feature = \"x\", path = ...)` gives it another path when "
             "`feature = \"x\"` holds, as a build script or a feature may make it: try --features x\n"
