@@ -197,13 +197,13 @@ fn bad_inputs_give_their_exit_status_and_error_lines() {
             input: b"",
             status: 1,
             err: [
-                "10:6: This trait can only be derived for newtypes",
-                "16:8: zorv-derive doesn't know how to handle newtypes with named fields yet. \
+                "10:6: derive(Zero): This trait can only be derived for newtypes",
+                "16:8: derive(Zero): zorv-derive doesn't know how to handle newtypes with named fields yet. \
                  Please use a tuple-style newtype, or submit a PR!",
                 "21:6: `FromPrimitive` can be applied only to unitary enums and newtypes, \
                  Shape::Circle is either struct or tuple",
-                "28:8: #[zorv_traits] attribute value must be a str",
-                "32:8: `\"not an identifier\"` is not a valid identifier",
+                "28:8: derive(Unsigned): #[zorv_traits] attribute value must be a str",
+                "32:8: derive(Zero): `\"not an identifier\"` is not a valid identifier",
                 "35:20: expected `where` or `;` after the tuple fields, found `const`",
                 "38:1: expected `struct`, `enum` or `union`, found `crate`",
             ]

@@ -12,6 +12,11 @@ bool is_path_separator_at(const TokenStream& tokens, std::size_t at, std::size_t
          tokens[at + 1].is_punct(':');
 }
 
+// The `[` of the attribute whose `#` is at `at`, outer or inner.
+std::size_t bracket_of(const TokenStream& tokens, std::size_t at) {
+  return tokens[at + 1].is_punct('!') ? at + 2 : at + 1;
+}
+
 // Where an attribute written from `from` stops being one: after its path
 // and its arguments, a group or `= ...`. An attribute that is well formed
 // stops at `end`; `from` itself when no path starts there.
@@ -44,7 +49,7 @@ class AttributeReader {
   // in it at any depth, in source order. Nested ones wait on a stack of
   // their own rather than the call stack.
   void read(std::size_t written) {
-    const std::size_t open = written + 1;
+    const std::size_t open = bracket_of(tokens_, written);
     add(written, open + 1, tokens_[open].partner, std::nullopt, true);
     while (!pending_.empty()) {
       PendingCfgAttr& attributes = pending_.back();
@@ -128,6 +133,29 @@ class AttributeReader {
   std::vector<PendingCfgAttr> pending_;
 };
 
+OuterAttributes read_attributes(const TokenStream& tokens, std::size_t at, Configuration& configuration,
+                                MacroPlace place, bool (*starts_at)(const TokenStream&, std::size_t)) {
+  OuterAttributes result;
+  result.first = at;
+  result.end = at;
+  result.templated = place == MacroPlace::Definition;
+  result.in_invocation = place == MacroPlace::Invocation;
+  while (starts_at(tokens, result.end)) {
+    const std::size_t close = tokens[bracket_of(tokens, result.end)].partner;
+    for (std::size_t k = bracket_of(tokens, result.end) + 1; k < close && !result.templated; ++k) {
+      result.templated = tokens[k].is_punct('$');
+    }
+    result.end = close + 1;
+  }
+  AttributeReader reader(tokens, configuration, result);
+  for (std::size_t written = at; written < result.end; written = tokens[bracket_of(tokens, written)].partner + 1) {
+    reader.read(written);
+  }
+  // A template's attributes take the grammar of the macro's uses.
+  if (result.templated) result.errors.clear();
+  return result;
+}
+
 }  // namespace
 
 bool OuterAttributes::present() const {
@@ -151,23 +179,23 @@ std::size_t list_element_end(const TokenStream& tokens, std::size_t from, std::s
 }
 
 OuterAttributes read_outer_attributes(const TokenStream& tokens, std::size_t at, Configuration& configuration,
-                                      bool in_template) {
-  OuterAttributes result;
-  result.first = at;
-  result.end = at;
-  result.templated = in_template;
-  while (is_outer_attribute_at(tokens, result.end)) {
-    const std::size_t close = tokens[result.end + 1].partner;
-    for (std::size_t k = result.end + 2; k < close && !result.templated; ++k) {
-      result.templated = tokens[k].is_punct('$');
-    }
-    result.end = close + 1;
-  }
-  AttributeReader reader(tokens, configuration, result);
-  for (std::size_t written = at; written < result.end; written = tokens[written + 1].partner + 1) {
-    reader.read(written);
-  }
-  return result;
+                                      MacroPlace place) {
+  return read_attributes(tokens, at, configuration, place, is_outer_attribute_at);
+}
+
+bool is_inner_attribute_at(const TokenStream& tokens, std::size_t at) {
+  return at + 2 < tokens.size() && tokens[at].is_punct('#') && tokens[at + 1].is_punct('!') &&
+         tokens[at + 2].is_open(Delimiter::Bracket);
+}
+
+OuterAttributes read_inner_attributes(const TokenStream& tokens, std::size_t at, Configuration& configuration,
+                                      MacroPlace place) {
+  return read_attributes(tokens, at, configuration, place, is_inner_attribute_at);
+}
+
+MacroPlace place_of(const OuterAttributes& attributes) {
+  if (attributes.templated) return MacroPlace::Definition;
+  return attributes.in_invocation ? MacroPlace::Invocation : MacroPlace::None;
 }
 
 std::string_view attribute_name(const TokenStream& tokens, const Attribute& attribute) {

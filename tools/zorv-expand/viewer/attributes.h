@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -61,8 +62,12 @@ struct OuterAttributes {
   std::vector<CfgError> errors;
   /// Whether the attributes are part of a macro's template, in its
   /// definition or holding a `$`: their predicates are the macro's uses', and
-  /// none is evaluated. Every condition counts as holding.
+  /// none is evaluated or judged. Every condition counts as holding.
   bool templated = false;
+  /// Whether they stand in a macro's invocation, whose grammar is the
+  /// macro's: what reads as a predicate is evaluated, but what does not is
+  /// the macro's to judge, so `errors` are no errors of the file's.
+  bool in_invocation = false;
 
   /// Whether the thing they stand on is there: every `cfg` that applies
   /// holds, and nothing is malformed.
@@ -72,11 +77,26 @@ struct OuterAttributes {
 /// Whether an outer attribute, `#[...]`, starts at `at`.
 bool is_outer_attribute_at(const TokenStream& tokens, std::size_t at);
 
+/// Where attributes stand, as far as macros go.
+enum class MacroPlace : std::uint8_t { None, Invocation, Definition };
+
 /// Reads the outer attributes that start at `at`, up to the first token
-/// that is none, evaluating their predicates in `configuration`; or, when
-/// they are `in_template`, in a macro's definition, none.
+/// that is none, evaluating their predicates in `configuration`; or, in a
+/// macro's definition, none.
 OuterAttributes read_outer_attributes(const TokenStream& tokens, std::size_t at, Configuration& configuration,
-                                      bool in_template = false);
+                                      MacroPlace place = MacroPlace::None);
+
+/// Whether an inner attribute, `#![...]`, starts at `at`.
+bool is_inner_attribute_at(const TokenStream& tokens, std::size_t at);
+
+/// Reads the inner attributes that start at `at`, at the top of a module's
+/// body or file, as `read_outer_attributes` reads outer ones: their `cfg`s
+/// decide whether the module is there.
+OuterAttributes read_inner_attributes(const TokenStream& tokens, std::size_t at, Configuration& configuration,
+                                      MacroPlace place = MacroPlace::None);
+
+/// Where the attributes read stood.
+MacroPlace place_of(const OuterAttributes& attributes);
 
 /// The name of an attribute that is one identifier followed by nothing, by
 /// `(...)` or by `= ...`: `derive`, `cfg`, `path`; empty for any other.

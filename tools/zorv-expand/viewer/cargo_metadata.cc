@@ -15,14 +15,17 @@ std::string crate_name(std::string_view package) {
   return name;
 }
 
-void read_dependencies(const JsonValue& dependencies, CrateNames& crates) {
+void read_dependencies(const JsonValue& dependencies, CargoPackage& package) {
   for (const JsonValue& dependency : dependencies.elements) {
     const std::optional<std::string_view> name = dependency.string_member("name");
     if (!name) continue;
     const std::optional<std::string_view> rename = dependency.string_member("rename");
     const std::string used = crate_name(rename ? *rename : *name);
-    if (*name == "zorv-derive") crates.derives.push_back(used);
-    if (*name == "zorv-traits") crates.without_derives.push_back(used);
+    if (*name == "zorv-derive") {
+      package.crates.derives.push_back(used);
+      package.depends_on_derives = true;
+    }
+    if (*name == "zorv-traits") package.crates.without_derives.push_back(used);
   }
 }
 
@@ -47,7 +50,7 @@ bool read_package(const JsonValue& value, CargoPackage& package) {
       package.features.emplace_back(feature, std::move(list));
     }
   }
-  if (const JsonValue* dependencies = value.member("dependencies")) read_dependencies(*dependencies, package.crates);
+  if (const JsonValue* dependencies = value.member("dependencies")) read_dependencies(*dependencies, package);
   return true;
 }
 

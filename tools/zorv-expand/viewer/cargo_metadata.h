@@ -29,6 +29,9 @@ struct CargoPackage {
   std::vector<std::pair<std::string, std::vector<std::string>>> features;
   /// zorv-derive and the trait crate under the names the package gives them.
   CrateNames crates;
+  /// Whether zorv-derive is among its dependencies, so that its library may
+  /// re-export the derives.
+  bool depends_on_derives = false;
 };
 
 struct CargoMetadata {

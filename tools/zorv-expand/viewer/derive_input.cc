@@ -174,7 +174,7 @@ class InputBuilder {
     emit(open);
     std::size_t index = 0;
     for (std::size_t at = open + 1; at < close; ++index) {
-      const OuterAttributes attributes = read_outer_attributes(file_, at, configuration_, type_.attributes.templated);
+      const OuterAttributes attributes = read_outer_attributes(file_, at, configuration_, place_of(type_.attributes));
       const std::size_t body = attributes.end;
       const std::size_t end = kind == ElementKind::Variant ? list_element_end(file_, body, close)
                                                            : typed_element_end(file_, body, close, false);
@@ -210,7 +210,7 @@ class InputBuilder {
     emit(open);
     std::size_t at = open + 1;
     while (at < end && !closes_angle(file_, at)) {
-      const OuterAttributes attributes = read_outer_attributes(file_, at, configuration_, type_.attributes.templated);
+      const OuterAttributes attributes = read_outer_attributes(file_, at, configuration_, place_of(type_.attributes));
       const std::size_t body = attributes.end;
       const std::size_t element_end = typed_element_end(file_, body, end, true);
       const bool comma = element_end < end && file_[element_end].is_punct(',');

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,12 @@ struct DerivedType {
   /// The derives its derive lists name, in their order, plain or inside
   /// `cfg_attr` at any depth.
   std::vector<DeriveRequest> derives;
+  /// Whether it stands in a macro's definition or invocation, where only
+  /// the macro's expansion decides what the compiler sees: what the derives
+  /// make of it is no verdict on the file.
+  MacroPlace macro = MacroPlace::None;
+  /// The innermost macro whose invocation it stands in, if any.
+  std::string invoked = {};
 };
 
 /// An inline module, `mod name { ... }`, around a module declaration.
@@ -72,12 +79,20 @@ struct ModuleDeclaration {
   /// Whether it is declared inside a function's body, where a module file
   /// needs a `#[path]`.
   bool in_block = false;
+  /// The scope it is declared in, for the imports.
+  std::size_t scope = 0;
+  /// Whether it is declared in a macro's invocation, which may or may not
+  /// declare it, as the macro decides (`cfg_if!` does when its `cfg` holds).
+  bool in_invocation = false;
+  /// The predicates, first to last token, of the `cfg_attr`s whose `path`
+  /// does not apply because they do not hold, innermost each.
+  std::vector<std::pair<std::size_t, std::size_t>> unmet_paths = {};
 };
 
 /// A message about the file, at a token.
 struct Finding {
   std::size_t token = 0;
-  std::string_view level;  // "error" or "note"
+  std::string_view level;  // "error", "warning" or "note"
   std::string message;
 };
 
@@ -91,10 +106,35 @@ struct FileScan {
   /// The derives of ours named on items that a `cfg` leaves out, or inside
   /// `cfg_attr`s whose predicates do not hold.
   std::size_t left_out = 0;
+
+  /// A type found whose derive paths wait for the crate's imports.
+  struct Unresolved {
+    DerivedType type;
+    std::size_t scope = 0;
+    struct Path {
+      std::size_t first = 0;
+      std::size_t end = 0;
+      std::optional<std::size_t> condition;
+    };
+    std::vector<Path> paths;
+  };
+  /// What resolving the derive paths takes: the file's imports and scopes,
+  /// and the types whose paths are still to resolve.
+  std::shared_ptr<Imports> imports;
+  std::vector<Scope> scopes;
+  std::vector<Unresolved> unresolved;
 };
 
-/// Scans a lexed file. Derive paths resolve through the file's imports,
-/// which reach the crates by `crates`.
+/// Scans a lexed file, leaving its derive paths to `resolve_derives`.
+FileScan scan_file_unresolved(const TokenStream& file, Configuration& configuration);
+
+/// Resolves the derive paths of a scanned file, which `crate` holds as its
+/// file `file`: the types whose paths name derives of ours join `types`,
+/// the notes about the others `findings`.
+void resolve_derives(FileScan& scan, const CrateResolver& crate, std::size_t file);
+
+/// Scans a lexed file viewed alone. Derive paths resolve through the file's
+/// imports, which reach the crates by `crates`.
 FileScan scan_file(const TokenStream& file, Configuration& configuration, const CrateNames& crates);
 
 /// The derive that `name` spells, if any.

@@ -92,6 +92,9 @@ TEST(DerivedTypes, FindsEveryTypeThatDerivesOneOfOurs) {
       {"struct S { #[derive(Zero)] pub f: u8 }", {"#[derive(Zero)] pub f: u8 => Zero @pub"}},
       {"mod m { #[derive(Zero)] }", {"#[derive(Zero)] => Zero @]"}},
       {"#[derive(Zero)]", {"#[derive(Zero)] => Zero @]"}},
+      // Every branch of a `cfg_if!`.
+      {"cfg_if! { if #[cfg(a)] { #[derive(Zero)] struct A(f64); } else { #[derive(One)] struct B(f64); } }",
+       {"#[derive(Zero)] struct A(f64); => Zero @A", "#[derive(One)] struct B(f64); => One @B"}},
       // Nothing of ours.
       {"#[derive(Debug, Clone)] struct A(f64);", {}},
       {"#![derive(Zero)] struct A(f64);", {}},
@@ -154,6 +157,7 @@ std::vector<std::string> scanned(std::string_view source, const CrateNames& crat
       if (module.enclosing[k].path) line += " at " + *module.enclosing[k].path;
     }
     if (module.in_block) line += " in a block";
+    if (module.in_invocation) line += " in an invocation";
     found.push_back(line);
   }
   if (scan.left_out > 0) found.push_back("left out: " + std::to_string(scan.left_out));
@@ -200,6 +204,10 @@ TEST(FileScan, ResolvesDerivesThroughImports) {
       {"mod derives { pub use zorv_derive::Zero; }\nmod elsewhere;\n"
        "#[derive(derives::Zero, elsewhere::One, crate::x::Float, self::y::Zorv, super::Signed)] struct A(f64);",
        {"A: Zero One Float Zorv Signed", "mod elsewhere"}},
+      {"mod elsewhere;\n#[derive(elsewhere::Renamed, elsewhere::deeper::Other)] struct A(f64);",
+       {"2:10 note: the viewer cannot resolve `elsewhere::Renamed`: it goes through a module whose file is not read "
+        "here (--crate reads a crate's files); it is not expanded",
+        "mod elsewhere"}},
       {"mod m { mod inner {} }\n#[derive(inner::Zero)] struct A(f64);",
        {"2:10 note: `inner::Zero` is not zorv-derive's `Zero`, so it is not expanded"}},
       // Names that are not ours and look like none of ours.
@@ -212,6 +220,74 @@ TEST(FileScan, ResolvesDerivesThroughImports) {
       {"fn f() { use zorv_derive::Zero as Z; #[derive(Z)] struct A(f64); }\n#[derive(Z)] struct B(f64);", {"A: Zero"}},
       // An import that a `cfg` leaves out binds nothing.
       {"#[cfg(windows)] use zorv_derive::Zero as Z;\n#[derive(Z)] struct A(f64);", {}},
+      // The root's `extern crate` is in every module's extern prelude.
+      {"extern crate zorv_derive as zdx;\nmod m { #[derive(zdx::Zero)] struct A(f64); }", {"A: Zero"}},
+      // Paths through the crate's modules and their re-exports, and glob
+      // imports of them, which may import each other.
+      {"mod re { pub use zorv_derive::{Unsigned as RUnsigned}; }\n"
+       "#[derive(crate::re::RUnsigned, re::RUnsigned, self::re::RUnsigned)] struct A;",
+       {"A: Unsigned Unsigned Unsigned"}},
+      {"use zorv_derive::Zero as Q;\nmod m { #[derive(crate::Q, super::Q)] struct A(f64); mod n { "
+       "#[derive(super::super::Q)] struct B(f64); } }",
+       {"A: Zero Zero", "B: Zero"}},
+      {"use zorv_derive::Zero as Q;\nmod m { use super::*; #[derive(Q)] struct A(f64); }\n"
+       "mod d { pub use zorv_derive::One as Uno; }\nmod n { use crate::d::*; #[derive(Uno)] struct B(f64); }",
+       {"A: Zero", "B: One"}},
+      {"mod a { pub use super::b::*; #[derive(Zero)] struct A(f64); }\nmod b { pub use super::a::*; }", {"A: Zero"}},
+      {"mod re { pub use zorv_derive::Zero; }\n#[derive(re::Nothing, re::Zero)] struct A(f64);",
+       {"A: Zero",
+        "2:10 note: the viewer cannot resolve `re::Nothing`: its module holds no `Nothing` that the viewer finds; it "
+        "is not expanded"}},
+      // An import of an item that a module defines leaves the macros'
+      // names alone.
+      {"mod ops { pub trait Ord {} }\nuse ops::Ord;\n#[derive(Ord, Zero)] struct A(f64);", {"A: Zero"}},
+      // The derive attribute through the prelude's path.
+      {"#[core::prelude::v1::derive(Zero)] #[::std::prelude::rust_2021::derive(One)] #[other::derive(Float)] "
+       "struct A(f64);",
+       {"A: Zero One"}},
+      // A scope that imports derives of ours by name brings in no other,
+      // unless a glob import or `#[macro_use]` may.
+      {"use zorv_derive::One;\n#[derive(ZorvOps, One)] struct A(f64);",
+       {"A: One",
+        "2:10 note: no import here brings in `ZorvOps`: this scope imports derives of zorv-derive by name, not this "
+        "one, and nothing else could bring it in, so the compiler cannot find it; it is not expanded"}},
+      {"use zorv_derive::One;\nuse other::*;\n#[derive(ZorvOps)] struct A(f64);", {"A: ZorvOps"}},
+      {"#[macro_use] extern crate zorv_derive;\nuse zorv_derive::One;\n#[derive(Zero)] struct A(f64);", {"A: Zero"}},
+  };
+  check_scans(cases, std::size(cases));
+}
+
+// The helper attribute before the derive that introduces it is an error
+// of the compiler's, by default.
+TEST(FileScan, RefusesAHelperBeforeItsDerive) {
+  constexpr std::string_view kBefore =
+      " error: derive helper attribute `zorv_traits` is used before it is introduced by the `derive` after it; the "
+      "compiler denies that by default (lint `legacy_derive_helpers`): write it after the `#[derive(...)]`";
+  const std::string at_2_3 = "2:3" + std::string(kBefore);
+  const std::string at_1_22 = "1:22" + std::string(kBefore);
+  const std::string at_1_35 = "1:35" + std::string(kBefore);
+  const ScanCase cases[] = {
+      {"use zorv_traits as num;\n#[zorv_traits = \"num\"]\n#[derive(Zero)] struct A(f64);", {"A: Zero", at_2_3}},
+      // `ZorvOps` has no helper.
+      {"#[derive(ZorvOps)] #[zorv_traits = \"num\"] #[derive(Zero)] struct A(f64);", {"A: ZorvOps Zero", at_1_22}},
+      {"#[derive(Debug)] #[cfg_attr(unix, zorv_traits = \"num\", derive(Zero))] struct A(f64);", {"A: Zero", at_1_35}},
+      {"#[derive(Zero)] #[zorv_traits = \"num\"] #[derive(One)] struct A(f64);", {"A: Zero One"}},
+      // Nor is there any helper without a derive that introduces it.
+      {"#[derive(ZorvOps)] #[cfg_attr(windows, derive(Zero))] #[zorv_traits = \"num\"] struct A(f64);",
+       {"A: ZorvOps",
+        "1:57 error: cannot find attribute `zorv_traits` in this scope: of the type's derives, only `ZorvOps` "
+        "applies, which has no helper attribute",
+        "left out: 1"}},
+      {"#[cfg_attr(windows, zorv_traits = \"num\")] #[derive(Zero)] struct A(f64);", {"A: Zero"}},
+      // A file that names the lint may allow it.
+      {"#![allow(legacy_derive_helpers)]\n#[zorv_traits = \"num\"] #[derive(Zero)] struct A(f64);",
+       {"A: Zero", "2:3 warning: derive helper attribute `zorv_traits` is used before it is introduced by the `derive` "
+                   "after it; the compiler denies that by default (lint `legacy_derive_helpers`): write it after the "
+                   "`#[derive(...)]`"}},
+      {"macro_rules! m { () => { #[zorv_traits = \"num\"] #[derive(Zero)] struct A(f64); } }",
+       {"A: Zero", "1:28 note: derive helper attribute `zorv_traits` is used before it is introduced by the `derive` "
+                   "after it; the compiler denies that by default (lint `legacy_derive_helpers`): write it after the "
+                   "`#[derive(...)]`"}},
   };
   check_scans(cases, std::size(cases));
 }
@@ -221,7 +297,10 @@ TEST(FileScan, FollowsTheNamesThatCargoGivesTheCrates) {
   crates.derives.emplace_back("zd");
   crates.without_derives.emplace_back("numbers");
   EXPECT_EQ(scanned("use zd::Zero;\nuse numbers::One;\n#[derive(Zero, zd::One, One)] struct A(f64);", crates),
-            (std::vector<std::string>{"A: Zero One One"}));
+            (std::vector<std::string>{
+                "A: Zero One",
+                "3:25 note: no import here brings in `One`: this scope imports derives of zorv-derive by name, not "
+                "this one, and nothing else could bring it in, so the compiler cannot find it; it is not expanded"}));
 }
 
 // An item whose `cfg` does not hold is passed over with all it holds.
@@ -236,6 +315,14 @@ TEST(FileScan, PassesOverWhatCfgLeavesOut) {
       {"#[cfg(windows)] fn f() { #[derive(Zero)] struct A(f64); }\n#[cfg(feature = \"a\")] fn g() { #[derive(One)] "
        "struct B(f64); }",
        {"B: One"}},
+      // A module's inner `cfg` leaves it out, inline or its file.
+      {"mod m {\n    #![cfg(any())]\n    #[derive(Zero)] struct A(f64);\n    mod file;\n}\n"
+       "mod n { #![allow(x)] #![cfg_attr(unix, cfg(windows))] #[derive(Zero)] struct B(f64); }\n"
+       "mod o { #![cfg_attr(windows, cfg(windows))] #![cfg(unix)] #[derive(One)] struct C(f64); }",
+       {"C: One"}},
+      {"#![doc = \"x\"]\n#![cfg_attr(feature = \"a\", cfg(not(unix)))]\n#[derive(Zero)] struct A(f64);\nmod file;", {}},
+      {"#![cfg(unix, windows)]\n#[derive(Zero)] struct A(f64);",
+       {"1:14 error: `cfg` takes one predicate; combine several with `all(...)` or `any(...)`"}},
       // A malformed predicate is an error, and the item is passed over.
       {"#[cfg(foo(x))] #[derive(Zero)] struct A(f64);\n#[derive(One)] struct B(f64);",
        {"B: One", "1:7 error: unknown cfg operator `foo`; expected `all`, `any` or `not`"}},
@@ -244,6 +331,33 @@ TEST(FileScan, PassesOverWhatCfgLeavesOut) {
       // Inside a macro's definition, predicates are the macro's uses'.
       {"macro_rules! m { ($c:meta) => { #[cfg($c)] #[derive(Zero)] struct A(f64); mod x; }; }", {"A: Zero"}},
       {"macro_rules! m { () => { #[cfg(foo(x))] #[cfg(windows)] #[derive(Zero)] struct A(f64); }; }", {"A: Zero"}},
+      // Nor are they judged there, in a matcher or a template, with any
+      // delimiter around the rules.
+      {"macro_rules! m { ($(#[cfg $c:tt])* $i:item) => { $(#[cfg $c])* $i }; }\n"
+       "macro_rules! n ( () => { #[cfg(a, b)] #[cfg_attr(x)] struct A; } );\n"
+       "macro_rules! o [ ($(? #[cfg $($a:tt)*])*) => {} ];",
+       {}},
+      // A macro's invocation has the macro's grammar: what reads as a
+      // predicate holds or not, what does not is no error, and leaves out
+      // the derives under it with a note.
+      {"m!(#[cfg(windows)] #[derive(Zero)] struct C(f64); #[derive(One)] struct D(f64);\n"
+       "    #[cfg(a, b)] #[derive(Zero)] struct E(f64); #[cfg(x = 1)] struct F;);",
+       {"D: One",
+        "2:14 note: this attribute stands in a macro's invocation and is the macro's own syntax, which the compiler "
+        "would reject as an attribute (`cfg` takes one predicate; combine several with `all(...)` or `any(...)`); "
+        "the derives under it are not expanded",
+        "left out: 1"}},
+      // `cfg_if!` keeps the first branch whose predicates hold, or its
+      // `else`; several predicates in one `cfg` must all hold.
+      {"cfg_if! {\n    if #[cfg(unix, windows)] { #[derive(Zero)] struct A(f64); }\n"
+       "    else if #[cfg(unix)] #[cfg(feature = \"a\")] { #[derive(One)] struct B(f64); mod b; }\n"
+       "    else if #[cfg(unix)] { #[derive(Float)] struct C(f64); }\n"
+       "    else { #[derive(Signed)] struct D(f64); }\n}\n"
+       "cfg_if! { if #[cfg(windows)] { mod w; } else { #[derive(Zorv)] struct E(f64); } }",
+       {"B: One", "E: Zorv", "mod b in an invocation"}},
+      // `!` of negation invokes nothing.
+      {"fn f() { if !(x) { #[cfg(a, b)] struct A; } }",
+       {"1:29 error: `cfg` takes one predicate; combine several with `all(...)` or `any(...)`"}},
   };
   check_scans(cases, std::size(cases));
 }
@@ -265,6 +379,9 @@ TEST(FileScan, FindsTheModulesThatHaveFilesOfTheirOwn) {
       {"fn f<const N: usize>(a: [u8; { N }]) -> impl Fn() -> u8 where [u8; { N }]: Sized { mod a; }\n"
        "trait T { fn g(); }\nmod b { mod c; }\nstruct S { f: fn(u8) -> u8 }\nimpl S { mod d; }",
        {"mod a in a block", "mod c in b", "mod d"}},
+      // A macro's invocation may declare modules, as `cfg_if!` does.
+      {"cfg_if! { if #[cfg(unix)] { mod a; } else { mod b; } }\nm!(mod c { mod d; });",
+       {"mod a in an invocation", "mod d in c in an invocation"}},
       // Neither a module's file nor a module: `mod` in other places.
       {"macro_rules! m { () => { mod x; }; }\nstruct mod_ { a: u8 }", {}},
   };

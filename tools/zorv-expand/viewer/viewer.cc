@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -66,8 +67,11 @@ default the package cargo finds from here), or a root file.
 
 constexpr std::string_view kStatusHelp = R"(
 Exit status: 0 when every expansion succeeded, 1 when a derive refused a type
-or a type did not parse, a cfg predicate is malformed or a module file is
-missing, 2 for a usage error or input that cannot be read.
+or a type did not parse, a cfg predicate is malformed, a module file is
+missing or a zorv_traits attribute comes before the derive that introduces
+it (or no derive does), 2 for a usage error or input that cannot be read. In
+a macro's definition or invocation, whose expansion decides what the
+compiler sees, none of these is more than a note.
 )";
 
 constexpr std::string_view kCfgHelp =
@@ -395,6 +399,14 @@ std::string cfg_text(const File& file, const std::vector<PredicateTokens>& predi
   return "cfg(all(" + all + "))";
 }
 
+// A derive's refusal, named by the derive unless its message starts with
+// the name: several derives may refuse one type, each in its own words.
+std::string refusal(Derive derive, std::string_view message) {
+  const std::string name(as_view(derive_name(derive)));
+  if (message.substr(0, name.size() + 2) == "`" + name + "`") return std::string(message);
+  return "derive(" + name + "): " + std::string(message);
+}
+
 // One derived type: its tokens as the compiler hands them to a derive, and
 // what the derives make of them.
 class TypeView {
@@ -417,7 +429,7 @@ class TypeView {
     const Parsed parsed = parse_type_definition(arena, input_.tokens);
     check_memory(arena);
     if (parsed.failed()) {
-      err += file_.error(position_of(parsed.error.start), as_view(parsed.error.message));
+      err += failure(position_of(parsed.error.start), as_view(parsed.error.message));
       return false;
     }
     // More than the `<>` of no parameters.
@@ -460,6 +472,13 @@ class TypeView {
           "note", file_.position_of(input_.origin[at]),
           "this type is part of a macro, whose uses fill in `" + fragment + "`; it is not expanded here");
     }
+    // Even written out whole, it is the macro's uses that make it, once
+    // each, or never.
+    if (type_.macro == MacroPlace::Definition) {
+      return file_.message_line("note", file_.position_of(type_.name),
+                                "this type is part of a macro's definition, and only the macro's uses make it; it is "
+                                "not expanded here");
+    }
     return std::nullopt;
   }
 
@@ -473,7 +492,7 @@ class TypeView {
     switch (context.failure()) {
       case FailureKind::None: break;
       case FailureKind::Refusal:
-        err += file_.error(file_.position_of(type_.name), as_view(context.message()));
+        err += failure(file_.position_of(type_.name), refusal(derive, as_view(context.message())));
         return std::nullopt;
       case FailureKind::Fault: throw std::logic_error(std::string(as_view(context.message())));
       case FailureKind::OutOfMemory: throw std::bad_alloc();
@@ -520,6 +539,19 @@ class TypeView {
 
   std::string_view name() const { return as_view(file_.tokens()[type_.name].text); }
 
+  /// Whether the type's failures fail the run: not in a macro, whose
+  /// expansion decides whether the compiler sees the type at all.
+  bool fails_run() const { return type_.macro == MacroPlace::None; }
+
+  /// The line of a failure of the type's, an error unless it stands in a macro.
+  std::string failure(std::string_view position, std::string_view message) const {
+    if (fails_run()) return file_.error(position, message);
+    return file_.message_line("note", position,
+                              std::string(message) + " (in a macro's " +
+                                  (type_.macro == MacroPlace::Definition ? "definition" : "invocation") +
+                                  ", so the compiler meets it only if the macro's expansion holds it)");
+  }
+
  private:
   const File& file_;
   const DerivedType& type_;
@@ -535,6 +567,8 @@ struct CrateRoot {
   std::string crate_name;
   std::vector<std::string> features;
   CrateNames crates;
+  /// The index of its package among those viewed.
+  std::size_t package = 0;
 };
 
 // A module file still to view.
@@ -546,6 +580,37 @@ struct PendingModule {
   /// The files of the modules around it, the root's first, so that a module
   /// that declares itself is caught.
   std::vector<std::string> ancestors;
+  /// The file, by its index among the crate's, and the scope of its `mod`
+  /// declaration, and the module's name; none for the root.
+  std::optional<std::pair<std::size_t, std::size_t>> declared_at;
+  std::string name;
+};
+
+// A file of a crate, read and scanned, waiting for the crate's imports; or
+// only a message, about a file that could not be.
+struct CrateFile {
+  std::string text;
+  Arena arena;  // the file's tokens
+  std::optional<File> file;
+  FileScan scan;
+  std::string heading;
+  /// The messages about it, or about the modules it declares, to come
+  /// after its expansions.
+  std::string messages;
+};
+
+// A crate root's files, read and scanned, and what resolves their paths.
+struct CrateView {
+  CrateView(const CrateNames& crates, Configuration configuration)
+      : resolver(crates, true), configuration(std::move(configuration)) {}
+
+  CrateResolver resolver;
+  Configuration configuration;
+  std::vector<std::unique_ptr<CrateFile>> files;
+  /// Each file's index among the resolver's.
+  std::vector<std::size_t> indices;
+  /// Why its root could not be read, if it could not.
+  std::string messages;
 };
 
 // What `cargo metadata` and `rustc --print cfg` need: their first line of
@@ -595,14 +660,27 @@ class Session {
     }
     const File file(name, read.text, std::move(lexed));
     Configuration configuration = configuration_for(options_.features.requested);
-    view_file(file, configuration, CrateNames{}, "");
+    FileScan scan = scan_file(file.tokens(), configuration, CrateNames{});
+    view_file(file, scan, configuration, "");
     note_if_nothing_shown(name);
   }
 
   void view_crate() {
     std::vector<CrateRoot> roots;
     if (!crate_roots(roots)) return;
-    for (const CrateRoot& root : roots) view_crate_root(root);
+    // A program, an example or a test may reach derives through its
+    // package's library: every root is read before any is shown.
+    std::vector<std::unique_ptr<CrateView>> views;
+    for (const CrateRoot& root : roots) views.push_back(read_crate_root(root));
+    for (std::size_t k = 0; k < roots.size(); ++k) {
+      if (!roots[k].crates.library) continue;
+      for (std::size_t other = 0; other < roots.size(); ++other) {
+        if (roots[other].package == roots[k].package && roots[other].crate_name == *roots[k].crates.library) {
+          views[k]->resolver.add_library(views[other]->resolver);
+        }
+      }
+    }
+    for (const std::unique_ptr<CrateView>& view : views) show_crate_root(*view);
     if (progress_shown_) host_.tell("\r" + std::string(40, ' ') + "\r");
     note_if_nothing_shown(roots.empty() ? std::string("the crate") : "the crate of " + roots[0].file.shown);
   }
@@ -674,11 +752,9 @@ class Session {
 
   bool is_shown(const DeriveRequest& request) const { return !options_.derive || request.derive == *options_.derive; }
 
-  // Prints the expansions of a lexed file, with `heading` over the first of
-  // them, and its messages in source order; gives back what it found.
-  FileScan view_file(const File& file, Configuration& configuration, const CrateNames& crates,
-                     const std::string& heading) {
-    FileScan scan = scan_file(file.tokens(), configuration, crates);
+  // Prints the expansions of a lexed and scanned file, with `heading` over
+  // the first of them, and its messages in source order.
+  void view_file(const File& file, const FileScan& scan, Configuration& configuration, const std::string& heading) {
     left_out_ += scan.left_out;
     std::set<std::pair<std::size_t, std::string>> reported;
     std::size_t next_finding = 0;
@@ -701,12 +777,13 @@ class Session {
       Arena input_arena;  // the type's tokens as the derives see them
       DeriveInput input = derive_input(input_arena, file.tokens(), type, configuration);
       if (!input.errors.empty()) {
+        const TypeView view(file, type, DeriveInput(input_arena));
         for (const CfgError& error : input.errors) {
           if (reported.emplace(error.token, error.message).second) {
-            outcome_.err += file.error(file.position_of(error.token), error.message);
+            outcome_.err += view.failure(file.position_of(error.token), error.message);
           }
         }
-        outcome_.status = std::max(outcome_.status, kRefused);
+        if (view.fails_run()) outcome_.status = std::max(outcome_.status, kRefused);
         continue;
       }
       const TypeView view(file, type, std::move(input));
@@ -715,16 +792,17 @@ class Session {
         continue;
       }
       if (!view.parses(outcome_.err)) {
-        outcome_.status = std::max(outcome_.status, kRefused);
+        if (view.fails_run()) outcome_.status = std::max(outcome_.status, kRefused);
         continue;
       }
       view.warn_of_names(outcome_.err);
+      bool shown = false;
       for (const DeriveRequest& request : type.derives) {
         if (!is_shown(request)) continue;
         Arena arena;  // what the expansion makes
         const std::optional<TokenStream> tokens = view.expansion(arena, request.derive, outcome_.err);
         if (!tokens) {
-          outcome_.status = std::max(outcome_.status, kRefused);
+          if (view.fails_run()) outcome_.status = std::max(outcome_.status, kRefused);
           continue;
         }
         if (!outcome_.out.empty()) outcome_.out += '\n';
@@ -734,10 +812,17 @@ class Session {
         }
         outcome_.out += view.header(request);
         outcome_.out += options_.tokens ? view.dump(*tokens) : print_rust(*tokens);
+        shown = true;
+      }
+      // `cfg_if!` makes what it is given, its branches' `cfg`s applied.
+      if (shown && !type.invoked.empty() && type.invoked != "cfg_if") {
+        outcome_.err += file.message_line("note", file.position_of(type.name),
+                                          quoted(view.name()) + " stands in an invocation of `" + type.invoked +
+                                              "!`, and is shown as written: the compiler expands what the macro "
+                                              "makes of it");
       }
     }
     report_findings_before(file.tokens().size() + 1);
-    return scan;
   }
 
   // The crate's roots, from its manifest through cargo, or the root file
@@ -802,21 +887,34 @@ class Session {
       for (const CargoPackage& package : metadata.packages) packages.push_back(&package);
     }
     const std::string base = parent_path(absolute_manifest) + "/";
-    for (const CargoPackage* package : packages) {
+    for (std::size_t index = 0; index < packages.size(); ++index) {
+      const CargoPackage* package = packages[index];
       const EnabledFeatures features = enabled_features(*package, options_.features);
       if (!features.error.empty()) {
         fail(kUnusable, "error: " + features.error + "\n");
         return false;
+      }
+      const auto crate_name_of = [](const CargoTarget& target) {
+        std::string name = target.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+      };
+      std::optional<std::string> library;
+      for (const CargoTarget& target : package->targets) {
+        for (const std::string_view kind : {"lib", "rlib", "dylib", "proc-macro"}) {
+          if (target.kind == kind) library = crate_name_of(target);
+        }
       }
       for (const CargoTarget& target : package->targets) {
         if (target.kind == "custom-build" || !(options_.all_targets || is_built_by_default(target))) continue;
         const std::string shown = target.root.substr(0, base.size()) == base
                                       ? join_path(shown_base, target.root.substr(base.size()))
                                       : target.root;
-        std::string crate_name = target.name;
-        std::replace(crate_name.begin(), crate_name.end(), '-', '_');
+        const std::string crate_name = crate_name_of(target);
+        CrateNames crates = package->crates;
+        if (package->depends_on_derives && library != crate_name) crates.library = library;
         roots.push_back(CrateRoot{FilePath{target.root, shown}, target.kind + " " + target.name, crate_name,
-                                  features.features, package->crates});
+                                  features.features, std::move(crates), index});
       }
     }
     return true;
@@ -848,46 +946,119 @@ class Session {
     progress_shown_ = true;
   }
 
-  // Views the files of one crate root in module order: each file, then the
-  // files of the modules it declares, depth first.
-  void view_crate_root(const CrateRoot& root) {
+  // Reads and scans the files of one crate root in module order: each file,
+  // then the files of the modules it declares, depth first. Every file is
+  // read and scanned before any is shown, since a derive path may go
+  // through the imports of any module.
+  std::unique_ptr<CrateView> read_crate_root(const CrateRoot& root) {
+    auto view = std::make_unique<CrateView>(root.crates, configuration_for(root.features));
     const ReadResult read = host_.read(root.file.read);
     if (read.status != ReadStatus::Read) {
+      std::string before = std::move(outcome_.err);
+      outcome_.err.clear();
       fail(kUnusable, "error: cannot read " + root.file.shown + ": " + std::string(read_failure(read)) + "\n");
-      return;
+      view->messages = std::move(outcome_.err);
+      outcome_.err = std::move(before);
+      return view;
     }
-    Configuration configuration = configuration_for(root.features);
+    Configuration& configuration = view->configuration;
+    CrateResolver& crate = view->resolver;
+    std::vector<std::unique_ptr<CrateFile>>& files = view->files;
+    std::vector<std::size_t>& indices = view->indices;
     std::vector<PendingModule> pending;
-    pending.push_back(PendingModule{root.file, read.text, ModuleDirectory::of_file(root.file), root.crate_name, {}});
+    pending.push_back(
+        PendingModule{root.file, read.text, ModuleDirectory::of_file(root.file), root.crate_name, {}, {}, {}});
     while (!pending.empty()) {
       PendingModule module = std::move(pending.back());
       pending.pop_back();
       count_file();
+      files.push_back(std::make_unique<CrateFile>());
+      CrateFile& viewed = *files.back();
+      indices.push_back(0);
+      // Messages wait for their place among the files' expansions.
+      std::string before = std::move(outcome_.err);
+      outcome_.err.clear();
       if (const std::optional<std::string_view> problem = text_problem(module.text)) {
         fail(kRefused, "error: " + module.file.shown + " " + std::string(*problem) + "\n");
-        continue;
+      } else {
+        viewed.text = std::move(module.text);
+        LexedSource lexed = lex(viewed.arena, as_text(viewed.text));
+        check_memory(viewed.arena);
+        if (lexed.failed()) {
+          fail(kRefused, "error: " + module.file.shown + ":" +
+                             to_string(LineIndex(viewed.text).position(lexed.error.offset)) + ": " +
+                             std::string(as_view(lexed.error.message)) + "\n");
+        } else {
+          viewed.file.emplace(module.file.shown, viewed.text, std::move(lexed));
+          viewed.heading = "// === " + module.file.shown + " (" +
+                           (module.ancestors.empty() ? root.label : module.module_path) + ")\n";
+          viewed.scan = scan_file_unresolved(viewed.file->tokens(), configuration);
+          indices.back() = crate.add_file(*viewed.scan.imports, viewed.scan.scopes, module.declared_at, module.name);
+          std::vector<PendingModule> children;
+          for (const ModuleDeclaration& declaration : viewed.scan.modules) {
+            std::optional<PendingModule> child = module_file(*viewed.file, module, declaration);
+            if (!child) continue;
+            child->declared_at = std::make_pair(indices.back(), declaration.scope);
+            child->name = declaration.name;
+            children.push_back(std::move(*child));
+          }
+          pending.insert(pending.end(), std::make_move_iterator(children.rbegin()),
+                         std::make_move_iterator(children.rend()));
+        }
       }
-      Arena arena;  // the file's tokens
-      LexedSource lexed = lex(arena, as_text(module.text));
-      check_memory(arena);
-      if (lexed.failed()) {
-        fail(kRefused, "error: " + module.file.shown + ":" +
-                           to_string(LineIndex(module.text).position(lexed.error.offset)) + ": " +
-                           std::string(as_view(lexed.error.message)) + "\n");
-        continue;
-      }
-      const File file(module.file.shown, module.text, std::move(lexed));
-      const std::string heading =
-          "// === " + module.file.shown + " (" + (module.ancestors.empty() ? root.label : module.module_path) + ")\n";
-      const FileScan scan = view_file(file, configuration, root.crates, heading);
-      std::vector<PendingModule> children;
-      for (const ModuleDeclaration& declaration : scan.modules) {
-        std::optional<PendingModule> child = module_file(file, module, declaration);
-        if (child) children.push_back(std::move(*child));
-      }
-      pending.insert(pending.end(), std::make_move_iterator(children.rbegin()),
-                     std::make_move_iterator(children.rend()));
+      viewed.messages = std::move(outcome_.err);
+      outcome_.err = std::move(before);
     }
+    return view;
+  }
+
+  // Shows the expansions of a crate root's files, and their messages.
+  void show_crate_root(CrateView& view) {
+    outcome_.err += view.messages;
+    for (std::size_t k = 0; k < view.files.size(); ++k) {
+      CrateFile& viewed = *view.files[k];
+      if (viewed.file) {
+        resolve_derives(viewed.scan, view.resolver, view.indices[k]);
+        view_file(*viewed.file, viewed.scan, view.configuration, viewed.heading);
+      }
+      outcome_.err += viewed.messages;
+    }
+  }
+
+  // Where a missing module file may be once the `cfg_attr`s that would
+  // give it another path hold: a build script's options, say.
+  static std::string unmet_paths_hint(const File& file, const ModuleDeclaration& declaration) {
+    if (declaration.unmet_paths.empty()) return "";
+    const TokenStream& tokens = file.tokens();
+    std::vector<std::string> predicates;
+    std::vector<std::string> options;
+    for (const auto& [first, last] : declaration.unmet_paths) {
+      predicates.push_back(quoted(file.text_of(first, last)));
+      if (first == last && tokens[first].kind == TokenKind::Ident) {
+        options.push_back("--cfg " + std::string(as_view(tokens[first].text)));
+      } else if (last == first + 2 && tokens[first].kind == TokenKind::Ident && tokens[first + 1].is_punct('=') &&
+                 tokens[last].kind == TokenKind::Literal) {
+        options.push_back(tokens[first].is_ident("feature")
+                              ? "--features " + string_literal_value(as_view(tokens[last].text)).value_or("")
+                              : "--cfg '" + std::string(as_view(tokens[first].text)) + "=" +
+                                    std::string(as_view(tokens[last].text)) + "'");
+      }
+    }
+    const auto listed = [](const std::vector<std::string>& items) {
+      std::string text;
+      for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) text += k + 1 == items.size() ? " or " : ", ";
+        text += items[k];
+      }
+      return text;
+    };
+    std::string hint = predicates.size() == 1
+                           ? "; `cfg_attr(" + file.text_of(declaration.unmet_paths[0].first,
+                                                           declaration.unmet_paths[0].second) +
+                                 ", path = ...)` gives it another path when " + predicates[0] + " holds"
+                           : "; `cfg_attr`s give it other paths when " + listed(predicates) + " holds";
+    if (!options.empty()) hint += ", as a build script or a feature may make it: try " + listed(options);
+    return hint;
   }
 
   // The file of a module that `module` declares, read; nothing after
@@ -895,7 +1066,13 @@ class Session {
   std::optional<PendingModule> module_file(const File& file, const PendingModule& module,
                                            const ModuleDeclaration& declaration) {
     const auto refuse = [&](const std::string& message) {
-      fail(kRefused, file.error(file.position_of(declaration.item), message));
+      if (declaration.in_invocation) {
+        outcome_.err += file.message_line(
+            "note", file.position_of(declaration.item),
+            message + " (declared in a macro's invocation, whose expansion may not declare it)");
+      } else {
+        fail(kRefused, file.error(file.position_of(declaration.item), message));
+      }
       return std::nullopt;
     };
     const std::vector<FilePath> candidates = module_files(module.directory, declaration);
@@ -920,10 +1097,11 @@ class Session {
       text = std::move(read.text);
     }
     if (!found) {
-      return refuse(candidates.size() == 1
-                        ? "file not found for module `" + declaration.name + "`: " + candidates[0].shown
-                        : "file not found for module `" + declaration.name + "`: create " + candidates[0].shown +
-                              " or " + candidates[1].shown);
+      return refuse((candidates.size() == 1
+                         ? "file not found for module `" + declaration.name + "`: " + candidates[0].shown
+                         : "file not found for module `" + declaration.name + "`: create " + candidates[0].shown +
+                               " or " + candidates[1].shown) +
+                    unmet_paths_hint(file, declaration));
     }
     const FilePath& path = candidates[*found];
     std::vector<std::string> ancestors = module.ancestors;
@@ -935,8 +1113,8 @@ class Session {
     std::string module_path = module.module_path;
     for (const InlineModule& inline_module : declaration.enclosing) module_path += "::" + inline_module.name;
     module_path += "::" + declaration.name;
-    return PendingModule{path, std::move(text), module_directory(declaration, path, *found), std::move(module_path),
-                         std::move(ancestors)};
+    return PendingModule{path,           std::move(text), module_directory(declaration, path, *found),
+                         std::move(module_path), std::move(ancestors), {}, {}};
   }
 
   const Options& options_;

@@ -196,7 +196,15 @@ TEST(Viewer, AnswersEveryInputWithItsOutputAndStatus) {
        file("#[derive(Zero)]\nenum Color { Red }\n#[derive(Unsigned)] struct M;"),
        kRefused,
        kUnsignedOnM,
-       "error: in.rs:2:6: This trait can only be derived for newtypes\n"},
+       "error: in.rs:2:6: derive(Zero): This trait can only be derived for newtypes\n"},
+      // Each derive that refuses a type says so in a line of its own.
+      {{"--no-rustfmt", "in.rs"},
+       file("#[derive(Zero, One, FromPrimitive)]\nstruct Color { red: u8, green: u8 }"),
+       kRefused,
+       "",
+       "error: in.rs:2:8: derive(Zero): This trait can only be derived for newtypes\n"
+       "error: in.rs:2:8: derive(One): This trait can only be derived for newtypes\n"
+       "error: in.rs:2:8: `FromPrimitive` can be applied only to enums and newtypes, Color is neither\n"},
       {{"--no-rustfmt", "in.rs"},
        file("#[derive(Zero, One)]\nstruct A(f64) fn f() {}\n#[derive(Unsigned)] struct M;"),
        kRefused,
@@ -206,7 +214,7 @@ TEST(Viewer, AnswersEveryInputWithItsOutputAndStatus) {
        file("#[derive(One)]\n#[zorv_traits = \"a::b\"]\nstruct A(f64);"),
        kRefused,
        "",
-       "error: in.rs:3:8: `\"a::b\"` is not a valid identifier\n"},
+       "error: in.rs:3:8: derive(One): `\"a::b\"` is not a valid identifier\n"},
       {{"--no-rustfmt", "--derive", "Unsigned", "in.rs"},
        file("#[derive(Zero, Unsigned)] enum E { A }\n#[derive(Unsigned)] struct M;"),
        kSucceeded,
@@ -341,6 +349,27 @@ TEST(Viewer, ExpandsOrReportsEveryItemThatDerivesOneOfOurs) {
        kSucceeded,
        "",
        "note: in.rs:1:51: this type is part of a macro, whose uses fill in `$`; it is not expanded here\n"},
+      // A type in a macro's definition is the macro's uses' to make; in an
+      // invocation, the macro's expansion decides whether the compiler sees
+      // it: a refusal there is a note.
+      {{},
+       "macro_rules! m { () => { #[derive(Zero)] struct A(f64, f64); }; }\n"
+       "m! { #[derive(One)] enum B { X } }\nn!(#[derive(Zero)] struct C { #[cfg(a, b)] f: f64 });",
+       kSucceeded,
+       "",
+       "note: in.rs:1:49: this type is part of a macro's definition, and only the macro's uses make it; it is not "
+       "expanded here\n"
+       "note: in.rs:2:26: derive(One): This trait can only be derived for newtypes (in a macro's invocation, so the "
+       "compiler meets it only if the macro's expansion holds it)\n"
+       "note: in.rs:3:40: `cfg` takes one predicate; combine several with `all(...)` or `any(...)` (in a macro's "
+       "invocation, so the compiler meets it only if the macro's expansion holds it)\n"},
+      // A type shown from a macro's invocation says so.
+      {{},
+       "items! { #[derive(Zero)] struct A(f64); }\ncfg_if! { if #[cfg(unix)] { #[derive(One)] struct B(f64); } }",
+       kSucceeded,
+       "// A: derive(Zero)\n// B: derive(One)\n",
+       "note: in.rs:1:33: `A` stands in an invocation of `items!`, and is shown as written: the compiler expands what "
+       "the macro makes of it\n"},
       // Generic parameters of every kind get a warning; the type expands.
       {{},
        "#[derive(Zero)]\npub struct W<T>(T);",
@@ -383,7 +412,7 @@ TEST(Viewer, ExpandsOrReportsEveryItemThatDerivesOneOfOurs) {
        "#[cfg_attr(test, derive(Zero))] enum E { A }",
        kRefused,
        "",
-       "error: in.rs:1:38: This trait can only be derived for newtypes\n"},
+       "error: in.rs:1:38: derive(Zero): This trait can only be derived for newtypes\n"},
   };
   check_items(cases, std::size(cases));
 }
@@ -447,7 +476,7 @@ TEST(Viewer, ShowsWhatTheCompilerExpandsUnderCfg) {
        "#[cfg(feature = \"never\")] #[derive(Zero)] struct Pair(#[cfg(any())] u8, f64);",
        kRefused,
        "",
-       "error: in.rs:1:50: This trait can only be derived for newtypes\n"},
+       "error: in.rs:1:50: derive(Zero): This trait can only be derived for newtypes\n"},
       {{"--all-cfgs"},
        "#[cfg(windows)] #[derive(Unsigned)] enum E { #[cfg(any())] A, #[cfg(not(any()))] B }",
        kSucceeded,
@@ -505,7 +534,7 @@ TEST(Viewer, FollowsRenamedAndQualifiedDerives) {
       {{},
        "use zorv_derive::{Zero as Nothing};\nuse zorv_derive::Zero as Z;\nuse zorv_derive as zd;\n"
        "#[derive(Nothing)] struct A(f64);\n#[derive(Z)] struct B(f64);\n#[derive(zd::Zero)] struct C(f64);\n"
-       "#[derive(::zorv_derive::Zero)] struct D(f64);\n#[derive(r#Zero)] struct E(f64);",
+       "#[derive(::zorv_derive::Zero)] struct D(f64);\n#[derive(r#Z)] struct E(f64);",
        kSucceeded,
        "// A: derive(Zero)\n// B: derive(Zero)\n// C: derive(Zero)\n// D: derive(Zero)\n// E: derive(Zero)\n",
        ""},
@@ -778,12 +807,68 @@ TEST(Viewer, ViewsACrateThroughItsModuleFiles) {
   }
 }
 
+// A derive path resolves through the imports of every module of the crate,
+// whatever file holds them; a module's inner `cfg` can leave out its file.
+TEST(Viewer, ResolvesDerivePathsAcrossTheFilesOfACrate) {
+  FakeHost host(
+      {
+          {"src/lib.rs",
+           file("extern crate zorv_derive as zdx;\nuse zorv_derive::Zero as Q;\nmod re;\nmod m;\n"
+                "#[derive(re::RUnsigned)] struct A;\n")},
+          {"src/re.rs", file("pub use zorv_derive::{Unsigned as RUnsigned};\n")},
+          {"src/m.rs",
+           file("use super::*;\nmod gone;\nmod deep;\n#[derive(zdx::Zero, crate::Q, super::Q, Q)] struct B(f64);\n"
+                "#[derive(crate::re::Nothing, super::super::Q)] struct C;\n")},
+          {"src/m/gone.rs",
+           file("#![cfg_attr(unix, cfg(windows))]\nmod missing;\n#[derive(zdx::One)] struct D(f64);\n")},
+          {"src/m/deep.rs",
+           file("#[derive(super::super::re::RUnsigned)] struct E;\n#[derive(crate::m::Q)] struct F(f64);\n")},
+      },
+      RustfmtResult{RustfmtStatus::Missing, {}});
+  const Outcome outcome = run({"--crate", "--no-rustfmt", "src/lib.rs"}, host);
+  EXPECT_EQ(outcome.status, kSucceeded);
+  EXPECT_EQ(headers(outcome.out),
+            "// === src/lib.rs (crate lib)\n// A: derive(Unsigned)\n"
+            "// === src/m.rs (lib::m)\n// B: derive(Zero)\n// B: derive(Zero)\n// B: derive(Zero)\n"
+            "// B: derive(Zero)\n"
+            "// === src/m/deep.rs (lib::m::deep)\n// E: derive(Unsigned)\n// F: derive(Zero)\n");
+  EXPECT_EQ(outcome.err,
+            "note: src/m.rs:5:10: the viewer cannot resolve `crate::re::Nothing`: its module holds no `Nothing` "
+            "that the viewer finds; it is not expanded\n"
+            "note: src/m.rs:5:30: the viewer cannot resolve `super::super::Q`: there is no module above the "
+            "crate's root; it is not expanded\n");
+}
+
+// A program may reach the derives through its package's library, when the
+// package depends on zorv-derive.
+TEST(Viewer, FollowsPathsThroughThePackagesLibrary) {
+  FakeHost host({{"/w/pkg/src/lib.rs", file("pub mod re { pub use zorv_derive::Zero as Nil; }\n")},
+                 {"/w/pkg/src/main.rs", file("#[derive(pkg::re::Nil, pkg::re::Nothing)] struct A(f64);\n")}},
+                RustfmtResult{RustfmtStatus::Missing, {}});
+  host.programs["cargo locate-project --message-format plain --manifest-path pkg/Cargo.toml"] =
+      ProgramResult{ProgramStatus::Succeeded, "/w/pkg/Cargo.toml\n"};
+  host.programs["cargo metadata --no-deps --format-version 1 --manifest-path /w/pkg/Cargo.toml"] =
+      ProgramResult{ProgramStatus::Succeeded, R"({"packages": [{"name": "pkg", "manifest_path": "/w/pkg/Cargo.toml",
+        "dependencies": [{"name": "zorv-derive"}], "features": {}, "targets": [
+          {"kind": ["lib"], "name": "pkg", "src_path": "/w/pkg/src/lib.rs"},
+          {"kind": ["bin"], "name": "tool", "src_path": "/w/pkg/src/main.rs"}]}]})"};
+  const Outcome outcome = run({"--crate", "--no-rustfmt", "pkg"}, host);
+  EXPECT_EQ(outcome.status, kSucceeded);
+  EXPECT_EQ(headers(outcome.out), "// === pkg/src/main.rs (bin tool)\n// A: derive(Zero)\n");
+  EXPECT_EQ(outcome.err,
+            "note: pkg/src/main.rs:1:24: the viewer cannot resolve `pkg::re::Nothing`: its module holds no "
+            "`Nothing` that the viewer finds; it is not expanded\n");
+}
+
 TEST(Viewer, ReportsModuleFilesItCannotUseAtTheirDeclarations) {
   FakeHost host(
       {
           {"src/lib.rs",
            file("mod both;\nmod unreadable;\nfn f() { mod in_block; }\n#[path = \"lib.rs\"] mod again;\nmod bad;\n"
-                "mod unlexed;\n#[derive(Unsigned)] struct Last;\n")},
+                "mod unlexed;\n#[cfg_attr(linux_raw, path = \"raw.rs\")]\n#[cfg_attr(all(a, b), path = \"ab.rs\")]\n"
+                "#[cfg_attr(target_os = \"none\", path = \"none.rs\")] mod backend;\n"
+                "#[cfg_attr(feature = \"x\", path = \"x.rs\")] mod featured;\n#[derive(Unsigned)] struct Last;\n"
+                "m! { mod elsewhere; }\n")},
           {"src/both.rs", file("")},
           {"src/both/mod.rs", file("")},
           {"src/unreadable.rs", ReadResult{ReadStatus::PermissionDenied, {}}},
@@ -802,6 +887,15 @@ TEST(Viewer, ReportsModuleFilesItCannotUseAtTheirDeclarations) {
             "#[path = \"...\"]\n"
             "error: src/lib.rs:4:20: module `again` is src/lib.rs, a file around it: modules cannot contain "
             "themselves\n"
+            "error: src/lib.rs:9:51: file not found for module `backend`: create src/backend.rs or "
+            "src/backend/mod.rs; `cfg_attr`s give it other paths when `linux_raw`, `all(a, b)` or `target_os = "
+            "\"none\"` holds, as a build script or a feature may make it: try --cfg linux_raw or "
+            "--cfg 'target_os=\"none\"'\n"
+            "error: src/lib.rs:10:43: file not found for module `featured`: create src/featured.rs or "
+            "src/featured/mod.rs; `cfg_attr(feature = \"x\", path = ...)` gives it another path when "
+            "`feature = \"x\"` holds, as a build script or a feature may make it: try --features x\n"
+            "note: src/lib.rs:12:6: file not found for module `elsewhere`: create src/elsewhere.rs or "
+            "src/elsewhere/mod.rs (declared in a macro's invocation, whose expansion may not declare it)\n"
             "error: src/bad.rs is not a text file: it holds a NUL byte\n"
             "error: src/unlexed.rs:2:3: unterminated string literal\n");
 }
