@@ -95,8 +95,9 @@ void BM_ParseLargeGenericStruct(benchmark::State& state) {
   const TokenStream input = input_of(input_arena, text);
   for (auto _ : state) {
     Arena arena;
-    auto parsed = parse_type_definition(arena, input);
-    if (parsed.failed()) {
+    Context context(arena);
+    auto parsed = parse_type_definition(context, input);
+    if (context.failed()) {
       state.SkipWithError("the large struct does not parse");
       return;
     }

@@ -266,8 +266,9 @@ void check_every_derive(const FuzzRecords& input, std::uint32_t seed) {
   Arena arena;
   std::optional<Diagnostic> parse_error;
   if (input.well_formed) {
-    const Parsed parsed = parse_type_definition(arena, input.stream);
-    if (parsed.failed()) parse_error = parsed.error;
+    Context context(arena);
+    parse_type_definition(context, input.stream);
+    if (context.failure() == FailureKind::ParseError) parse_error = context.diagnostic();
   }
   const std::uint32_t derive_count = zorv_derive_count();
   std::vector<std::uint32_t> derives;

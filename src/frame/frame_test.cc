@@ -126,10 +126,10 @@ TEST(ZorvTraitsTest, LooksThroughTheInvisibleGroupOfAMacroLiteral) {
     }
   }
   mark_as_input(tokens);
-  const Parsed parsed = parse_type_definition(test_arena(), tokens);
-  ASSERT_FALSE(parsed.failed());
   Context context(test_arena());
-  const ZorvTraits traits = ZorvTraits::read(context, parsed.definition);
+  const TypeDefinition definition = parse_type_definition(context, tokens);
+  ASSERT_FALSE(context.failed()) << context.message();
+  const ZorvTraits traits = ZorvTraits::read(context, definition);
   EXPECT_FALSE(context.failed()) << context.message();
   EXPECT_TRUE(traits.is_explicit());
   EXPECT_EQ(traits.path()[0].text, "other");

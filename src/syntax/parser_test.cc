@@ -14,11 +14,14 @@
 #include "syntax/small_types.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
+#include "testing/parse.h"
 #include "testing/token_dump.h"
 
 namespace zorv {
 namespace {
 
+using testing::Parsed;
+using testing::parse_type_definition;
 using testing::str;
 using testing::test_arena;
 using testing::text_of;

@@ -414,14 +414,15 @@ class TypeView {
   /// the derives.
   bool parses(std::string& err) const {
     Arena arena;
-    const Parsed parsed = parse_type_definition(arena, input_.tokens);
+    Context context(arena);
+    const TypeDefinition definition = parse_type_definition(context, input_.tokens);
     check_memory(arena);
-    if (parsed.failed()) {
-      err += file_.error(position_of(parsed.error.start), as_view(parsed.error.message));
+    if (context.failed()) {
+      err += file_.error(position_of(context.diagnostic().start), as_view(context.message()));
       return false;
     }
     // More than the `<>` of no parameters.
-    const TokenRange generics = parsed.definition.generics;
+    const TokenRange generics = definition.generics;
     if (generics.end - generics.begin > 2) {
       const std::string type(name());
       err += file_.message_line("warning", file_.position_of(type_.name),
@@ -475,6 +476,7 @@ class TypeView {
       case FailureKind::Refusal:
         err += file_.error(file_.position_of(type_.name), as_view(context.message()));
         return std::nullopt;
+      case FailureKind::ParseError:
       case FailureKind::Fault: throw std::logic_error(std::string(as_view(context.message())));
       case FailureKind::OutOfMemory: throw std::bad_alloc();
     }
