@@ -31,7 +31,8 @@ constexpr std::string_view kLongInner = "struct Wide(core::num::Wrapping<some::d
 // its index. The texts here are constants that lex; a failure leaves no
 // tokens, and the benchmark then fails.
 TokenStream input_of(Arena& arena, std::string_view rust_text) {
-  LexedSource lexed = lex(arena, Text(rust_text.data(), rust_text.size()));
+  Context lexing(arena);
+  LexedSource lexed = lex(lexing, Text(rust_text.data(), rust_text.size()));
   mark_as_input(lexed.tokens);
   return std::move(lexed.tokens);
 }

@@ -97,8 +97,9 @@ Text text_of(std::string_view text) { return Text(text.data(), text.size()); }
 
 bool lexes_as_one_literal(std::string_view text) {
   Arena arena;
-  const LexedSource lexed = lex(arena, text_of(text));
-  return !lexed.failed() && lexed.tokens.size() == 1 && lexed.tokens[0].kind == TokenKind::Literal &&
+  Context lexing(arena);
+  const LexedSource lexed = lex(lexing, text_of(text));
+  return !lexing.failed() && lexed.tokens.size() == 1 && lexed.tokens[0].kind == TokenKind::Literal &&
          lexed.tokens[0].text == text_of(text);
 }
 

@@ -75,8 +75,8 @@ Result expand_on_small_stack(Derive derive, const Records& records, std::uint32_
 // Lexes `source` as a derive's input, in `arena`: inputs this large are not
 // kept in the test arena for the rest of the thread's tests.
 TokenStream input_in(Arena& arena, std::string_view source) {
-  LexedSource lexed = lex(arena, Text(source.data(), source.size()));
-  EXPECT_FALSE(lexed.failed()) << lexed.error.message;
+  testing::Lexed lexed = testing::lex_in(arena, Text(source.data(), source.size()));
+  EXPECT_FALSE(lexed.failed()) << lexed.message;
   mark_as_input(lexed.tokens);
   return std::move(lexed.tokens);
 }

@@ -66,7 +66,7 @@ TEST(TextRunsTest, MostOfAFloatExpansionCrossesAsText) {
 // site but those whose text is in `from_input`, which take input spans.
 Records output_records(std::string_view rust_text, std::vector<std::string_view> from_input = {}) {
   Arena arena;
-  Records records = records_of(lex(arena, Text(rust_text.data(), rust_text.size())).tokens);
+  Records records = records_of(testing::lex_in(arena, Text(rust_text.data(), rust_text.size())).tokens);
   for (zorv_token& record : records.tokens) {
     const std::string_view text(records.text.data() + record.text_offset, record.text_length);
     bool input = false;

@@ -25,7 +25,8 @@ struct Diagnostic {
 
 enum class FailureKind : std::uint8_t {
   None,
-  /// The input does not parse: `diagnostic()` says why and where.
+  /// The input does not parse, or the source does not lex: `diagnostic()`
+  /// says why and, for a parse, where.
   ParseError,
   /// The derive refuses the type: the message is the host's panic message.
   Refusal,

@@ -29,10 +29,10 @@ using testing::text_of;
 // Lexes `source` as a derive's input, turning every `$( ... )` into an
 // invisible group, as a declarative macro leaves its fragments.
 TokenStream input_with_invisible_groups(std::string_view source) {
-  const LexedSource lexed = lex(test_arena(), text_of(source));
+  const testing::Lexed lexed = testing::lex_in(test_arena(), text_of(source));
   TokenStream input(test_arena());
   if (lexed.failed()) {
-    ADD_FAILURE() << "does not lex: " << lexed.error.message;
+    ADD_FAILURE() << "does not lex: " << lexed.message;
     return input;
   }
   const TokenStream& tokens = lexed.tokens;

@@ -11,6 +11,15 @@ namespace zorv {
 std::ostream& operator<<(std::ostream& out, Text text) { return out.write(text.data(), text.size()); }
 
 namespace testing {
+
+Lexed lex_in(Arena& arena, Text source) {
+  Context context(arena);
+  Lexed lexed(lex(context, source));
+  lexed.failure = context.failure();
+  lexed.message = context.message();
+  return lexed;
+}
+
 namespace {
 
 std::string describe(const Token& token) {
@@ -24,9 +33,9 @@ std::string describe(const Token& token) {
 
 // The tokens of `rust_text`, which the arena holds a copy of.
 TokenStream lex_or_fail(std::string_view rust_text) {
-  LexedSource lexed = lex(test_arena(), text_of(rust_text));
+  Lexed lexed = lex_in(test_arena(), text_of(rust_text));
   if (lexed.failed()) {
-    ADD_FAILURE() << "cannot lex test text at byte " << lexed.error.offset << ": " << lexed.error.message << "\n"
+    ADD_FAILURE() << "cannot lex test text at byte " << lexed.error_offset << ": " << lexed.message << "\n"
                   << rust_text;
   }
   return std::move(lexed.tokens);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "syntax/context.h"
+#include "syntax/lexer.h"
 #include "syntax/small_types.h"
 #include "syntax/token.h"
 
@@ -47,6 +49,20 @@ namespace testing {
 /// in, and that tests may give the streams and texts they make themselves:
 /// it lives as long as the thread, so they never dangle.
 Arena& test_arena();
+
+/// A lex as the tests read it: what `lex` made, and the failure and the
+/// message that it left on a context of its own.
+struct Lexed : LexedSource {
+  explicit Lexed(LexedSource&& lexed) : LexedSource(static_cast<LexedSource&&>(lexed)) {}
+
+  FailureKind failure = FailureKind::None;
+  Text message;
+
+  bool failed() const { return failure != FailureKind::None; }
+};
+
+/// Lexes `source` in `arena`, as the tools do; the tokens view `source`.
+Lexed lex_in(Arena& arena, Text source);
 
 /// Gives an arena `blocks` blocks of memory from `malloc`, and none after
 /// them: each allocation that the code under test makes can fail in turn.

@@ -588,11 +588,12 @@ class Session {
       return;
     }
     Arena arena;  // the file's tokens
-    LexedSource lexed = lex(arena, as_text(read.text));
+    Context lexing(arena);
+    LexedSource lexed = lex(lexing, as_text(read.text));
     check_memory(arena);
-    if (lexed.failed()) {
-      fail(kUnusable, "error: " + name + ":" + to_string(LineIndex(read.text).position(lexed.error.offset)) + ": " +
-                          std::string(as_view(lexed.error.message)) + "\n");
+    if (lexing.failed()) {
+      fail(kUnusable, "error: " + name + ":" + to_string(LineIndex(read.text).position(lexed.error_offset)) + ": " +
+                          std::string(as_view(lexing.message())) + "\n");
       return;
     }
     const File file(name, read.text, std::move(lexed));
@@ -870,12 +871,13 @@ class Session {
         continue;
       }
       Arena arena;  // the file's tokens
-      LexedSource lexed = lex(arena, as_text(module.text));
+      Context lexing(arena);
+      LexedSource lexed = lex(lexing, as_text(module.text));
       check_memory(arena);
-      if (lexed.failed()) {
+      if (lexing.failed()) {
         fail(kRefused, "error: " + module.file.shown + ":" +
-                           to_string(LineIndex(module.text).position(lexed.error.offset)) + ": " +
-                           std::string(as_view(lexed.error.message)) + "\n");
+                           to_string(LineIndex(module.text).position(lexed.error_offset)) + ": " +
+                           std::string(as_view(lexing.message())) + "\n");
         continue;
       }
       const File file(module.file.shown, module.text, std::move(lexed));
