@@ -460,7 +460,7 @@ TEST(ParseTypeDefinition, RejectsUnbalancedTokenStreams) {
       {"unopened group",
        [] {
          TokenStream input = input_with_invisible_groups("struct S;");
-         input.close();
+         input.push(Token::delimiter_token(TokenKind::Close, Delimiter::Parenthesis));
          return input;
        },
        3},

@@ -207,6 +207,8 @@ void Instantiation::run() {
     }
     if (at == nullptr) return;
   }
+  // A group whose opening memory refused is not open in `out_`.
+  if (context_.failed()) return;
   if (depth_ != 0) {
     const Text opening = opening_text(out_[out_.innermost_open()].delimiter);
     does_not_lex(build_message(context_.arena(), {"unclosed delimiter `", opening, "`"}));

@@ -354,6 +354,16 @@ TEST(TemplateTest, RunningOutOfMemoryFailsTheExpansion) {
     EXPECT_TRUE(context.message().empty()) << blocks << " blocks";
     EXPECT_TRUE(partners_pair_up(methods, false)) << blocks << " blocks";
   }
+  // A group that memory refused to open is no unclosed one of the text's.
+  for (const char* text : {"(", "a [ b", "{ ( ) c"}) {
+    testing::RationedAllocator rationed{0};
+    Arena arena(rationed.allocator());
+    Context context(arena);
+    TokenStream out(arena);
+    Template(Text::of_c_string(text)).instantiate_into(context, out);
+    EXPECT_EQ(context.failure(), FailureKind::OutOfMemory) << text;
+    EXPECT_TRUE(out.empty()) << text;
+  }
 }
 
 struct Conversion {

@@ -36,6 +36,7 @@ Token Token::punct(char c, Spacing spacing, Span span) {
   token.kind = TokenKind::Punct;
   token.spacing = spacing;
   const std::size_t at = Text(kPunctCharacters).find(c);
+  ZORV_ASSERT(at != Text::npos);
   token.text = at == Text::npos ? Text("?") : Text(kPunctCharacters + at, 1);
   token.span = span;
   return token;

@@ -152,7 +152,7 @@ class TokenSlice {
   const Token* end() const { return data_ + size_; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const Token& operator[](std::size_t i) const { return data_[i]; }
+  const Token& operator[](std::size_t i) const { return ZORV_ASSERT(i < size_), data_[i]; }
   /// The `count` tokens from `first` on.
   TokenSlice slice(std::size_t first, std::size_t count) const { return TokenSlice(data_ + first, count); }
 
@@ -183,10 +183,14 @@ class TokenStream {
   bool open(Delimiter delimiter, Span span = Span::call_site()) {
     return push_delimiter(Token::delimiter_token(TokenKind::Open, delimiter, span));
   }
-  /// Closes the innermost open group, with its delimiter.
+  /// Closes the innermost open group, with its delimiter; a group must be
+  /// open, or have been refused for want of memory.
   bool close(Span span = Span::call_site()) {
-    const Delimiter delimiter = open_groups_.empty() ? Delimiter::None : tokens_[open_groups_.back()].delimiter;
-    return push_delimiter(Token::delimiter_token(TokenKind::Close, delimiter, span));
+    if (open_groups_.empty()) {
+      ZORV_ASSERT(arena().out_of_memory());
+      return false;
+    }
+    return push_delimiter(Token::delimiter_token(TokenKind::Close, tokens_[open_groups_.back()].delimiter, span));
   }
   /// Appends copies of `tokens`, as `push` would one by one: they need not
   /// be balanced.
@@ -208,7 +212,7 @@ class TokenStream {
   bool balanced() const { return open_groups_.empty(); }
   /// The index of the `Open` token of the innermost group not yet closed;
   /// only when the stream is not balanced.
-  std::uint32_t innermost_open() const { return open_groups_.back(); }
+  std::uint32_t innermost_open() const { return ZORV_ASSERT(!open_groups_.empty()), open_groups_.back(); }
 
  private:
   // `push` of an `Open` or a `Close`, which pairs it; out of line, so that
