@@ -100,6 +100,10 @@ struct Allocator {
   void* (*allocate)(void* context, std::size_t size);
   void (*release)(void* context, void* block);
   void* context;
+  /// The size of the first block the arena asks for, not zero; each next one doubles,
+  /// up to a limit. Tests make it small, so that allocations fail inside
+  /// every stage of an expansion and not only in its first few blocks.
+  std::size_t first_block_size = 4096;
 };
 
 /// `malloc` and `free`.
@@ -114,7 +118,10 @@ class Arena {
   /// allocates needs at most.
   static constexpr std::size_t kAlignment = 8;
 
-  explicit Arena(Allocator allocator = system_allocator()) : allocator_(allocator) {}
+  explicit Arena(Allocator allocator = system_allocator())
+      : allocator_(allocator), next_block_size_(allocator.first_block_size) {
+    ZORV_ASSERT(allocator.first_block_size != 0);
+  }
   ~Arena();
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
@@ -157,7 +164,7 @@ class Arena {
   char* next_ = nullptr;  // where the next allocation in the last block starts
   char* end_ = nullptr;   // the end of the last block
   char* last_allocation_ = nullptr;
-  std::size_t next_block_size_ = 4096;
+  std::size_t next_block_size_;
   bool out_of_memory_ = false;
 };
 

@@ -58,6 +58,12 @@ TEST(PreconditionDeathTest, EachBrokenPreconditionTraps) {
          tokens.close();
        }},
       {"a punct of a character that is none", [] { static_cast<void>(Token::punct('a', Spacing::Alone)); }},
+      {"an arena's first block of no size",
+       [] {
+         Allocator allocator = system_allocator();
+         allocator.first_block_size = 0;
+         Arena arena(allocator);
+       }},
       {"a block that is not aligned",
        [] {
          MisalignedAllocator misaligned;
@@ -112,6 +118,20 @@ TEST(ArrayTest, AppendingNothingNeedsNoMemoryToSucceed) {
   Array<int> starved(exhausted);
   EXPECT_EQ(starved.extend(0), nullptr);
   EXPECT_TRUE(exhausted.out_of_memory());
+}
+
+// The arena asks its allocator for a first block of the size the allocator
+// gives, and for blocks that double from there.
+TEST(ArenaTest, BlocksStartAtTheFirstBlockSizeAndDouble) {
+  RationedAllocator rationed{100};
+  Allocator allocator = rationed.allocator();
+  allocator.first_block_size = 64;
+  Arena arena(allocator);
+  for (int i = 0; i < 40; ++i) ASSERT_NE(arena.allocate(8), nullptr);
+  // 8 bytes at a time after a 16-byte header: 6, 14 and 30 allocations fill
+  // the first three blocks.
+  EXPECT_EQ(rationed.allocations, 3u);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(arena.allocate(8)) % Arena::kAlignment, 0u);
 }
 
 }  // namespace
