@@ -84,7 +84,7 @@ TokenStream input_in(Arena& arena, std::string_view source) {
 // Turns the parentheses at the token indices [first, first + count) and
 // their partners into the invisible groups of macro fragments.
 void make_invisible(TokenStream& tokens, std::size_t first, std::size_t count) {
-  Array<Token>& all = tokens.mutable_tokens();
+  Token* const all = testing::mutable_tokens(tokens);
   for (std::size_t i = first; i < first + count; ++i) {
     all[i].delimiter = Delimiter::None;
     all[all[i].partner].delimiter = Delimiter::None;

@@ -467,7 +467,7 @@ TEST(ParseTypeDefinition, RejectsUnbalancedTokenStreams) {
       {"crossed partners",
        [] {
          TokenStream input = input_with_invisible_groups("struct S { a: () }");
-         Array<Token>& tokens = input.mutable_tokens();
+         Token* const tokens = testing::mutable_tokens(input);
          tokens[2].partner = 6;  // the `{` claims the `)`
          return input;
        },
@@ -475,7 +475,7 @@ TEST(ParseTypeDefinition, RejectsUnbalancedTokenStreams) {
       {"mismatched delimiters",
        [] {
          TokenStream input = input_with_invisible_groups("struct S(u8);");
-         input.mutable_tokens()[4].delimiter = Delimiter::Bracket;
+         testing::mutable_tokens(input)[4].delimiter = Delimiter::Bracket;
          return input;
        },
        4},
@@ -847,7 +847,7 @@ TEST(ParseTypeDefinition, StopsWhereMemoryRunsOut) {
   }
   // deep groups, the innermost of which does not close as it opens
   inputs.push_back(input_with_invisible_groups(deep));
-  inputs.back().mutable_tokens()[5004].delimiter = Delimiter::Bracket;
+  testing::mutable_tokens(inputs.back())[5004].delimiter = Delimiter::Bracket;
   constexpr std::size_t kMostBlocks = 100;
   for (const TokenStream& input : inputs) {
     const std::string source = testing::rust_text(input);

@@ -38,8 +38,6 @@ class Text {
   /// A string literal, without its NUL.
   template <std::size_t N>
   constexpr Text(const char (&literal)[N]) : data_(literal), size_(N - 1) {}  // NOLINT: literals are texts
-  /// A NUL-terminated string that is not a literal.
-  static Text of_c_string(const char* text) { return Text(text, std::strlen(text)); }
 
   constexpr const char* data() const { return data_; }
   constexpr std::size_t size() const { return size_; }

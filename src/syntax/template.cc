@@ -164,24 +164,19 @@ class Instantiation {
   // The names of the placeholders without a binding, the first ones only:
   // one more than every binding could serve tells that the text names too
   // many for an instantiation.
-  struct Name {
-    const char* data;
-    std::size_t size;
-  };
-  Name unbound_[Template::kMaxBindings + 1];  // the first `unbound_count_` hold names
+  Text unbound_[Template::kMaxBindings + 1];  // the first `unbound_count_` hold names
   std::size_t unbound_count_ = 0;
 };
 
 void Instantiation::run() {
   const char* at = text_.begin();
   while (at != end_) {
-    // Blanks stand before most tokens: skipped here, they need no turn of
-    // the switch of their own.
+    // Blanks are skipped before the switch, as most tokens follow one.
     while (class_of(*at) == kBlank) {
       if (++at == end_) break;
     }
     if (at == end_) break;
-    // Identifiers are the most frequent tokens, and need no switch either.
+    // Identifiers are taken before the switch too, as most tokens are ones.
     const CharacterClass first = class_of(*at);
     if (first == kLetter) {
       at = identifier(at);
@@ -234,7 +229,9 @@ const char* Instantiation::integer(const char* at) {
           build_message(context_.arena(), {"`", word, "` is no decimal integer, the one literal templates take"}));
     }
   }
-  if (end != end_ && *end == '.' && !(end + 1 != end_ && class_of(end[1]) == kLetter)) {
+  // A `.` after an integer starts a float, but before a field's name or a
+  // second `.`, which make a field access and a range.
+  if (end != end_ && *end == '.' && !(end + 1 != end_ && (class_of(end[1]) == kLetter || end[1] == '.'))) {
     return does_not_lex(build_message(context_.arena(), {"`", word, ".` starts a float, which templates do not take"}));
   }
   push(TokenKind::Literal, at, end - at);
@@ -304,10 +301,8 @@ const char* Instantiation::placeholder(const char* at) {
     return end;
   }
   bool named = false;
-  for (std::size_t i = 0; i < unbound_count_; ++i) named = named || Text(unbound_[i].data, unbound_[i].size) == name;
-  if (!named && unbound_count_ < Template::kMaxBindings + 1) {
-    unbound_[unbound_count_++] = Name{name.data(), name.size()};
-  }
+  for (std::size_t i = 0; i < unbound_count_; ++i) named = named || unbound_[i] == name;
+  if (!named && unbound_count_ < Template::kMaxBindings + 1) unbound_[unbound_count_++] = name;
   return end;
 }
 
@@ -317,7 +312,7 @@ void Instantiation::check_bindings() {
   if (taken_count + unbound_count_ > Template::kMaxBindings) {
     fault({"names more placeholders than an instantiation holds"});
   } else if (unbound_count_ != 0) {
-    fault({"has no binding for `$", Text(unbound_[0].data, unbound_[0].size), "`"});
+    fault({"has no binding for `$", unbound_[0], "`"});
   }
   // Of bindings with one name, the first serves the placeholders.
   for (std::size_t i = 0; i < count_ && !context_.failed(); ++i) {

@@ -205,6 +205,7 @@ TEST(TemplateTest, ATemplateLexesItsTextAsTheToolsLexerDoes) {
       "<<= >>= ... ..= :: -> => == != <= >= && || += -= *= /= %= ^= &= |= << >> ..",
       "<<<== >>>= .... ::: ->> =>= !== &&& ||| -> > = < ! # % & * + , - . / : ; < = > ? @ ^ | ~",
       "<f64 as Path::Float>::method(self.0, a.0.b) -> Self",
+      "0..1 0..=2 x[1..] 0...",
       "fn f<'a, 'b: 'a>(x: &'a u8) -> &'static str",
       "#[allow(clippy::useless_attribute)] const _: () = { x };",
       "match *self { A => 0, B => 42 }\n\t\r [x; 3] |x| x as u64",
@@ -214,7 +215,7 @@ TEST(TemplateTest, ATemplateLexesItsTextAsTheToolsLexerDoes) {
   for (const char* text : texts) {
     Context context(test_arena());
     TokenStream spelled(test_arena());
-    append_spelled(context, spelled, Text::of_c_string(text));
+    append_spelled(context, spelled, testing::text_of(text));
     EXPECT_FALSE(context.failed()) << text << ": " << context.message();
     EXPECT_TRUE(same_tokens(spelled, expected_tokens(text, TokenSlice()))) << text;
   }
@@ -360,7 +361,7 @@ TEST(TemplateTest, RunningOutOfMemoryFailsTheExpansion) {
     Arena arena(rationed.allocator());
     Context context(arena);
     TokenStream out(arena);
-    Template(Text::of_c_string(text)).instantiate_into(context, out);
+    Template(testing::text_of(text)).instantiate_into(context, out);
     EXPECT_EQ(context.failure(), FailureKind::OutOfMemory) << text;
     EXPECT_TRUE(out.empty()) << text;
   }

@@ -96,16 +96,4 @@ Text kind_name(TokenKind kind) {
 
 Text delimiter_name(Delimiter delimiter) { return delimiter == Delimiter::None ? Text("none") : pair_text(delimiter); }
 
-bool append_rust_text(TextBuilder& out, TokenSlice tokens) {
-  bool glue = true;  // no space before the first token or after a joint punct
-  for (const Token& token : tokens) {
-    const Text text = token.is_delimiter() ? delimiter_text(token) : token.text;
-    if (text.empty()) continue;
-    if (!glue && !out.append(' ')) return false;
-    if (!out.append(text)) return false;
-    glue = token.kind == TokenKind::Punct && token.spacing == Spacing::Joint;
-  }
-  return true;
-}
-
 }  // namespace zorv

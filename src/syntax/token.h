@@ -163,9 +163,10 @@ class TokenSlice {
 
 /// A growable token stream in an arena. Pushing tokens keeps the partner
 /// indices of groups right, provided every `Open` is eventually matched by
-/// a `Close`. When the arena runs out of memory a push appends nothing, and
-/// from then on no delimiter is appended: the stream stays well formed as
-/// far as it goes, and the expansion fails.
+/// a `Close`. Once the arena has run out of memory, a push that needs more
+/// appends nothing, a token that fits in the room left is still appended,
+/// and no delimiter is appended at all: the stream stays well formed as far
+/// as it goes, and the expansion fails.
 class TokenStream {
  public:
   explicit TokenStream(Arena& arena) : tokens_(arena), open_groups_(arena) {}
@@ -196,9 +197,6 @@ class TokenStream {
   /// be balanced.
   bool append(TokenSlice tokens);
 
-  /// For tests that build streams the core never makes: writing through it
-  /// can break the partners of delimiters, so the core itself never does.
-  Array<Token>& mutable_tokens() { return tokens_; }
   TokenSlice slice() const { return TokenSlice(tokens_.data(), tokens_.size()); }
   TokenSlice slice(std::size_t first, std::size_t count) const {
     return TokenSlice(tokens_.data() + first, count);
@@ -215,8 +213,8 @@ class TokenStream {
   std::uint32_t innermost_open() const { return ZORV_ASSERT(!open_groups_.empty()), open_groups_.back(); }
 
  private:
-  // `push` of an `Open` or a `Close`, which pairs it; out of line, so that
-  // pushing any other token stays a few instructions where it is called.
+  // `push` of an `Open` or a `Close`, which pairs it: apart from `push`,
+  // which this header defines for its callers, as few tokens are delimiters.
   bool push_delimiter(const Token& token);
   // Sets the partner indices of the delimiter at `at`, when the delimiters
   // before it are paired; false, taking back the tokens from `at` on, when
@@ -237,10 +235,5 @@ void mark_as_input(TokenStream& tokens);
 /// for token dumps.
 Text kind_name(TokenKind kind);
 Text delimiter_name(Delimiter delimiter);
-
-/// Appends tokens as Rust text, one space between tokens unless a punct is
-/// joint. For messages and debugging; not a pretty-printer. False when
-/// there is no memory.
-bool append_rust_text(TextBuilder& out, TokenSlice tokens);
 
 }  // namespace zorv

@@ -98,10 +98,22 @@ std::string dump(TokenSlice tokens) {
 }
 
 std::string rust_text(TokenSlice tokens) {
-  Arena arena;
-  TextBuilder out(arena);
-  append_rust_text(out, tokens);
-  return str(out.text());
+  std::string out;
+  bool glue = true;  // no space before the first token or after a joint punct
+  for (const Token& token : tokens) {
+    const Text text = token.is_delimiter() ? delimiter_text(token) : token.text;
+    if (text.empty()) continue;
+    if (!glue) out += ' ';
+    out += str(text);
+    glue = token.kind == TokenKind::Punct && token.spacing == Spacing::Joint;
+  }
+  return out;
+}
+
+Token* mutable_tokens(TokenStream& tokens) {
+  // The tokens of a stream are never const objects: only its interface
+  // keeps them from being written.
+  return const_cast<Token*>(tokens.slice().begin());
 }
 
 TokenStream input_tokens(std::string_view rust_text) {

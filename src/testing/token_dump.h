@@ -95,8 +95,14 @@ Text text_of(std::string_view text);
 /// (`@call` or `@<input index>`).
 std::string dump(TokenSlice tokens);
 
-/// The tokens as Rust text, as `append_rust_text` writes them.
+/// The tokens as Rust text, one space between tokens unless a punct is
+/// joint: for messages; not a pretty-printer.
 std::string rust_text(TokenSlice tokens);
+
+/// The tokens of `tokens` to write, for tests that build streams the core
+/// never makes: writing them can break the partners of delimiters, so the
+/// core itself never does.
+Token* mutable_tokens(TokenStream& tokens);
 
 /// Lexes Rust text that stands for a derive's input: every token's span is
 /// its own index. Fails the test on a lex error. The tokens view a copy of
