@@ -42,9 +42,9 @@ class Context {
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
-  Arena& arena() const { return arena_; }
+  ZORV_ALWAYS_INLINE Arena& arena() const { return arena_; }
 
-  bool failed() const { return failure_ != FailureKind::None || arena_.out_of_memory(); }
+  ZORV_ALWAYS_INLINE bool failed() const { return failure_ != FailureKind::None || arena_.out_of_memory(); }
   FailureKind failure() const {
     return failure_ == FailureKind::None && arena_.out_of_memory() ? FailureKind::OutOfMemory : failure_;
   }

@@ -25,6 +25,17 @@
 #define ZORV_ASSERT(condition) static_cast<void>(0)
 #endif
 
+// On an accessor that a per-token loop calls: a dependency's build compiles
+// the core unoptimised, and this keeps such a call from being a real one
+// there too.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZORV_ALWAYS_INLINE __attribute__((always_inline)) inline
+#elif defined(_MSC_VER)
+#define ZORV_ALWAYS_INLINE __forceinline
+#else
+#define ZORV_ALWAYS_INLINE inline
+#endif
+
 namespace zorv {
 
 /// A view of text that something else owns: a static string, the input's
@@ -33,18 +44,19 @@ class Text {
  public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-  constexpr Text() = default;
-  constexpr Text(const char* data, std::size_t size) : data_(data), size_(size) {}
+  ZORV_ALWAYS_INLINE constexpr Text() {}
+  ZORV_ALWAYS_INLINE constexpr Text(const char* data, std::size_t size) : data_(data), size_(size) {}
   /// A string literal, without its NUL.
   template <std::size_t N>
-  constexpr Text(const char (&literal)[N]) : data_(literal), size_(N - 1) {}  // NOLINT: literals are texts
+  ZORV_ALWAYS_INLINE constexpr Text(const char (&literal)[N])  // NOLINT: literals are texts
+      : data_(literal), size_(N - 1) {}
 
-  constexpr const char* data() const { return data_; }
-  constexpr std::size_t size() const { return size_; }
-  constexpr bool empty() const { return size_ == 0; }
-  constexpr char operator[](std::size_t i) const { return ZORV_ASSERT(i < size_), data_[i]; }
-  constexpr const char* begin() const { return data_; }
-  constexpr const char* end() const { return data_ + size_; }
+  ZORV_ALWAYS_INLINE constexpr const char* data() const { return data_; }
+  ZORV_ALWAYS_INLINE constexpr std::size_t size() const { return size_; }
+  ZORV_ALWAYS_INLINE constexpr bool empty() const { return size_ == 0; }
+  ZORV_ALWAYS_INLINE constexpr char operator[](std::size_t i) const { return ZORV_ASSERT(i < size_), data_[i]; }
+  ZORV_ALWAYS_INLINE constexpr const char* begin() const { return data_; }
+  ZORV_ALWAYS_INLINE constexpr const char* end() const { return data_ + size_; }
   constexpr char front() const { return ZORV_ASSERT(size_ != 0), data_[0]; }
   constexpr char back() const { return ZORV_ASSERT(size_ != 0), data_[size_ - 1]; }
 
@@ -151,7 +163,7 @@ class Arena {
   void refuse_size() { out_of_memory_ = true; }
 
   /// Whether an allocation has failed. It stays so.
-  bool out_of_memory() const { return out_of_memory_; }
+  ZORV_ALWAYS_INLINE bool out_of_memory() const { return out_of_memory_; }
 
  private:
   struct Block;
@@ -193,18 +205,18 @@ class Array {
   Array& operator=(const Array&) = delete;
 
   Arena& arena() const { return *arena_; }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  T* data() { return data_; }
-  const T* data() const { return data_; }
-  T* begin() { return data_; }
-  T* end() { return data_ + size_; }
-  const T* begin() const { return data_; }
-  const T* end() const { return data_ + size_; }
-  T& operator[](std::size_t i) { return ZORV_ASSERT(i < size_), data_[i]; }
-  const T& operator[](std::size_t i) const { return ZORV_ASSERT(i < size_), data_[i]; }
-  T& back() { return ZORV_ASSERT(size_ != 0), data_[size_ - 1]; }
-  const T& back() const { return ZORV_ASSERT(size_ != 0), data_[size_ - 1]; }
+  ZORV_ALWAYS_INLINE std::size_t size() const { return size_; }
+  ZORV_ALWAYS_INLINE bool empty() const { return size_ == 0; }
+  ZORV_ALWAYS_INLINE T* data() { return data_; }
+  ZORV_ALWAYS_INLINE const T* data() const { return data_; }
+  ZORV_ALWAYS_INLINE T* begin() { return data_; }
+  ZORV_ALWAYS_INLINE T* end() { return data_ + size_; }
+  ZORV_ALWAYS_INLINE const T* begin() const { return data_; }
+  ZORV_ALWAYS_INLINE const T* end() const { return data_ + size_; }
+  ZORV_ALWAYS_INLINE T& operator[](std::size_t i) { return ZORV_ASSERT(i < size_), data_[i]; }
+  ZORV_ALWAYS_INLINE const T& operator[](std::size_t i) const { return ZORV_ASSERT(i < size_), data_[i]; }
+  ZORV_ALWAYS_INLINE T& back() { return ZORV_ASSERT(size_ != 0), data_[size_ - 1]; }
+  ZORV_ALWAYS_INLINE const T& back() const { return ZORV_ASSERT(size_ != 0), data_[size_ - 1]; }
 
   /// Room for `capacity` values in all; false when there is no memory.
   bool reserve(std::size_t capacity) { return capacity <= capacity_ || grow_by(capacity - size_); }
@@ -235,10 +247,22 @@ class Array {
   /// there is no memory. An array without storage gets some even for none,
   /// so that null means no memory only.
   T* extend(std::size_t count) {
-    if ((count > capacity_ - size_ || data_ == nullptr) && !grow_by(count)) return nullptr;
-    T* const first = data_ + size_;
-    size_ += count;
+    T* const first = room(count);
+    if (first != nullptr) size_ += count;
     return first;
+  }
+  /// Room for `count` values after the last at least, for a writer that
+  /// writes them in place and then appends them with `appended`: where they
+  /// go, up to `room_end()`, or null when there is no memory.
+  T* room(std::size_t count) {
+    if ((count > capacity_ - size_ || data_ == nullptr) && !grow_by(count)) return nullptr;
+    return data_ + size_;
+  }
+  ZORV_ALWAYS_INLINE T* room_end() { return data_ + capacity_; }
+  /// Appends the values written in the room, up to `end`.
+  ZORV_ALWAYS_INLINE void appended(const T* end) {
+    ZORV_ASSERT(end >= data_ + size_ && end <= data_ + capacity_);
+    size_ = static_cast<std::size_t>(end - data_);
   }
   void pop_back() {
     ZORV_ASSERT(size_ != 0);

@@ -18,7 +18,9 @@
 // bindings no placeholder took, is told at the end.
 #include "syntax/template.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "syntax/message.h"
 
@@ -44,6 +46,7 @@ struct CharacterTable {
   CharacterClass class_of[256];
   bool in_word[256];
   bool after_prefix[256];
+  Delimiter delimiter[256];  // that an opening or a closing character opens or closes
 };
 
 constexpr CharacterTable character_table() {
@@ -63,8 +66,10 @@ constexpr CharacterTable character_table() {
       of = kDollar;
     } else if (delimiter_opened_by(character) != Delimiter::None) {
       of = kOpen;
+      table.delimiter[c] = delimiter_opened_by(character);
     } else if (delimiter_closed_by(character) != Delimiter::None) {
       of = kClose;
+      table.delimiter[c] = delimiter_closed_by(character);
     } else if (is_punct_character(character)) {
       of = kPunct;
     }
@@ -77,7 +82,6 @@ constexpr CharacterTable character_table() {
 constexpr CharacterTable kCharacters = character_table();
 
 constexpr CharacterClass class_of(char c) { return kCharacters.class_of[static_cast<unsigned char>(c)]; }
-constexpr bool in_word(char c) { return kCharacters.in_word[static_cast<unsigned char>(c)]; }
 
 // The start of a template's text on one line, for a message.
 Text excerpt(Arena& arena, Text text) {
@@ -106,48 +110,69 @@ void template_fault(Context& context, Text text, const Text (&parts)[N]) {
 }
 
 // One instantiation: the template's text lexed into `out` with the
-// placeholders replaced. The lexing functions take the position of what
+// placeholders replaced. The tokens it spells are written in place, in the
+// room that `out` has after its last token, and the groups of the text are
+// paired here, as they are closed within it; a binding of several tokens
+// goes through `out` itself. The lexing functions take the position of what
 // they lex, and return the position after it, or null when they recorded a
-// fault.
+// fault or memory ran out.
 class Instantiation {
  public:
   Instantiation(Context& context, Text text, TokenStream& out, const Binding* bindings, std::size_t count, Span span)
-      : context_(context), text_(text), end_(text.end()), out_(out), bindings_(bindings), count_(count), span_(span) {}
+      : context_(context),
+        text_(text),
+        end_(text.end()),
+        out_(out),
+        bindings_(bindings),
+        bindings_end_(bindings + count),
+        span_(span) {}
 
   void run();
 
  private:
+  // The deepest nesting of groups in a text.
+  static constexpr std::size_t kMostDepth = 16;
+
   // Each records a fault of the template and returns null.
   template <std::size_t N>
   const char* fault(const Text (&parts)[N]) {
+    out_.appended(to_);
     template_fault(context_, text_, parts);
     return nullptr;
   }
   const char* does_not_lex(Text what) { return fault({"does not lex: ", what}); }
-
-  const char* word_end(const char* at) const {
-    while (at != end_ && in_word(*at)) ++at;
-    return at;
-  }
-  // Whether `at` is the end of a word that would be the prefix of a literal
-  // or a raw identifier.
-  bool before_prefixed(const char* at) const {
-    return at != end_ && kCharacters.after_prefix[static_cast<unsigned char>(*at)];
-  }
   const char* prefixed(Text word, const char* at) {
     return does_not_lex(build_message(context_.arena(), {"`", word, Text(at, 1),
                                                          "` may start a prefixed literal or a raw identifier, which "
                                                          "templates do not take"}));
   }
 
-  const char* identifier(const char* at);
-  const char* integer(const char* at);
+  // Appends what was written, and makes room for `count` tokens more at
+  // least, taking all the room that `out_` has, so that it grows only when
+  // it is full; false when there is no memory.
+  bool make_room(std::size_t count);
+  ZORV_ALWAYS_INLINE void spell(TokenKind kind, const char* at, std::size_t size, Spacing spacing) {
+    Token* const token = to_++;
+    token->kind = kind;
+    token->spacing = spacing;
+    token->delimiter = Delimiter::None;
+    token->span = span_;
+    token->partner = 0;
+    token->text = Text(at, size);
+  }
+
+  const char* open(const char* at);
   const char* close(const char* at);
+  const char* integer(const char* at);
   const char* lifetime(const char* at);
-  const char* punctuation(const char* at);
+  const char* operator_puncts(const char* at);
   const char* placeholder(const char* at);
-  void push(TokenKind kind, const char* at, std::size_t size, Spacing spacing = Spacing::Alone) {
-    out_.push(Token{kind, spacing, Delimiter::None, span_, 0, Text(at, size)});
+  const char* unbound(Text name, const char* end);
+  // The name of a placeholder, which starts at `at`.
+  Text name_at(const char* at) const {
+    const char* end = at;
+    while (end != end_ && kCharacters.in_word[static_cast<unsigned char>(*end)]) ++end;
+    return Text(at, static_cast<std::size_t>(end - at));
   }
   // What no placeholder or binding told while the text was lexed.
   void check_bindings();
@@ -157,72 +182,134 @@ class Instantiation {
   const char* const end_;
   TokenStream& out_;
   const Binding* const bindings_;
-  const std::size_t count_;
+  const Binding* const bindings_end_;
   const Span span_;
-  std::size_t depth_ = 0;    // the groups of the text open in `out_`
-  std::uint32_t taken_ = 0;  // a bit for each binding that a placeholder took
-  // The names of the placeholders without a binding, the first ones only:
-  // one more than every binding could serve tells that the text names too
-  // many for an instantiation.
-  Text unbound_[Template::kMaxBindings + 1];  // the first `unbound_count_` hold names
+  Token* first_ = nullptr;     // `out_`'s first token, while `to_` is in its room
+  Token* to_ = nullptr;        // where the next spelled token goes, in `out_`'s room
+  Token* room_end_ = nullptr;  // the end of that room
+  std::size_t depth_ = 0;      // the groups of the text open in `out_`
+  std::uint32_t open_[kMostDepth];  // the indices in `out_` of their `Open` tokens, the first `depth_`
+  std::uint32_t taken_ = 0;    // a bit for each binding that a placeholder took
+  std::size_t taken_count_ = 0;
+  // Where the names of the placeholders without a binding start, the first
+  // ones only: one more than every binding could serve tells that the text
+  // names too many for an instantiation.
+  const char* unbound_[Template::kMaxBindings + 1];  // the first `unbound_count_`
   std::size_t unbound_count_ = 0;
 };
 
+bool Instantiation::make_room(std::size_t count) {
+  if (to_ != nullptr) out_.appended(to_);
+  to_ = out_.room(count);
+  if (to_ == nullptr) return false;
+  first_ = to_ - out_.size();
+  room_end_ = out_.room_end();
+  return true;
+}
+
 void Instantiation::run() {
+  if (!make_room(1)) return;
   const char* at = text_.begin();
-  while (at != end_) {
-    // Blanks are skipped before the switch, as most tokens follow one.
-    while (class_of(*at) == kBlank) {
-      if (++at == end_) break;
+  const char* const end = end_;
+  while (at != end) {
+    CharacterClass first = kCharacters.class_of[static_cast<unsigned char>(*at)];
+    // Blanks stand between most tokens.
+    if (first == kBlank) {
+      do {
+        if (++at == end) break;
+        first = kCharacters.class_of[static_cast<unsigned char>(*at)];
+      } while (first == kBlank);
+      if (at == end) break;
     }
-    if (at == end_) break;
-    // Identifiers are taken before the switch too, as most tokens are ones.
-    const CharacterClass first = class_of(*at);
+    // Each step spells one token, but for an operator, which makes room of
+    // its own.
+    if (to_ == room_end_ && !make_room(1)) return;
+    // Identifiers are the most frequent tokens, and the next.
     if (first == kLetter) {
-      at = identifier(at);
-      if (at == nullptr) return;
+      const char* const word = at;
+      ++at;
+      while (at != end && kCharacters.in_word[static_cast<unsigned char>(*at)]) ++at;
+      if (at != end && kCharacters.after_prefix[static_cast<unsigned char>(*at)]) {
+        prefixed(Text(word, static_cast<std::size_t>(at - word)), at);
+        return;
+      }
+      spell(TokenKind::Ident, word, static_cast<std::size_t>(at - word), Spacing::Alone);
       continue;
     }
-    switch (first) {
-      case kBlank:
-      case kLetter: continue;  // taken above
-      case kDigit: at = integer(at); break;
-      case kPunct: at = punctuation(at); break;
-      case kOpen:
-        ++depth_;
-        out_.open(delimiter_opened_by(*at), span_);
+    if (first == kPunct) {
+      // Most puncts stand by themselves, before a blank or a word: only a
+      // punct before another may be part of an operator.
+      if (at + 1 == end || kCharacters.class_of[static_cast<unsigned char>(at[1])] != kPunct) {
+        spell(TokenKind::Punct, at, 1, Spacing::Alone);
         ++at;
         continue;
-      case kClose: at = close(at); break;
-      case kLifetime: at = lifetime(at); break;
-      case kDollar: at = placeholder(at); break;
-      case kOther:
-        at = does_not_lex(build_message(context_.arena(), {"templates take no `", Text(at, 1), "`"}));
-        break;
+      }
+      at = operator_puncts(at);
+    } else if (first == kOpen) {
+      at = open(at);
+    } else if (first == kClose) {
+      at = close(at);
+    } else if (first == kDollar) {
+      at = placeholder(at);
+    } else if (first == kDigit) {
+      at = integer(at);
+    } else if (first == kLifetime) {
+      at = lifetime(at);
+    } else {
+      at = does_not_lex(build_message(context_.arena(), {"templates take no `", Text(at, 1), "`"}));
     }
     if (at == nullptr) return;
   }
-  // A group whose opening memory refused is not open in `out_`.
-  if (context_.failed()) return;
+  out_.appended(to_);
   if (depth_ != 0) {
-    const Text opening = opening_text(out_[out_.innermost_open()].delimiter);
+    const Text opening = opening_text(first_[open_[depth_ - 1]].delimiter);
     does_not_lex(build_message(context_.arena(), {"unclosed delimiter `", opening, "`"}));
     return;
   }
   check_bindings();
 }
 
-const char* Instantiation::identifier(const char* at) {
-  const char* const end = word_end(at + 1);
-  if (before_prefixed(end)) return prefixed(Text(at, end - at), end);
-  push(TokenKind::Ident, at, end - at);
-  return end;
+const char* Instantiation::open(const char* at) {
+  if (depth_ == kMostDepth) return fault({"nests groups deeper than an instantiation holds"});
+  const auto index = static_cast<std::uint32_t>(to_ - first_);
+  Token* const token = to_++;
+  token->kind = TokenKind::Open;
+  token->spacing = Spacing::Alone;
+  token->delimiter = kCharacters.delimiter[static_cast<unsigned char>(*at)];
+  token->span = span_;
+  token->partner = index;
+  token->text = Text();
+  open_[depth_++] = index;
+  return at + 1;
+}
+
+const char* Instantiation::close(const char* at) {
+  const Text here(at, 1);
+  if (depth_ == 0) return does_not_lex(build_message(context_.arena(), {"unexpected closing delimiter `", here, "`"}));
+  const std::uint32_t opener = open_[depth_ - 1];
+  const Delimiter expected = first_[opener].delimiter;
+  if (kCharacters.delimiter[static_cast<unsigned char>(*at)] != expected) {
+    const Text message[] = {"mismatched closing delimiter: expected `", closing_text(expected), "`, found `", here, "`"};
+    return does_not_lex(build_message(context_.arena(), message));
+  }
+  --depth_;
+  const auto index = static_cast<std::uint32_t>(to_ - first_);
+  Token* const token = to_++;
+  token->kind = TokenKind::Close;
+  token->spacing = Spacing::Alone;
+  token->delimiter = expected;
+  token->span = span_;
+  token->partner = opener;
+  token->text = Text();
+  first_[opener].partner = index;
+  return at + 1;
 }
 
 const char* Instantiation::integer(const char* at) {
-  const char* const end = word_end(at + 1);
-  const Text word(at, end - at);
-  if (before_prefixed(end)) return prefixed(word, end);
+  const char* end = at + 1;
+  while (end != end_ && kCharacters.in_word[static_cast<unsigned char>(*end)]) ++end;
+  const Text word(at, static_cast<std::size_t>(end - at));
+  if (end != end_ && kCharacters.after_prefix[static_cast<unsigned char>(*end)]) return prefixed(word, end);
   for (const char digit : word) {
     if (class_of(digit) != kDigit) {
       return does_not_lex(
@@ -234,48 +321,33 @@ const char* Instantiation::integer(const char* at) {
   if (end != end_ && *end == '.' && !(end + 1 != end_ && (class_of(end[1]) == kLetter || end[1] == '.'))) {
     return does_not_lex(build_message(context_.arena(), {"`", word, ".` starts a float, which templates do not take"}));
   }
-  push(TokenKind::Literal, at, end - at);
+  spell(TokenKind::Literal, at, word.size(), Spacing::Alone);
   return end;
 }
 
-const char* Instantiation::close(const char* at) {
-  const Text here(at, 1);
-  if (depth_ == 0) return does_not_lex(build_message(context_.arena(), {"unexpected closing delimiter `", here, "`"}));
-  const Delimiter expected = out_.balanced() ? Delimiter::None : out_[out_.innermost_open()].delimiter;
-  if (delimiter_closed_by(*at) != expected) {
-    const Text message[] = {"mismatched closing delimiter: expected `", closing_text(expected), "`, found `", here, "`"};
-    return does_not_lex(build_message(context_.arena(), message));
-  }
-  --depth_;
-  out_.close(span_);
-  return at + 1;
-}
-
-// A lifetime: a joint `'` before its name, which the word after it pushes;
+// A lifetime: a joint `'` before its name, which the word after it spells;
 // a character literal would have a closing `'`.
 const char* Instantiation::lifetime(const char* at) {
-  const char* const end = word_end(at + 1);
+  const char* end = at + 1;
+  while (end != end_ && kCharacters.in_word[static_cast<unsigned char>(*end)]) ++end;
   if (end == at + 1 || class_of(at[1]) != kLetter || (end != end_ && *end == '\'')) {
     return does_not_lex("templates take no character literals");
   }
-  push(TokenKind::Punct, at, 1, Spacing::Joint);
+  spell(TokenKind::Punct, at, 1, Spacing::Joint);
   return at + 1;
 }
 
-// One operator, as single-character puncts of which all but the last are
-// joint. Most puncts of a template stand by themselves, before a blank or
-// a word: only a punct before another needs the operators' lengths.
-const char* Instantiation::punctuation(const char* at) {
-  const char next = at + 1 != end_ ? at[1] : '\0';
+// A punct before another: one operator, as single-character puncts of
+// which all but the last are joint, unless the two start a comment or a
+// shebang line.
+const char* Instantiation::operator_puncts(const char* at) {
+  const char next = at[1];
   if (*at == '/' && (next == '/' || next == '*')) return does_not_lex("templates take no comments");
   if (at == text_.begin() && *at == '#' && next == '!') return does_not_lex("templates take no shebang line");
-  if (class_of(next) != kPunct) {
-    push(TokenKind::Punct, at, 1);
-    return at + 1;
-  }
-  const std::size_t length = operator_length(Text(at, end_ - at));
-  for (std::size_t k = 0; k + 1 < length; ++k) push(TokenKind::Punct, at + k, 1, Spacing::Joint);
-  push(TokenKind::Punct, at + length - 1, 1);
+  const std::size_t length = operator_length(Text(at, static_cast<std::size_t>(end_ - at)));
+  if (static_cast<std::size_t>(room_end_ - to_) < length && !make_room(length)) return nullptr;
+  for (std::size_t k = 0; k + 1 < length; ++k) spell(TokenKind::Punct, at + k, 1, Spacing::Joint);
+  spell(TokenKind::Punct, at + length - 1, 1, Spacing::Alone);
   return at + length;
 }
 
@@ -283,39 +355,54 @@ const char* Instantiation::punctuation(const char* at) {
 // tokens replace.
 const char* Instantiation::placeholder(const char* at) {
   ++at;
-  while (at != end_ && class_of(*at) == kBlank) ++at;
-  if (at == end_ || class_of(*at) != kLetter) return fault({"has a `$` that names no placeholder"});
-  const char* const end = word_end(at + 1);
-  const Text name(at, end - at);
-  if (before_prefixed(end)) return prefixed(name, end);
-  for (std::size_t i = 0; i < count_; ++i) {
-    const Text bound = bindings_[i].name;
-    if (bound.size() != name.size() || bound[0] != name[0] || bound != name) continue;
-    taken_ |= std::uint32_t{1} << i;
-    const TokenSlice tokens = bindings_[i].tokens;
-    if (tokens.size() == 1 && !tokens[0].is_delimiter()) {
-      out_.push(tokens[0]);
-    } else {
-      out_.append(tokens);
-    }
-    return end;
+  while (at != end_ && kCharacters.class_of[static_cast<unsigned char>(*at)] == kBlank) ++at;
+  if (at == end_ || kCharacters.class_of[static_cast<unsigned char>(*at)] != kLetter) {
+    return fault({"has a `$` that names no placeholder"});
   }
+  const char* end = at + 1;
+  while (end != end_ && kCharacters.in_word[static_cast<unsigned char>(*end)]) ++end;
+  const std::size_t size = static_cast<std::size_t>(end - at);
+  if (end != end_ && kCharacters.after_prefix[static_cast<unsigned char>(*end)]) return prefixed(Text(at, size), end);
+  for (const Binding* binding = bindings_; binding != bindings_end_; ++binding) {
+    const Text& bound = binding->name;
+    if (bound.size() != size || bound.data()[0] != *at || std::memcmp(bound.data(), at, size) != 0) continue;
+    const std::uint32_t bit = std::uint32_t{1} << (binding - bindings_);
+    if ((taken_ & bit) == 0) {
+      taken_ |= bit;
+      ++taken_count_;
+    }
+    const TokenSlice& tokens = binding->tokens;
+    if (tokens.size() == 1 && !tokens.begin()->is_delimiter()) {
+      *to_++ = *tokens.begin();
+      return end;
+    }
+    out_.appended(to_);
+    to_ = nullptr;
+    if (!out_.append(tokens)) return nullptr;
+    return make_room(1) ? end : nullptr;
+  }
+  return unbound(Text(at, size), end);
+}
+
+// A placeholder without a binding spells nothing; its name is kept for the
+// fault at the end.
+const char* Instantiation::unbound(Text name, const char* end) {
   bool named = false;
-  for (std::size_t i = 0; i < unbound_count_; ++i) named = named || unbound_[i] == name;
-  if (!named && unbound_count_ < Template::kMaxBindings + 1) unbound_[unbound_count_++] = name;
+  for (std::size_t i = 0; i < unbound_count_; ++i) named = named || name_at(unbound_[i]) == name;
+  if (!named && unbound_count_ < Template::kMaxBindings + 1) unbound_[unbound_count_++] = name.data();
   return end;
 }
 
 void Instantiation::check_bindings() {
-  std::size_t taken_count = 0;
-  for (std::size_t i = 0; i < count_; ++i) taken_count += (taken_ >> i) & 1;
-  if (taken_count + unbound_count_ > Template::kMaxBindings) {
+  const std::size_t count = static_cast<std::size_t>(bindings_end_ - bindings_);
+  if (taken_count_ == count && unbound_count_ == 0) return;
+  if (taken_count_ + unbound_count_ > Template::kMaxBindings) {
     fault({"names more placeholders than an instantiation holds"});
   } else if (unbound_count_ != 0) {
-    fault({"has no binding for `$", unbound_[0], "`"});
+    fault({"has no binding for `$", name_at(unbound_[0]), "`"});
   }
   // Of bindings with one name, the first serves the placeholders.
-  for (std::size_t i = 0; i < count_ && !context_.failed(); ++i) {
+  for (std::size_t i = 0; i < count && !context_.failed(); ++i) {
     if ((taken_ >> i & 1) == 0) {
       fault({"is given a binding of `$", bindings_[i].name, "`, which no placeholder of it takes"});
     }

@@ -130,7 +130,7 @@ struct Token {
   bool is_punct(char c) const { return kind == TokenKind::Punct && text.size() == 1 && text[0] == c; }
   bool is_open(Delimiter d) const { return kind == TokenKind::Open && delimiter == d; }
   bool is_close(Delimiter d) const { return kind == TokenKind::Close && delimiter == d; }
-  bool is_delimiter() const { return kind == TokenKind::Open || kind == TokenKind::Close; }
+  ZORV_ALWAYS_INLINE bool is_delimiter() const { return kind == TokenKind::Open || kind == TokenKind::Close; }
   /// Open or Close of a none-delimited group, which macro fragments leave behind.
   bool is_invisible() const { return is_delimiter() && delimiter == Delimiter::None; }
 };
@@ -148,11 +148,11 @@ class TokenSlice {
   TokenSlice(const Token* data, std::size_t size) : data_(data), size_(size) {}
   TokenSlice(const Token& one) : data_(&one), size_(1) {}  // NOLINT: a token is a slice of one
 
-  const Token* begin() const { return data_; }
-  const Token* end() const { return data_ + size_; }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  const Token& operator[](std::size_t i) const { return ZORV_ASSERT(i < size_), data_[i]; }
+  ZORV_ALWAYS_INLINE const Token* begin() const { return data_; }
+  ZORV_ALWAYS_INLINE const Token* end() const { return data_ + size_; }
+  ZORV_ALWAYS_INLINE std::size_t size() const { return size_; }
+  ZORV_ALWAYS_INLINE bool empty() const { return size_ == 0; }
+  ZORV_ALWAYS_INLINE const Token& operator[](std::size_t i) const { return ZORV_ASSERT(i < size_), data_[i]; }
   /// The `count` tokens from `first` on.
   TokenSlice slice(std::size_t first, std::size_t count) const { return TokenSlice(data_ + first, count); }
 
@@ -196,15 +196,24 @@ class TokenStream {
   /// Appends copies of `tokens`, as `push` would one by one: they need not
   /// be balanced.
   bool append(TokenSlice tokens);
+  /// For a writer of many tokens at once, such as an instantiation: room
+  /// for `count` tokens after the last at least, from the result up to
+  /// `room_end()`, or null when there is no memory. The writer appends what
+  /// it wrote there with `appended`, and pairs the delimiters it writes
+  /// itself: each `Open` with a `Close` of its own, partners of each other,
+  /// and no `Close` of a group opened before.
+  Token* room(std::size_t count) { return tokens_.room(count); }
+  ZORV_ALWAYS_INLINE Token* room_end() { return tokens_.room_end(); }
+  ZORV_ALWAYS_INLINE void appended(const Token* end) { tokens_.appended(end); }
 
   TokenSlice slice() const { return TokenSlice(tokens_.data(), tokens_.size()); }
   TokenSlice slice(std::size_t first, std::size_t count) const {
     return TokenSlice(tokens_.data() + first, count);
   }
   operator TokenSlice() const { return slice(); }  // NOLINT: a stream is usable wherever a slice is
-  std::size_t size() const { return tokens_.size(); }
-  bool empty() const { return tokens_.empty(); }
-  const Token& operator[](std::size_t i) const { return tokens_[i]; }
+  ZORV_ALWAYS_INLINE std::size_t size() const { return tokens_.size(); }
+  ZORV_ALWAYS_INLINE bool empty() const { return tokens_.empty(); }
+  ZORV_ALWAYS_INLINE const Token& operator[](std::size_t i) const { return tokens_[i]; }
   const Token& back() const { return tokens_.back(); }
   /// True when every group that was opened has been closed.
   bool balanced() const { return open_groups_.empty(); }
