@@ -284,12 +284,14 @@ const char* Instantiation::open(const char* at) {
 }
 
 const char* Instantiation::close(const char* at) {
-  const Text here(at, 1);
-  if (depth_ == 0) return does_not_lex(build_message(context_.arena(), {"unexpected closing delimiter `", here, "`"}));
+  if (depth_ == 0) {
+    return does_not_lex(build_message(context_.arena(), {"unexpected closing delimiter `", Text(at, 1), "`"}));
+  }
   const std::uint32_t opener = open_[depth_ - 1];
   const Delimiter expected = first_[opener].delimiter;
   if (kCharacters.delimiter[static_cast<unsigned char>(*at)] != expected) {
-    const Text message[] = {"mismatched closing delimiter: expected `", closing_text(expected), "`, found `", here, "`"};
+    const Text message[] = {"mismatched closing delimiter: expected `", closing_text(expected), "`, found `",
+                            Text(at, 1), "`"};
     return does_not_lex(build_message(context_.arena(), message));
   }
   --depth_;
@@ -359,13 +361,19 @@ const char* Instantiation::placeholder(const char* at) {
   if (at == end_ || kCharacters.class_of[static_cast<unsigned char>(*at)] != kLetter) {
     return fault({"has a `$` that names no placeholder"});
   }
-  const char* end = at + 1;
-  while (end != end_ && kCharacters.in_word[static_cast<unsigned char>(*end)]) ++end;
-  const std::size_t size = static_cast<std::size_t>(end - at);
-  if (end != end_ && kCharacters.after_prefix[static_cast<unsigned char>(*end)]) return prefixed(Text(at, size), end);
+  // A binding's name is the placeholder's when the text goes on with it, and
+  // with no more of a word after it.
+  const std::size_t rest = static_cast<std::size_t>(end_ - at);
   for (const Binding* binding = bindings_; binding != bindings_end_; ++binding) {
     const Text& bound = binding->name;
-    if (bound.size() != size || bound.data()[0] != *at || std::memcmp(bound.data(), at, size) != 0) continue;
+    const std::size_t size = bound.size();
+    if (size > rest || bound.data()[0] != *at || std::memcmp(bound.data(), at, size) != 0) continue;
+    const char* const end = at + size;
+    if (end != end_) {
+      const auto after = static_cast<unsigned char>(*end);
+      if (kCharacters.in_word[after]) continue;
+      if (kCharacters.after_prefix[after]) return prefixed(bound, end);
+    }
     const std::uint32_t bit = std::uint32_t{1} << (binding - bindings_);
     if ((taken_ & bit) == 0) {
       taken_ |= bit;
@@ -381,7 +389,11 @@ const char* Instantiation::placeholder(const char* at) {
     if (!out_.append(tokens)) return nullptr;
     return make_room(1) ? end : nullptr;
   }
-  return unbound(Text(at, size), end);
+  const char* end = at + 1;
+  while (end != end_ && kCharacters.in_word[static_cast<unsigned char>(*end)]) ++end;
+  const Text name(at, static_cast<std::size_t>(end - at));
+  if (end != end_ && kCharacters.after_prefix[static_cast<unsigned char>(*end)]) return prefixed(name, end);
+  return unbound(name, end);
 }
 
 // A placeholder without a binding spells nothing; its name is kept for the
