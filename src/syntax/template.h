@@ -22,7 +22,8 @@
 
 namespace zorv {
 
-/// The tokens that replace `$name` in an instantiation.
+/// The tokens that replace `$name` in an instantiation: balanced, as the
+/// groups of the template's text around them are paired apart from them.
 struct Binding {
   Text name;  // without the `$`
   TokenSlice tokens;
