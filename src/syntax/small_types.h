@@ -251,14 +251,13 @@ class Array {
     if (first != nullptr) size_ += count;
     return first;
   }
-  /// Room for `count` values after the last at least, for a writer that
-  /// writes them in place and then appends them with `appended`: where they
-  /// go, up to `room_end()`, or null when there is no memory.
+  /// Room for `count` values after the last, for a writer that writes them
+  /// in place and then appends them with `appended`: where they go, or null
+  /// when there is no memory.
   T* room(std::size_t count) {
     if ((count > capacity_ - size_ || data_ == nullptr) && !grow_by(count)) return nullptr;
     return data_ + size_;
   }
-  ZORV_ALWAYS_INLINE T* room_end() { return data_ + capacity_; }
   /// Appends the values written in the room, up to `end`.
   ZORV_ALWAYS_INLINE void appended(const T* end) {
     ZORV_ASSERT(end >= data_ + size_ && end <= data_ + capacity_);

@@ -1,8 +1,13 @@
-// Instantiating a template lexes its text into the output as it goes: one
-// pass over the characters, a table of character classes to tell what
-// starts where, and tokens written in place, with no stream of the
-// template's own in between. The tokens it spells view the template's text,
-// which is static; the tokens of a binding are copied with their spans.
+// A template's text is lexed at its first instantiation in an expansion,
+// in one pass over the characters with a table of character classes to tell
+// what starts where, into the tokens it spells, its placeholders and its
+// delimiters; the expansion's context keeps that, so that each instantiation
+// after the first copies the tokens, with `memcpy` between placeholders,
+// puts the bound tokens in place of the placeholders and pairs the
+// delimiters where they land. An expansion instantiates a few texts many
+// times (a method's shape for each method, an arm for each variant). The
+// tokens a text spells view it, as it is static; the tokens of a binding are
+// copied with their spans.
 //
 // A template's text is the core's own and needs only identifiers,
 // lifetimes, decimal integers, punctuation and groups, between blanks. So
@@ -12,10 +17,10 @@
 // no field access (a float), a comment and a shebang line. The tools' lexer
 // (`lexer.h`) reads all of Rust text.
 //
-// The faults of the text itself end the instantiation where they stand. A
-// placeholder without a binding only spells nothing, so that a fault of the
-// text further on still wins: which placeholders lack a binding, and which
-// bindings no placeholder took, is told at the end.
+// The faults of the text itself are found as it is lexed, and then nothing
+// is instantiated; so a fault of the text wins over one of the bindings:
+// which placeholders lack a binding, and which bindings no placeholder
+// took, is told at the end of an instantiation.
 #include "syntax/template.h"
 
 #include <cstddef>
@@ -81,7 +86,13 @@ constexpr CharacterTable character_table() {
 
 constexpr CharacterTable kCharacters = character_table();
 
-constexpr CharacterClass class_of(char c) { return kCharacters.class_of[static_cast<unsigned char>(c)]; }
+ZORV_ALWAYS_INLINE constexpr CharacterClass class_of(char c) {
+  return kCharacters.class_of[static_cast<unsigned char>(c)];
+}
+ZORV_ALWAYS_INLINE constexpr bool in_word(char c) { return kCharacters.in_word[static_cast<unsigned char>(c)]; }
+ZORV_ALWAYS_INLINE constexpr bool after_prefix(char c) {
+  return kCharacters.after_prefix[static_cast<unsigned char>(c)];
+}
 
 // The start of a template's text on one line, for a message.
 Text excerpt(Arena& arena, Text text) {
@@ -109,34 +120,43 @@ void template_fault(Context& context, Text text, const Text (&parts)[N]) {
   context.fault(build_message(context.arena(), message));
 }
 
-// One instantiation: the template's text lexed into `out` with the
-// placeholders replaced. The tokens it spells are written in place, in the
-// room that `out` has after its last token, and the groups of the text are
-// paired here, as they are closed within it; a binding of several tokens
-// goes through `out` itself. The lexing functions take the position of what
-// they lex, and return the position after it, or null when they recorded a
-// fault or memory ran out.
-class Instantiation {
- public:
-  Instantiation(Context& context, Text text, TokenStream& out, const Binding* bindings, std::size_t count, Span span)
-      : context_(context),
-        text_(text),
-        end_(text.end()),
-        out_(out),
-        bindings_(bindings),
-        bindings_end_(bindings + count),
-        span_(span) {}
+// The deepest nesting of groups in a text.
+constexpr std::size_t kMostDepth = 16;
 
-  void run();
+}  // namespace
+
+// A placeholder of a lexed text: its name, and the index of the token of
+// the text that follows it.
+struct TemplateSlot {
+  std::uint32_t at;
+  Text name;
+};
+
+namespace {
+
+// Lexes a template's text into the tokens it spells, with the call-site
+// span, and its placeholders and delimiters aside. The tokens are written in
+// place, in the room of their stream, and the groups are paired as they
+// close. The lexing functions take the position
+// of what they lex, and return the position after it, or null when they
+// recorded a fault or memory ran out.
+class Lexing {
+ public:
+  Lexing(Context& context, Text text)
+      : tokens_(context.arena()), slots_(context.arena()), delimiters_(context.arena()), context_(context),
+        text_(text), end_(text.end()) {}
+
+  // False when the text has a fault, which it records, or memory ran out.
+  bool run();
+
+  TokenStream tokens_;
+  Array<TemplateSlot> slots_;
+  Array<std::uint32_t> delimiters_;  // the indices of the `Open` and `Close` tokens, in order
 
  private:
-  // The deepest nesting of groups in a text.
-  static constexpr std::size_t kMostDepth = 16;
-
   // Each records a fault of the template and returns null.
   template <std::size_t N>
   const char* fault(const Text (&parts)[N]) {
-    out_.appended(to_);
     template_fault(context_, text_, parts);
     return nullptr;
   }
@@ -147,91 +167,56 @@ class Instantiation {
                                                          "templates do not take"}));
   }
 
-  // Appends what was written, and makes room for `count` tokens more at
-  // least, taking all the room that `out_` has, so that it grows only when
-  // it is full; false when there is no memory.
-  bool make_room(std::size_t count);
   ZORV_ALWAYS_INLINE void spell(TokenKind kind, const char* at, std::size_t size, Spacing spacing) {
     Token* const token = to_++;
     token->kind = kind;
     token->spacing = spacing;
     token->delimiter = Delimiter::None;
-    token->span = span_;
+    token->span = call_site_;
     token->partner = 0;
     token->text = Text(at, size);
   }
 
-  const char* open(const char* at);
-  const char* close(const char* at);
+  const char* delimiter(const char* at);
   const char* integer(const char* at);
   const char* lifetime(const char* at);
   const char* operator_puncts(const char* at);
   const char* placeholder(const char* at);
-  const char* unbound(Text name, const char* end);
-  // The name of a placeholder, which starts at `at`.
-  Text name_at(const char* at) const {
-    const char* end = at;
-    while (end != end_ && kCharacters.in_word[static_cast<unsigned char>(*end)]) ++end;
-    return Text(at, static_cast<std::size_t>(end - at));
-  }
-  // What no placeholder or binding told while the text was lexed.
-  void check_bindings();
 
   Context& context_;
   const Text text_;
   const char* const end_;
-  TokenStream& out_;
-  const Binding* const bindings_;
-  const Binding* const bindings_end_;
-  const Span span_;
-  Token* first_ = nullptr;     // `out_`'s first token, while `to_` is in its room
-  Token* to_ = nullptr;        // where the next spelled token goes, in `out_`'s room
-  Token* room_end_ = nullptr;  // the end of that room
-  std::size_t depth_ = 0;      // the groups of the text open in `out_`
-  std::uint32_t open_[kMostDepth];  // the indices in `out_` of their `Open` tokens, the first `depth_`
-  std::uint32_t taken_ = 0;    // a bit for each binding that a placeholder took
-  std::size_t taken_count_ = 0;
-  // Where the names of the placeholders without a binding start, the first
-  // ones only: one more than every binding could serve tells that the text
-  // names too many for an instantiation.
-  const char* unbound_[Template::kMaxBindings + 1];  // the first `unbound_count_`
-  std::size_t unbound_count_ = 0;
+  const Span call_site_ = Span::call_site();
+  Token* first_ = nullptr;  // the stream's first token, in its room
+  Token* to_ = nullptr;     // where the next token goes
+  std::size_t depth_ = 0;      // the groups open
+  std::uint32_t open_[kMostDepth];  // the indices of their `Open` tokens, the first `depth_`
 };
 
-bool Instantiation::make_room(std::size_t count) {
-  if (to_ != nullptr) out_.appended(to_);
-  to_ = out_.room(count);
+bool Lexing::run() {
+  // A text spells a token a character at most.
+  first_ = to_ = tokens_.room(text_.size());
   if (to_ == nullptr) return false;
-  first_ = to_ - out_.size();
-  room_end_ = out_.room_end();
-  return true;
-}
-
-void Instantiation::run() {
-  if (!make_room(1)) return;
   const char* at = text_.begin();
   const char* const end = end_;
   while (at != end) {
-    CharacterClass first = kCharacters.class_of[static_cast<unsigned char>(*at)];
+    CharacterClass first = class_of(*at);
     // Blanks stand between most tokens.
     if (first == kBlank) {
       do {
         if (++at == end) break;
-        first = kCharacters.class_of[static_cast<unsigned char>(*at)];
+        first = class_of(*at);
       } while (first == kBlank);
       if (at == end) break;
     }
-    // Each step spells one token, but for an operator, which makes room of
-    // its own.
-    if (to_ == room_end_ && !make_room(1)) return;
     // Identifiers are the most frequent tokens, and the next.
     if (first == kLetter) {
       const char* const word = at;
       ++at;
-      while (at != end && kCharacters.in_word[static_cast<unsigned char>(*at)]) ++at;
-      if (at != end && kCharacters.after_prefix[static_cast<unsigned char>(*at)]) {
+      while (at != end && in_word(*at)) ++at;
+      if (at != end && after_prefix(*at)) {
         prefixed(Text(word, static_cast<std::size_t>(at - word)), at);
-        return;
+        return false;
       }
       spell(TokenKind::Ident, word, static_cast<std::size_t>(at - word), Spacing::Alone);
       continue;
@@ -239,16 +224,14 @@ void Instantiation::run() {
     if (first == kPunct) {
       // Most puncts stand by themselves, before a blank or a word: only a
       // punct before another may be part of an operator.
-      if (at + 1 == end || kCharacters.class_of[static_cast<unsigned char>(at[1])] != kPunct) {
+      if (at + 1 == end || class_of(at[1]) != kPunct) {
         spell(TokenKind::Punct, at, 1, Spacing::Alone);
         ++at;
         continue;
       }
       at = operator_puncts(at);
-    } else if (first == kOpen) {
-      at = open(at);
-    } else if (first == kClose) {
-      at = close(at);
+    } else if (first == kOpen || first == kClose) {
+      at = delimiter(at);
     } else if (first == kDollar) {
       at = placeholder(at);
     } else if (first == kDigit) {
@@ -258,60 +241,56 @@ void Instantiation::run() {
     } else {
       at = does_not_lex(build_message(context_.arena(), {"templates take no `", Text(at, 1), "`"}));
     }
-    if (at == nullptr) return;
+    if (at == nullptr) return false;
   }
-  out_.appended(to_);
+  tokens_.appended(to_);
   if (depth_ != 0) {
-    const Text opening = opening_text(first_[open_[depth_ - 1]].delimiter);
+    const Text opening = opening_text(tokens_[open_[depth_ - 1]].delimiter);
     does_not_lex(build_message(context_.arena(), {"unclosed delimiter `", opening, "`"}));
-    return;
+    return false;
   }
-  check_bindings();
+  return !context_.failed();
 }
 
-const char* Instantiation::open(const char* at) {
-  if (depth_ == kMostDepth) return fault({"nests groups deeper than an instantiation holds"});
+// An `Open` or a `Close`, paired with its partner here.
+const char* Lexing::delimiter(const char* at) {
+  const Delimiter delimiter = kCharacters.delimiter[static_cast<unsigned char>(*at)];
   const auto index = static_cast<std::uint32_t>(to_ - first_);
+  std::uint32_t partner = index;
+  const bool opens = class_of(*at) == kOpen;
+  if (opens) {
+    if (depth_ == kMostDepth) return fault({"nests groups deeper than an instantiation holds"});
+    open_[depth_++] = index;
+  } else {
+    if (depth_ == 0) {
+      return does_not_lex(build_message(context_.arena(), {"unexpected closing delimiter `", Text(at, 1), "`"}));
+    }
+    partner = open_[depth_ - 1];
+    const Delimiter expected = first_[partner].delimiter;
+    if (delimiter != expected) {
+      const Text message[] = {"mismatched closing delimiter: expected `", closing_text(expected), "`, found `",
+                              Text(at, 1), "`"};
+      return does_not_lex(build_message(context_.arena(), message));
+    }
+    --depth_;
+    first_[partner].partner = index;
+  }
+  if (!delimiters_.push_back(index)) return nullptr;
   Token* const token = to_++;
-  token->kind = TokenKind::Open;
+  token->kind = opens ? TokenKind::Open : TokenKind::Close;
   token->spacing = Spacing::Alone;
-  token->delimiter = kCharacters.delimiter[static_cast<unsigned char>(*at)];
-  token->span = span_;
-  token->partner = index;
+  token->delimiter = delimiter;
+  token->span = call_site_;
+  token->partner = partner;
   token->text = Text();
-  open_[depth_++] = index;
   return at + 1;
 }
 
-const char* Instantiation::close(const char* at) {
-  if (depth_ == 0) {
-    return does_not_lex(build_message(context_.arena(), {"unexpected closing delimiter `", Text(at, 1), "`"}));
-  }
-  const std::uint32_t opener = open_[depth_ - 1];
-  const Delimiter expected = first_[opener].delimiter;
-  if (kCharacters.delimiter[static_cast<unsigned char>(*at)] != expected) {
-    const Text message[] = {"mismatched closing delimiter: expected `", closing_text(expected), "`, found `",
-                            Text(at, 1), "`"};
-    return does_not_lex(build_message(context_.arena(), message));
-  }
-  --depth_;
-  const auto index = static_cast<std::uint32_t>(to_ - first_);
-  Token* const token = to_++;
-  token->kind = TokenKind::Close;
-  token->spacing = Spacing::Alone;
-  token->delimiter = expected;
-  token->span = span_;
-  token->partner = opener;
-  token->text = Text();
-  first_[opener].partner = index;
-  return at + 1;
-}
-
-const char* Instantiation::integer(const char* at) {
+const char* Lexing::integer(const char* at) {
   const char* end = at + 1;
-  while (end != end_ && kCharacters.in_word[static_cast<unsigned char>(*end)]) ++end;
+  while (end != end_ && in_word(*end)) ++end;
   const Text word(at, static_cast<std::size_t>(end - at));
-  if (end != end_ && kCharacters.after_prefix[static_cast<unsigned char>(*end)]) return prefixed(word, end);
+  if (end != end_ && after_prefix(*end)) return prefixed(word, end);
   for (const char digit : word) {
     if (class_of(digit) != kDigit) {
       return does_not_lex(
@@ -329,9 +308,9 @@ const char* Instantiation::integer(const char* at) {
 
 // A lifetime: a joint `'` before its name, which the word after it spells;
 // a character literal would have a closing `'`.
-const char* Instantiation::lifetime(const char* at) {
+const char* Lexing::lifetime(const char* at) {
   const char* end = at + 1;
-  while (end != end_ && kCharacters.in_word[static_cast<unsigned char>(*end)]) ++end;
+  while (end != end_ && in_word(*end)) ++end;
   if (end == at + 1 || class_of(at[1]) != kLetter || (end != end_ && *end == '\'')) {
     return does_not_lex("templates take no character literals");
   }
@@ -342,67 +321,195 @@ const char* Instantiation::lifetime(const char* at) {
 // A punct before another: one operator, as single-character puncts of
 // which all but the last are joint, unless the two start a comment or a
 // shebang line.
-const char* Instantiation::operator_puncts(const char* at) {
+const char* Lexing::operator_puncts(const char* at) {
   const char next = at[1];
   if (*at == '/' && (next == '/' || next == '*')) return does_not_lex("templates take no comments");
   if (at == text_.begin() && *at == '#' && next == '!') return does_not_lex("templates take no shebang line");
   const std::size_t length = operator_length(Text(at, static_cast<std::size_t>(end_ - at)));
-  if (static_cast<std::size_t>(room_end_ - to_) < length && !make_room(length)) return nullptr;
   for (std::size_t k = 0; k + 1 < length; ++k) spell(TokenKind::Punct, at + k, 1, Spacing::Joint);
   spell(TokenKind::Punct, at + length - 1, 1, Spacing::Alone);
   return at + length;
 }
 
-// `$`, blanks maybe, and the name of a placeholder, which its binding's
-// tokens replace.
-const char* Instantiation::placeholder(const char* at) {
+// `$`, blanks maybe, and the name of a placeholder, which stands before the
+// next token.
+const char* Lexing::placeholder(const char* at) {
   ++at;
-  while (at != end_ && kCharacters.class_of[static_cast<unsigned char>(*at)] == kBlank) ++at;
-  if (at == end_ || kCharacters.class_of[static_cast<unsigned char>(*at)] != kLetter) {
-    return fault({"has a `$` that names no placeholder"});
-  }
-  // A binding's name is the placeholder's when the text goes on with it, and
-  // with no more of a word after it.
-  const std::size_t rest = static_cast<std::size_t>(end_ - at);
-  for (const Binding* binding = bindings_; binding != bindings_end_; ++binding) {
-    const Text& bound = binding->name;
-    const std::size_t size = bound.size();
-    if (size > rest || bound.data()[0] != *at || std::memcmp(bound.data(), at, size) != 0) continue;
-    const char* const end = at + size;
-    if (end != end_) {
-      const auto after = static_cast<unsigned char>(*end);
-      if (kCharacters.in_word[after]) continue;
-      if (kCharacters.after_prefix[after]) return prefixed(bound, end);
-    }
-    const std::uint32_t bit = std::uint32_t{1} << (binding - bindings_);
-    if ((taken_ & bit) == 0) {
-      taken_ |= bit;
-      ++taken_count_;
-    }
-    const TokenSlice& tokens = binding->tokens;
-    if (tokens.size() == 1 && !tokens.begin()->is_delimiter()) {
-      *to_++ = *tokens.begin();
-      return end;
-    }
-    out_.appended(to_);
-    to_ = nullptr;
-    if (!out_.append(tokens)) return nullptr;
-    return make_room(1) ? end : nullptr;
-  }
+  while (at != end_ && class_of(*at) == kBlank) ++at;
+  if (at == end_ || class_of(*at) != kLetter) return fault({"has a `$` that names no placeholder"});
   const char* end = at + 1;
-  while (end != end_ && kCharacters.in_word[static_cast<unsigned char>(*end)]) ++end;
+  while (end != end_ && in_word(*end)) ++end;
   const Text name(at, static_cast<std::size_t>(end - at));
-  if (end != end_ && kCharacters.after_prefix[static_cast<unsigned char>(*end)]) return prefixed(name, end);
-  return unbound(name, end);
+  if (end != end_ && after_prefix(*end)) return prefixed(name, end);
+  if (!slots_.push_back(TemplateSlot{static_cast<std::uint32_t>(to_ - first_), name})) return nullptr;
+  return end;
 }
 
-// A placeholder without a binding spells nothing; its name is kept for the
-// fault at the end.
-const char* Instantiation::unbound(Text name, const char* end) {
-  bool named = false;
-  for (std::size_t i = 0; i < unbound_count_; ++i) named = named || name_at(unbound_[i]) == name;
-  if (!named && unbound_count_ < Template::kMaxBindings + 1) unbound_[unbound_count_++] = name.data();
-  return end;
+}  // namespace
+
+// A text as lexed, for each instantiation of it: plain fields, so that a
+// table of them starts as zeros.
+struct LexedTemplate {
+  const char* text;
+  std::size_t text_size;
+  const Token* tokens;
+  std::size_t token_count;
+  const TemplateSlot* slots;
+  std::size_t slot_count;
+  const std::uint32_t* delimiters;
+  std::size_t delimiter_count;
+};
+
+// The texts an expansion lexed, by the address of their characters, so that
+// each is lexed once however often it is instantiated. A text without a
+// place of its own is lexed again at each instantiation.
+struct LexedTemplates {
+  static constexpr std::size_t kSize = 32;
+  LexedTemplate texts[kSize];  // a place is free while its `text` is null
+};
+
+namespace {
+
+// `text` as lexed: from the expansion's texts, or lexed now and kept there;
+// null when it has a fault, which is recorded, or memory ran out.
+const LexedTemplate* lexed_text(Context& context, Text text) {
+  LexedTemplates*& lexed = context.lexed_templates();
+  if (lexed == nullptr) {
+    void* const memory = context.arena().allocate(sizeof(LexedTemplates));
+    if (memory == nullptr) return nullptr;
+    lexed = new (memory) LexedTemplates();
+  }
+  // Open addressing from a place the address gives.
+  const std::size_t start = (reinterpret_cast<std::uintptr_t>(text.data()) >> 3) % LexedTemplates::kSize;
+  std::size_t place = start;
+  for (std::size_t probe = 0; probe < LexedTemplates::kSize; ++probe) {
+    const LexedTemplate& known = lexed->texts[place];
+    if (known.text == nullptr) break;
+    if (known.text == text.data() && known.text_size == text.size()) return &known;
+    place = (place + 1) % LexedTemplates::kSize;
+  }
+  Lexing lexing(context, text);
+  if (!lexing.run()) return nullptr;
+  const LexedTemplate result{text.data(),          text.size(),           lexing.tokens_.slice().begin(),
+                             lexing.tokens_.size(), lexing.slots_.data(),  lexing.slots_.size(),
+                             lexing.delimiters_.data(), lexing.delimiters_.size()};
+  if (lexed->texts[place].text == nullptr) {
+    lexed->texts[place] = result;
+    return &lexed->texts[place];
+  }
+  // Every place is taken: the text is lexed again at its next instantiation.
+  LexedTemplate* const alone = context.arena().allocate_array<LexedTemplate>(1);
+  if (alone == nullptr) return nullptr;
+  *alone = result;
+  return alone;
+}
+
+// One instantiation of a lexed text: its tokens copied into `out`, the
+// placeholders replaced by the tokens bound to them and the delimiters
+// paired again where they land.
+class Instantiation {
+ public:
+  Instantiation(Context& context, const LexedTemplate& lexed, TokenStream& out, const Binding* bindings,
+                std::size_t count, Span span)
+      : context_(context), lexed_(lexed), out_(out), bindings_(bindings), bindings_end_(bindings + count), span_(span) {}
+
+  void run();
+
+ private:
+  template <std::size_t N>
+  void fault(const Text (&parts)[N]) {
+    template_fault(context_, Text(lexed_.text, lexed_.text_size), parts);
+  }
+  // What no placeholder or binding told.
+  void check_bindings();
+
+  Context& context_;
+  const LexedTemplate& lexed_;
+  TokenStream& out_;
+  const Binding* const bindings_;
+  const Binding* const bindings_end_;
+  const Span span_;
+  std::uint32_t taken_ = 0;  // a bit for each binding that a placeholder took
+  std::size_t taken_count_ = 0;
+  // The names of the placeholders without a binding, by their slots, the
+  // first ones only: one more than every binding could serve tells that the
+  // text names too many for an instantiation.
+  const TemplateSlot* unbound_[Template::kMaxBindings + 1];  // the first `unbound_count_`
+  std::size_t unbound_count_ = 0;
+};
+
+void Instantiation::run() {
+  const Token* const from = lexed_.tokens;
+  const auto total = static_cast<std::uint32_t>(lexed_.token_count);
+  const TemplateSlot* slot = lexed_.slots;
+  const TemplateSlot* const slots_end = slot + lexed_.slot_count;
+  const std::uint32_t* delimiter = lexed_.delimiters;
+  const std::uint32_t* const delimiters_end = delimiter + lexed_.delimiter_count;
+  // Room for the tokens of the text and one a placeholder; a binding of
+  // several tokens goes through `out_` itself.
+  Token* to = out_.room(total + lexed_.slot_count);
+  if (to == nullptr) return;
+  Token* first = to - out_.size();
+  std::uint32_t open[kMostDepth];
+  std::size_t depth = 0;
+  std::uint32_t done = 0;  // the tokens of the text copied
+  for (;;) {
+    const std::uint32_t until = slot != slots_end ? slot->at : total;
+    const std::uint32_t count = until - done;
+    std::memcpy(static_cast<void*>(to), from + done, count * sizeof(Token));
+    if (!span_.is_call_site()) {
+      for (Token* token = to; token != to + count; ++token) token->span = span_;
+    }
+    const auto base = static_cast<std::uint32_t>(to - first) - done;
+    for (; delimiter != delimiters_end && *delimiter < until; ++delimiter) {
+      const std::uint32_t index = base + *delimiter;
+      Token& token = first[index];
+      if (token.kind == TokenKind::Open) {
+        token.partner = index;
+        open[depth++] = index;
+      } else {
+        const std::uint32_t opener = open[--depth];
+        token.partner = opener;
+        first[opener].partner = index;
+      }
+    }
+    to += count;
+    done = until;
+    if (slot == slots_end) break;
+    const Text name = slot->name;
+    const Binding* binding = bindings_;
+    for (; binding != bindings_end_; ++binding) {
+      const Text& bound = binding->name;
+      if (bound.size() == name.size() && bound.data()[0] == name.data()[0] &&
+          std::memcmp(bound.data(), name.data(), name.size()) == 0) {
+        break;
+      }
+    }
+    if (binding == bindings_end_) {
+      bool named = false;
+      for (std::size_t i = 0; i < unbound_count_; ++i) named = named || unbound_[i]->name == name;
+      if (!named && unbound_count_ < Template::kMaxBindings + 1) unbound_[unbound_count_++] = slot;
+    } else {
+      const std::uint32_t bit = std::uint32_t{1} << (binding - bindings_);
+      if ((taken_ & bit) == 0) {
+        taken_ |= bit;
+        ++taken_count_;
+      }
+      const TokenSlice& tokens = binding->tokens;
+      if (tokens.size() == 1 && !tokens.begin()->is_delimiter()) {
+        *to++ = *tokens.begin();
+      } else {
+        out_.appended(to);
+        if (!out_.append(tokens)) return;
+        to = out_.room(total - done + static_cast<std::size_t>(slots_end - slot));
+        if (to == nullptr) return;
+        first = to - out_.size();
+      }
+    }
+    ++slot;
+  }
+  out_.appended(to);
+  check_bindings();
 }
 
 void Instantiation::check_bindings() {
@@ -411,7 +518,7 @@ void Instantiation::check_bindings() {
   if (taken_count_ + unbound_count_ > Template::kMaxBindings) {
     fault({"names more placeholders than an instantiation holds"});
   } else if (unbound_count_ != 0) {
-    fault({"has no binding for `$", name_at(unbound_[0]), "`"});
+    fault({"has no binding for `$", unbound_[0]->name, "`"});
   }
   // Of bindings with one name, the first serves the placeholders.
   for (std::size_t i = 0; i < count && !context_.failed(); ++i) {
@@ -429,7 +536,8 @@ void Template::write(Context& context, TokenStream& out, const Binding* bindings
     template_fault(context, text_, {"is given more bindings than an instantiation holds"});
     return;
   }
-  Instantiation(context, text_, out, bindings, count, span).run();
+  const LexedTemplate* const lexed = lexed_text(context, text_);
+  if (lexed != nullptr) Instantiation(context, *lexed, out, bindings, count, span).run();
 }
 
 void append_spelled(Context& context, TokenStream& out, Text rust_text) {

@@ -163,6 +163,44 @@ TEST(TemplateTest, AStreamOfInstantiationsIsBoundAsAnyTokens) {
   EXPECT_TRUE(partners_pair_up(out));
 }
 
+// An expansion lexes a text once and copies it at every instantiation after
+// the first: each spells what an instantiation in an expansion of its own
+// spells, whatever its bindings, its span and the stream it goes into.
+TEST(TemplateTest, EveryInstantiationOfATextInAnExpansionSpellsAsTheFirst) {
+  const TokenStream input = input_tokens("Meters f64 [u8; 2] (a, (b))");
+  static constexpr Template kShape("fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) } [$Name]");
+  struct Instance {
+    TokenSlice method;
+    TokenSlice inner;
+    Span span;
+  };
+  const Instance instances[] = {
+      {input.slice(0, 1), input.slice(1, 1), Span::call_site()},
+      {input.slice(1, 1), input.slice(2, 5), Span::call_site()},
+      {input.slice(0, 1), input.slice(7, 7), Span::of_input(3)},
+      {input.slice(1, 1), input.slice(2, 5), Span::call_site()},
+  };
+  Context shared(test_arena());
+  TokenStream together(test_arena());
+  TokenStream expected(test_arena());
+  for (const Instance& instance : instances) {
+    const Binding bindings[] = {{"Method", instance.method}, {"Name", input.slice(0, 1)}, {"Inner", instance.inner}};
+    kShape.instantiate_spanned_into(shared, together, instance.span, bindings);
+    Context alone(test_arena());
+    kShape.instantiate_spanned_into(alone, expected, instance.span, bindings);
+    EXPECT_FALSE(alone.failed()) << alone.message();
+  }
+  EXPECT_FALSE(shared.failed()) << shared.message();
+  EXPECT_TRUE(same_tokens(together, expected));
+  EXPECT_TRUE(partners_pair_up(together));
+  // A binding that lacks is told at every instantiation, not only the first.
+  for (int i = 0; i < 2; ++i) {
+    kShape.instantiate_into(shared, together, {{"Method", input.slice(0, 1)}, {"Name", input.slice(0, 1)}});
+  }
+  EXPECT_EQ(shared.message(),
+            "the template `fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) ...` has no binding for `$Inner`");
+}
+
 TEST(TemplateTest, ASpannedInstantiationGivesTheSpelledTokensTheSpanAndKeepsTheBoundOnes) {
   const TokenStream input = input_tokens("Meters");
   Context context(test_arena());

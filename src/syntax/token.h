@@ -197,13 +197,12 @@ class TokenStream {
   /// be balanced.
   bool append(TokenSlice tokens);
   /// For a writer of many tokens at once, such as an instantiation: room
-  /// for `count` tokens after the last at least, from the result up to
-  /// `room_end()`, or null when there is no memory. The writer appends what
-  /// it wrote there with `appended`, and pairs the delimiters it writes
-  /// itself: each `Open` with a `Close` of its own, partners of each other,
-  /// and no `Close` of a group opened before.
+  /// for `count` tokens after the last, from the result on, or null when
+  /// there is no memory. The writer appends what it wrote there with
+  /// `appended`, and pairs the delimiters it writes itself: each `Open`
+  /// with a `Close` of its own, partners of each other, and no `Close` of a
+  /// group opened before.
   Token* room(std::size_t count) { return tokens_.room(count); }
-  ZORV_ALWAYS_INLINE Token* room_end() { return tokens_.room_end(); }
   ZORV_ALWAYS_INLINE void appended(const Token* end) { tokens_.appended(end); }
 
   TokenSlice slice() const { return TokenSlice(tokens_.data(), tokens_.size()); }
