@@ -189,14 +189,19 @@ class Lexing {
   const Span call_site_ = Span::call_site();
   Token* first_ = nullptr;  // the stream's first token, in its room
   Token* to_ = nullptr;     // where the next token goes
+  std::uint32_t* delimiter_to_ = nullptr;  // where the next delimiter's index goes, in `delimiters_`'s room
+  TemplateSlot* slot_to_ = nullptr;        // where the next slot goes, in `slots_`'s room
   std::size_t depth_ = 0;      // the groups open
   std::uint32_t open_[kMostDepth];  // the indices of their `Open` tokens, the first `depth_`
 };
 
 bool Lexing::run() {
-  // A text spells a token a character at most.
+  // A text spells a token a character at most, and a placeholder takes two
+  // characters at least.
   first_ = to_ = tokens_.room(text_.size());
-  if (to_ == nullptr) return false;
+  delimiter_to_ = delimiters_.room(text_.size());
+  slot_to_ = slots_.room(text_.size() / 2);
+  if (to_ == nullptr || delimiter_to_ == nullptr || slot_to_ == nullptr) return false;
   const char* at = text_.begin();
   const char* const end = end_;
   while (at != end) {
@@ -244,6 +249,8 @@ bool Lexing::run() {
     if (at == nullptr) return false;
   }
   tokens_.appended(to_);
+  delimiters_.appended(delimiter_to_);
+  slots_.appended(slot_to_);
   if (depth_ != 0) {
     const Text opening = opening_text(tokens_[open_[depth_ - 1]].delimiter);
     does_not_lex(build_message(context_.arena(), {"unclosed delimiter `", opening, "`"}));
@@ -275,7 +282,7 @@ const char* Lexing::delimiter(const char* at) {
     --depth_;
     first_[partner].partner = index;
   }
-  if (!delimiters_.push_back(index)) return nullptr;
+  *delimiter_to_++ = index;
   Token* const token = to_++;
   token->kind = opens ? TokenKind::Open : TokenKind::Close;
   token->spacing = Spacing::Alone;
@@ -341,7 +348,9 @@ const char* Lexing::placeholder(const char* at) {
   while (end != end_ && in_word(*end)) ++end;
   const Text name(at, static_cast<std::size_t>(end - at));
   if (end != end_ && after_prefix(*end)) return prefixed(name, end);
-  if (!slots_.push_back(TemplateSlot{static_cast<std::uint32_t>(to_ - first_), name})) return nullptr;
+  slot_to_->at = static_cast<std::uint32_t>(to_ - first_);
+  slot_to_->name = name;
+  ++slot_to_;
   return end;
 }
 
