@@ -31,7 +31,8 @@ constexpr std::string_view kLongInner = "struct Wide(core::num::Wrapping<some::d
 // its index. The texts here are constants that lex; a failure leaves no
 // tokens, and the benchmark then fails.
 TokenStream input_of(Arena& arena, std::string_view rust_text) {
-  LexedSource lexed = lex(arena, Text(rust_text.data(), rust_text.size()));
+  Context lexing(arena);
+  LexedSource lexed = lex(lexing, Text(rust_text.data(), rust_text.size()));
   mark_as_input(lexed.tokens);
   return std::move(lexed.tokens);
 }
@@ -95,8 +96,9 @@ void BM_ParseLargeGenericStruct(benchmark::State& state) {
   const TokenStream input = input_of(input_arena, text);
   for (auto _ : state) {
     Arena arena;
-    auto parsed = parse_type_definition(arena, input);
-    if (parsed.failed()) {
+    Context context(arena);
+    auto parsed = parse_type_definition(context, input);
+    if (context.failed()) {
       state.SkipWithError("the large struct does not parse");
       return;
     }

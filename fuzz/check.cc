@@ -97,8 +97,9 @@ Text text_of(std::string_view text) { return Text(text.data(), text.size()); }
 
 bool lexes_as_one_literal(std::string_view text) {
   Arena arena;
-  const LexedSource lexed = lex(arena, text_of(text));
-  return !lexed.failed() && lexed.tokens.size() == 1 && lexed.tokens[0].kind == TokenKind::Literal &&
+  Context lexing(arena);
+  const LexedSource lexed = lex(lexing, text_of(text));
+  return !lexing.failed() && lexed.tokens.size() == 1 && lexed.tokens[0].kind == TokenKind::Literal &&
          lexed.tokens[0].text == text_of(text);
 }
 
@@ -266,8 +267,9 @@ void check_every_derive(const FuzzRecords& input, std::uint32_t seed) {
   Arena arena;
   std::optional<Diagnostic> parse_error;
   if (input.well_formed) {
-    const Parsed parsed = parse_type_definition(arena, input.stream);
-    if (parsed.failed()) parse_error = parsed.error;
+    Context context(arena);
+    parse_type_definition(context, input.stream);
+    if (context.failure() == FailureKind::ParseError) parse_error = context.diagnostic();
   }
   const std::uint32_t derive_count = zorv_derive_count();
   std::vector<std::uint32_t> derives;

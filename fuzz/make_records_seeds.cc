@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     zorv::Arena arena;
-    const zorv::LexedSource lexed = zorv::lex(arena, zorv::Text(source.data(), source.size()));
-    if (lexed.failed()) continue;
+    zorv::Context lexing(arena);
+    const zorv::LexedSource lexed = zorv::lex(lexing, zorv::Text(source.data(), source.size()));
+    if (lexing.failed()) continue;
     std::ofstream out(output / entry.path().filename(), std::ios::binary | std::ios::trunc);
     out << zorv::fuzz::encode_fuzz_bytes(lexed.tokens);
     if (!out) {

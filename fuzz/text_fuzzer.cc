@@ -36,9 +36,11 @@ void check_lexed(const zorv::TokenStream& tokens) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zorv::Arena arena;
-  const zorv::LexedSource lexed = zorv::lex(arena, zorv::Text(reinterpret_cast<const char*>(data), size));
-  if (lexed.failed()) {
-    if (lexed.error.offset > size) broken("a lex error past the end of the source");
+  zorv::Context lexing(arena);
+  const zorv::LexedSource lexed = zorv::lex(lexing, zorv::Text(reinterpret_cast<const char*>(data), size));
+  if (lexing.failed()) {
+    if (lexing.failure() != zorv::FailureKind::ParseError) broken("a lex that fails otherwise than by a lex error");
+    if (lexed.error_offset > size) broken("a lex error past the end of the source");
     if (!lexed.tokens.empty() || !lexed.offsets.empty()) broken("a lex error with tokens");
     return 0;
   }

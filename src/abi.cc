@@ -317,6 +317,7 @@ bool expand_into(Expansion& expansion, std::uint32_t derive, std::uint32_t optio
     case FailureKind::Refusal:
       finish(expansion, ZORV_REFUSED, context.message());
       return true;
+    case FailureKind::ParseError:
     case FailureKind::Fault: {
       const Text message = build_message(arena, {"zorv-derive failed internally: ", context.message()});
       finish(expansion, ZORV_INTERNAL_FAILURE, message);

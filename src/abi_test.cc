@@ -114,7 +114,7 @@ TEST(AbiTest, AGroupWhoseContentsChangedIsSpelledAroundCopiesOfWhatDidNot) {
   };
   for (const Case& c : cases) {
     TokenStream input = input_tokens(c.input);
-    Array<Token>& tokens = input.mutable_tokens();
+    Token* const tokens = testing::mutable_tokens(input);
     tokens[c.invisible].delimiter = tokens[c.invisible + 1].delimiter = Delimiter::None;
     const Result result = expand_records(Derive::Zero, records_of(input));
     ASSERT_EQ(result->status, ZORV_TOKENS) << c.input << ": " << text_of(*result);

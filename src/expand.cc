@@ -79,14 +79,15 @@ TokenStream expand(Context& context, Derive derive, TokenSlice input) {
         arena, {"zorv-derive has no derive number ", decimal_text(arena, static_cast<std::uint32_t>(derive))}));
     return TokenStream(arena);
   }
-  const Parsed parsed = parse_type_definition(context.arena(), input);
-  if (context.failed()) return TokenStream(context.arena());
-  if (parsed.failed()) {
-    TokenStream out(context.arena());
-    compile_error(context, parsed.error, out);
-    return out;
-  }
-  return row->function(context, parsed.definition);
+  // A parse error is the derive's output, not its failure: the parse fails
+  // on a context of its own, whose diagnostic becomes `compile_error!`.
+  // Running out of memory shows on both, through the arena.
+  Context parsing(context.arena());
+  const TypeDefinition definition = parse_type_definition(parsing, input);
+  TokenStream out(context.arena());
+  if (parsing.failure() == FailureKind::ParseError) compile_error(context, parsing.diagnostic(), out);
+  if (parsing.failed()) return out;
+  return row->function(context, definition);
 }
 
 void compile_error(Context& context, const Diagnostic& diagnostic, TokenStream& out) {

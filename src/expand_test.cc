@@ -41,9 +41,10 @@ TEST(ExpandTest, AParseFailureBecomesCompileErrorsAndNothingElse) {
   };
   for (const char* text : cases) {
     const TokenStream input = input_tokens(text);
-    const Parsed parsed = parse_type_definition(test_arena(), input);
-    ASSERT_TRUE(parsed.failed()) << text;
-    const Diagnostic& error = parsed.error;
+    Context parsing(test_arena());
+    parse_type_definition(parsing, input);
+    ASSERT_EQ(parsing.failure(), FailureKind::ParseError) << text;
+    const Diagnostic& error = parsing.diagnostic();
     TokenStream expected(test_arena());
     push_compile_error(expected, error.message, error.start, error.end);
     for (Derive derive : {Derive::Zero, Derive::One}) {

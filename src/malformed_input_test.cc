@@ -77,7 +77,7 @@ TEST(MalformedInput, GetsACompileErrorSayingWhatWasExpectedAtTheOffendingTokens)
       const std::string_view literal = record_text(*result, kPath + 1);
       TextBuilder message(testing::test_arena());
       EXPECT_TRUE(decode_string_literal(Text(literal.data(), literal.size()), message)) << name;
-      EXPECT_EQ(message.text(), Text::of_c_string(c.message)) << name;
+      EXPECT_EQ(message.text(), testing::text_of(c.message)) << name;
       for (std::size_t i = 0; i < kRecords; ++i) {
         EXPECT_EQ(result->tokens[i].span, i < kPath ? c.start : c.end) << name << ": record " << i;
       }

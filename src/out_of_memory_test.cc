@@ -49,6 +49,9 @@ TEST(OutOfMemory, EachAllocationThatFailsEndsTheCallWithTheOutOfMemoryResultAndN
       {"spelled runs of an enum", Derive::FromPrimitive, "enum Color { Red, Blue, Green = 42 }", ZORV_SPELL_RUNS},
   };
   constexpr std::size_t kMostAllocations = 1000;
+  // Blocks that small make allocations fail inside every stage of a call,
+  // not only in its first few.
+  constexpr std::size_t kFirstBlockSize = 64;
   for (const Case& c : cases) {
     Records records = records_of(input_tokens(c.input));
     if (c.malformed) records.tokens[0].kind = 9;
@@ -58,11 +61,13 @@ TEST(OutOfMemory, EachAllocationThatFailsEndsTheCallWithTheOutOfMemoryResultAndN
     std::size_t failing = 0;
     for (; failing < kMostAllocations; ++failing) {
       RationedAllocator allocator(failing, RationedAllocator::Failing::OnlyTheNext);
+      Allocator small_blocks = allocator.allocator();
+      small_blocks.first_block_size = kFirstBlockSize;
       std::string bytes;
       std::uint32_t status = 0;
       std::string message;
       {
-        const Result result = expand_records(c.derive, records, c.options, allocator.allocator());
+        const Result result = expand_records(c.derive, records, c.options, small_blocks);
         bytes = encoded(*result);
         status = result->status;
         message = text_of(*result);

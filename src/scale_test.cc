@@ -123,8 +123,8 @@ Result expand_on_small_stack(Derive derive, const Records& records, std::uint32_
 template <typename Change>
 Records input_records(std::string_view source, Change change) {
   Arena arena;
-  LexedSource lexed = lex(arena, Text(source.data(), source.size()));
-  EXPECT_FALSE(lexed.failed()) << lexed.error.message;
+  testing::Lexed lexed = testing::lex_in(arena, Text(source.data(), source.size()));
+  EXPECT_FALSE(lexed.failed()) << testing::str(lexed.message);
   mark_as_input(lexed.tokens);
   change(lexed.tokens);
   return records_of(lexed.tokens);
@@ -133,7 +133,7 @@ Records input_records(std::string_view source, Change change) {
 // Turns the parentheses at the token indices [first, first + count) and
 // their partners into the invisible groups of macro fragments.
 void make_invisible(TokenStream& tokens, std::size_t first, std::size_t count) {
-  Array<Token>& all = tokens.mutable_tokens();
+  Token* const all = testing::mutable_tokens(tokens);
   for (std::size_t i = first; i < first + count; ++i) {
     all[i].delimiter = Delimiter::None;
     all[all[i].partner].delimiter = Delimiter::None;

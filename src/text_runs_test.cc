@@ -67,7 +67,7 @@ TEST(TextRunsTest, MostOfAFloatExpansionCrossesAsText) {
 // site but those whose text is in `from_input`, which take input spans.
 std::vector<Token> output_tokens(std::string_view rust_text, std::vector<std::string_view> from_input = {}) {
   Arena arena;
-  const LexedSource lexed = lex(arena, Text(rust_text.data(), rust_text.size()));
+  const testing::Lexed lexed = testing::lex_in(arena, Text(rust_text.data(), rust_text.size()));
   std::vector<Token> tokens(lexed.tokens.slice().begin(), lexed.tokens.slice().end());
   for (Token& token : tokens) {
     bool input = false;

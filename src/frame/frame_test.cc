@@ -48,7 +48,8 @@ TEST(ZorvTraitsTest, TheFirstMatchingAttributeNamesThePath) {
     ASSERT_EQ(traits.path().size(), 1u) << row.input;
     const Token& path = traits.path()[0];
     EXPECT_EQ(path.kind, TokenKind::Ident) << row.input;
-    EXPECT_EQ(traits.is_explicit(), row.explicit_path.has_value()) << row.input;
+    // The default path is the call site's; an explicit one is the input's.
+    EXPECT_EQ(!path.span.is_call_site(), row.explicit_path.has_value()) << row.input;
     if (row.explicit_path) {
       EXPECT_EQ(str(path.text), *row.explicit_path) << row.input;
       // The path takes the span of the attribute's string literal.
@@ -122,16 +123,16 @@ TEST(ZorvTraitsTest, LooksThroughTheInvisibleGroupOfAMacroLiteral) {
     if (*rest == ';') {
       tokens.push_punct(';', Spacing::Alone);
     } else {
-      tokens.push_ident(Text::of_c_string(rest));
+      tokens.push_ident(testing::text_of(rest));
     }
   }
   mark_as_input(tokens);
-  const Parsed parsed = parse_type_definition(test_arena(), tokens);
-  ASSERT_FALSE(parsed.failed());
   Context context(test_arena());
-  const ZorvTraits traits = ZorvTraits::read(context, parsed.definition);
+  const TypeDefinition definition = parse_type_definition(context, tokens);
+  ASSERT_FALSE(context.failed()) << context.message();
+  const ZorvTraits traits = ZorvTraits::read(context, definition);
   EXPECT_FALSE(context.failed()) << context.message();
-  EXPECT_TRUE(traits.is_explicit());
+  EXPECT_FALSE(traits.path()[0].span.is_call_site());
   EXPECT_EQ(traits.path()[0].text, "other");
   EXPECT_EQ(traits.path()[0].span, Span::of_input(5));
 }

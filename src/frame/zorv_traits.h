@@ -62,7 +62,6 @@ class ZorvTraits {
 
   /// `$Path`: one identifier token.
   TokenSlice path() const { return path_; }
-  bool is_explicit() const { return explicit_; }
 
   /// The instantiation of `impl`, in the scoping wrapper unless the user
   /// named the path: one stream, reserved for all of it and written once.

@@ -11,11 +11,25 @@
 #include <cstdint>
 
 #include "syntax/small_types.h"
+#include "syntax/token.h"
 
 namespace zorv {
 
+struct LexedTemplates;
+
+/// Why an input does not parse, pointing at the tokens where it went wrong:
+/// `start` is the span of the first of them and `end` of the last.
+struct Diagnostic {
+  Text message;  // in the arena, or static
+  Span start = Span::call_site();
+  Span end = Span::call_site();
+};
+
 enum class FailureKind : std::uint8_t {
   None,
+  /// The input does not parse, or the source does not lex: `diagnostic()`
+  /// says why and, for a parse, where.
+  ParseError,
   /// The derive refuses the type: the message is the host's panic message.
   Refusal,
   /// A fault of the core itself, such as a template that is wrong.
@@ -30,15 +44,29 @@ class Context {
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
-  Arena& arena() const { return arena_; }
+  ZORV_ALWAYS_INLINE Arena& arena() const { return arena_; }
 
-  bool failed() const { return failure_ != FailureKind::None || arena_.out_of_memory(); }
+  ZORV_ALWAYS_INLINE bool failed() const { return failure_ != FailureKind::None || arena_.out_of_memory(); }
   FailureKind failure() const {
     return failure_ == FailureKind::None && arena_.out_of_memory() ? FailureKind::OutOfMemory : failure_;
   }
-  /// The refusal's or the fault's message; empty for none and for running
-  /// out of memory.
-  Text message() const { return message_; }
+  /// The parse error's, the refusal's or the fault's message; empty for
+  /// none and for running out of memory.
+  Text message() const { return diagnostic_.message; }
+  /// The parse error, with the spans it points at; for the other failures
+  /// their message at the call site.
+  const Diagnostic& diagnostic() const { return diagnostic_; }
+
+  /// Records that the input does not parse, unless the expansion failed
+  /// already.
+  void reject(const Diagnostic& diagnostic) {
+    if (failed()) return;
+    failure_ = FailureKind::ParseError;
+    diagnostic_ = diagnostic;
+  }
+  /// The template texts that the expansion lexed, kept by the template
+  /// engine so that it lexes each text once; null before the first.
+  LexedTemplates*& lexed_templates() { return lexed_templates_; }
 
   /// Refuses the type with `message`, unless the expansion failed already.
   void refuse(Text message) { fail(FailureKind::Refusal, message); }
@@ -49,12 +77,13 @@ class Context {
   void fail(FailureKind kind, Text message) {
     if (failed()) return;
     failure_ = kind;
-    message_ = message;
+    diagnostic_ = Diagnostic{message};
   }
 
   Arena& arena_;
   FailureKind failure_ = FailureKind::None;
-  Text message_;
+  Diagnostic diagnostic_;
+  LexedTemplates* lexed_templates_ = nullptr;
 };
 
 }  // namespace zorv

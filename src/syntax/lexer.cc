@@ -132,7 +132,8 @@ Text unexpected_character(Arena& arena, const char& c) {
 
 class Lexer {
  public:
-  Lexer(Text source, LexedSource& out) : arena_(out.tokens.arena()), source_(source), out_(out) {}
+  Lexer(Context& context, Text source, LexedSource& out)
+      : context_(context), arena_(context.arena()), source_(source), out_(out) {}
 
   void run();
 
@@ -173,6 +174,7 @@ class Lexer {
   bool prefixed_integer(std::size_t start, int radix);
   bool punctuation();
 
+  Context& context_;
   Arena& arena_;
   Text source_;
   std::size_t pos_ = 0;
@@ -187,20 +189,17 @@ void Lexer::run() {
   }
   if (source_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
   pos_ += shebang_length(source_.substr(pos_));
-  while (skip_trivia() && pos_ < source_.size() && !arena_.out_of_memory()) {
+  while (skip_trivia() && pos_ < source_.size() && !context_.failed()) {
     const std::size_t start = pos_;
     if (!token()) break;
     starting_at(start);
   }
-  // What failed for want of memory may not have said so.
-  if (arena_.out_of_memory()) {
-    out_.error = LexError{"the lexer ran out of memory", pos_};
-  } else if (!out_.failed() && !tokens_.balanced()) {
+  if (!context_.failed() && !tokens_.balanced()) {
     const std::uint32_t opener = tokens_.innermost_open();
     fail(build_message(arena_, {"unclosed delimiter `", opening_text(tokens_[opener].delimiter), "`"}),
          out_.offsets[opener]);
   }
-  if (out_.failed()) {
+  if (context_.failed()) {
     tokens_ = TokenStream(arena_);
     out_.offsets.clear();
   }
@@ -221,7 +220,8 @@ void Lexer::starting_at(std::size_t offset) {
 }
 
 bool Lexer::fail(Text message, std::size_t offset) {
-  out_.error = LexError{message, offset};
+  if (!context_.failed()) out_.error_offset = offset;
+  context_.reject(Diagnostic{message});
   return false;
 }
 
@@ -493,9 +493,9 @@ bool Lexer::punctuation() {
 
 }  // namespace
 
-LexedSource lex(Arena& arena, Text source) {
-  LexedSource lexed(arena);
-  Lexer(source, lexed).run();
+LexedSource lex(Context& context, Text source) {
+  LexedSource lexed(context.arena());
+  if (!context.failed()) Lexer(context, source, lexed).run();
   return lexed;
 }
 

@@ -16,37 +16,33 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "syntax/context.h"
 #include "syntax/small_types.h"
 #include "syntax/token.h"
 
 namespace zorv {
 
-struct LexError {
-  /// What is wrong, in the arena or static; empty when nothing is.
-  Text message;
-  // Byte offset in the source where lexing stopped: the offending character,
-  // or the start of an unterminated literal or comment or of an unclosed group.
-  std::size_t offset = 0;
-};
-
 /// Lexed tokens with the byte offset in the source where each one starts,
-/// for tools that point at source positions, or why the source does not lex.
-/// The tokens of a doc comment all start where the comment does.
+/// for tools that point at source positions. The tokens of a doc comment
+/// all start where the comment does.
 struct LexedSource {
   explicit LexedSource(Arena& arena) : tokens(arena), offsets(arena) {}
 
   TokenStream tokens;
   Array<std::uint32_t> offsets;  // one per token
-  LexError error;
-
-  bool failed() const { return !error.message.empty(); }
+  /// When the source does not lex, the byte offset where lexing stopped:
+  /// the offending character, or the start of an unterminated literal or
+  /// comment or of an unclosed group.
+  std::size_t error_offset = 0;
 };
 
-/// Lexes `source`, which must be shorter than 4 GiB, into `arena`. The
-/// tokens view `source`, which must outlive them, or the arena, which holds
-/// the texts of doc comments' literals; every token carries the call-site
-/// span. When the source does not lex, or the arena runs out of memory,
+/// Lexes `source`, which must be shorter than 4 GiB, into the context's
+/// arena. The tokens view `source`, which must outlive them, or the arena,
+/// which holds the texts of doc comments' literals; every token carries the
+/// call-site span. When the source does not lex, the context records why
+/// (`FailureKind::ParseError`, its message saying what is wrong and
+/// `error_offset` where); then, as when the context has failed otherwise,
 /// there are no tokens and no offsets.
-LexedSource lex(Arena& arena, Text source);
+LexedSource lex(Context& context, Text source);
 
 }  // namespace zorv

@@ -15,7 +15,7 @@ namespace {
 using testing::str;
 using testing::test_arena;
 
-LexedSource lexed_source(std::string_view source) { return lex(test_arena(), testing::text_of(source)); }
+testing::Lexed lexed_source(std::string_view source) { return testing::lex_in(test_arena(), testing::text_of(source)); }
 
 struct LexCase {
   std::string_view source;
@@ -145,9 +145,9 @@ TEST(Lexer, TokenisesRustSource) {
   };
   for (const LexCase& row : cases) {
     SCOPED_TRACE(::testing::Message() << "source: " << row.source);
-    const LexedSource lexed = lexed_source(row.source);
+    const testing::Lexed lexed = lexed_source(row.source);
     if (lexed.failed()) {
-      ADD_FAILURE() << "lex error: " << lexed.error.message;
+      ADD_FAILURE() << "lex error: " << lexed.message;
       continue;
     }
     const TokenStream* tokens = &lexed.tokens;
@@ -207,14 +207,14 @@ TEST(Lexer, ReportsMalformedSource) {
   };
   for (const ErrorCase& row : cases) {
     SCOPED_TRACE(::testing::Message() << "source: " << row.source);
-    const LexedSource lexed = lexed_source(row.source);
+    const testing::Lexed lexed = lexed_source(row.source);
     if (!lexed.failed()) {
       ADD_FAILURE() << "lexed without error";
       continue;
     }
-    const LexError* error = &lexed.error;
-    EXPECT_NE(str(error->message).find(row.message), std::string::npos) << "message: " << error->message;
-    EXPECT_EQ(error->offset, row.offset) << "message: " << error->message;
+    EXPECT_EQ(lexed.failure, FailureKind::ParseError) << "message: " << lexed.message;
+    EXPECT_NE(str(lexed.message).find(row.message), std::string::npos) << "message: " << lexed.message;
+    EXPECT_EQ(lexed.error_offset, row.offset) << "message: " << lexed.message;
   }
 }
 
@@ -236,7 +236,7 @@ TEST(Lexer, GivesTheOffsetWhereEachTokenStarts) {
   };
   for (const OffsetCase& row : cases) {
     SCOPED_TRACE(::testing::Message() << "source: " << row.source);
-    const LexedSource lexed = lexed_source(row.source);
+    const testing::Lexed lexed = lexed_source(row.source);
     ASSERT_FALSE(lexed.failed());
     EXPECT_EQ(std::vector<std::uint32_t>(lexed.offsets.begin(), lexed.offsets.end()), row.offsets);
     EXPECT_EQ(lexed.tokens.size(), lexed.offsets.size());
@@ -248,9 +248,9 @@ TEST(Lexer, StopsInsideTheSourceOnEveryTruncation) {
       "/// doc \"q\"\n#[a(b = \"c\\\"d\")] pub struct S<'a, T: 'a>(&'a T, [u8; 0x1F], r#\"x\"#, b'\\'', 1.5e-3);";
   for (std::size_t size = 0; size <= source.size(); ++size) {
     const std::string_view prefix = source.substr(0, size);
-    const LexedSource lexed = lexed_source(prefix);
+    const testing::Lexed lexed = lexed_source(prefix);
     if (lexed.failed()) {
-      EXPECT_LE(lexed.error.offset, size) << "source: " << prefix << "\nmessage: " << lexed.error.message;
+      EXPECT_LE(lexed.error_offset, size) << "source: " << prefix << "\nmessage: " << lexed.message;
     }
   }
 }
@@ -258,7 +258,7 @@ TEST(Lexer, StopsInsideTheSourceOnEveryTruncation) {
 TEST(Lexer, HandlesDeepNestingWithoutRecursion) {
   constexpr std::size_t kDepth = 200000;
   const std::string groups = std::string(kDepth, '(') + std::string(kDepth, ')');
-  const LexedSource grouped = lexed_source(groups);
+  const testing::Lexed grouped = lexed_source(groups);
   ASSERT_FALSE(grouped.failed());
   ASSERT_EQ(grouped.tokens.size(), 2 * kDepth);
   EXPECT_EQ(grouped.tokens[0].partner, 2 * kDepth - 1);
@@ -266,19 +266,20 @@ TEST(Lexer, HandlesDeepNestingWithoutRecursion) {
   std::string comments;
   for (std::size_t i = 0; i < kDepth; ++i) comments += "/*";
   for (std::size_t i = 0; i < kDepth; ++i) comments += "*/";
-  const LexedSource commented = lexed_source(comments + "x");
+  const testing::Lexed commented = lexed_source(comments + "x");
   ASSERT_FALSE(commented.failed());
   EXPECT_EQ(commented.tokens.size(), 1u);
 }
 
-// Memory that runs out ends the lexing with an error of its own and no
-// tokens, wherever it runs out; with memory enough the tokens are all there.
-TEST(Lexer, RunningOutOfMemoryIsAnErrorWithNoTokens) {
+// Memory that runs out ends the lexing with the context's out-of-memory
+// failure and no tokens, wherever it runs out; with memory enough the tokens
+// are all there.
+TEST(Lexer, RunningOutOfMemoryFailsTheContextWithNoTokens) {
   std::string source;
   for (int i = 0; i < 300; ++i) {
     source += "/// doc " + std::to_string(i) + "\n#[a(b = \"c\")] fn f(x: &'a [u8; 3]) {}\n";
   }
-  const LexedSource whole = lexed_source(source);
+  const testing::Lexed whole = lexed_source(source);
   ASSERT_FALSE(whole.failed());
   bool stopped = false;
   bool completed = false;
@@ -286,15 +287,15 @@ TEST(Lexer, RunningOutOfMemoryIsAnErrorWithNoTokens) {
     SCOPED_TRACE(::testing::Message() << blocks << " blocks");
     testing::RationedAllocator rationed{blocks};
     Arena arena(rationed.allocator());
-    const LexedSource lexed = lex(arena, testing::text_of(source));
+    const testing::Lexed lexed = testing::lex_in(arena, testing::text_of(source));
     if (!arena.out_of_memory()) {
-      EXPECT_FALSE(lexed.failed()) << lexed.error.message;
+      EXPECT_FALSE(lexed.failed()) << lexed.message;
       EXPECT_EQ(testing::dump(lexed.tokens), testing::dump(whole.tokens));
       completed = true;
       continue;
     }
     stopped = true;
-    EXPECT_EQ(lexed.error.message, "the lexer ran out of memory");
+    EXPECT_EQ(lexed.failure, FailureKind::OutOfMemory);
     EXPECT_TRUE(lexed.tokens.empty());
     EXPECT_TRUE(lexed.offsets.empty());
   }

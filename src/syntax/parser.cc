@@ -977,14 +977,14 @@ struct NamedTokens {
 };
 
 // The productions fill in one definition. The first error stops the parse:
-// it is recorded in the result, `stopped()` turns true, and every
+// it is recorded on the context, `stopped()` turns true, and every
 // production returns at once, so each caller checks `stopped()` after a
 // production that can fail before it reads on. Running out of memory stops
 // it in the same way, with no error of its own.
 class Parser {
  public:
-  Parser(Arena& arena, TokenSlice input, Parsed& result)
-      : arena_(arena), input_(input), definition_(result.definition), error_(result.error) {}
+  Parser(Context& context, TokenSlice input, TypeDefinition& definition)
+      : arena_(context.arena()), input_(input), definition_(definition), context_(context) {}
 
   /// Parses the input, whose tokens have the codes `codes`.
   void parse_type_definition(const Code* codes);
@@ -1027,7 +1027,7 @@ class Parser {
   Arena& arena_;
   TokenSlice input_;
   TypeDefinition& definition_;
-  Diagnostic& error_;
+  Context& context_;
   bool stopped_ = false;
   const Token* tokens_ = input_.begin();
   std::uint32_t size_ = static_cast<std::uint32_t>(input_.size());
@@ -1473,7 +1473,7 @@ NamedTokens Parser::tokens_named_at(std::uint32_t index) const {
 void Parser::fail(Text message, std::uint32_t first, std::uint32_t last) {
   if (stopped_) return;
   stopped_ = true;
-  error_ = Diagnostic{message, input_[first].span, input_[last].span};
+  context_.reject(Diagnostic{message, input_[first].span, input_[last].span});
 }
 
 // Points at the last token of the input, or at the call site when there is
@@ -1488,15 +1488,16 @@ void Parser::fail_at_end_of_input(Text message) {
       break;
     }
   }
-  error_ = Diagnostic{message, last, last};
+  context_.reject(Diagnostic{message, last, last});
 }
 
 }  // namespace
 
-Parsed parse_type_definition(Arena& arena, TokenSlice input) {
-  Parsed parsed(arena);
+TypeDefinition parse_type_definition(Context& context, TokenSlice input) {
+  Arena& arena = context.arena();
+  TypeDefinition parsed(arena);
   if (input.size() >= UINT32_MAX) {
-    parsed.error = Diagnostic{"the input has too many tokens", Span::call_site(), Span::call_site()};
+    context.reject(Diagnostic{"the input has too many tokens", Span::call_site(), Span::call_site()});
     return parsed;
   }
   Code* const codes = arena.allocate_array<Code>(input.size() + 1);
@@ -1505,11 +1506,11 @@ Parsed parse_type_definition(Arena& arena, TokenSlice input) {
   if (arena.out_of_memory()) return parsed;
   if (unbalanced < input.size()) {
     const Span span = input[unbalanced].span;
-    parsed.error = Diagnostic{
-        build_message(arena, {"unbalanced ", describe(arena, input, unbalanced), " in the input"}), span, span};
+    context.reject(Diagnostic{
+        build_message(arena, {"unbalanced ", describe(arena, input, unbalanced), " in the input"}), span, span});
     return parsed;
   }
-  Parser(arena, input, parsed).parse_type_definition(codes);
+  Parser(context, input, parsed).parse_type_definition(codes);
   return parsed;
 }
 

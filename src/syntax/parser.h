@@ -11,38 +11,20 @@
 // parses in linear time with bounded stack.
 #pragma once
 
+#include "syntax/context.h"
 #include "syntax/small_types.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
 
 namespace zorv {
 
-/// Why an input does not parse, pointing at the tokens where it went wrong:
-/// `start` is the span of the first of them and `end` of the last. When the
-/// input ended too early, both are the span of its last token, or the call
-/// site when the input is empty.
-struct Diagnostic {
-  Text message;  // in the arena, or static
-  Span start = Span::call_site();
-  Span end = Span::call_site();
-};
-
-/// What `parse_type_definition` makes of an input: the definition, or why
-/// the input is none. The parser stops at the first error, so there is one
-/// diagnostic at most.
-struct Parsed {
-  explicit Parsed(Arena& arena) : definition(arena) {}
-
-  TypeDefinition definition;
-  Diagnostic error;  // its message is empty when the input parsed
-
-  bool failed() const { return !error.message.empty(); }
-};
-
-/// Parses the whole input as one type definition, in `arena`. The tokens'
-/// spans are the input indices that the diagnostic reports; the result
-/// views `input`. When the arena runs out of memory the result is
-/// incomplete and the arena says so: check it before reading the result.
-Parsed parse_type_definition(Arena& arena, TokenSlice input);
+/// Parses the whole input as one type definition, in the context's arena;
+/// the result views `input`. The parser stops at the first error, which it
+/// records on the context (`FailureKind::ParseError`), its diagnostic
+/// pointing at the tokens' spans, the input indices (at the last token's, or
+/// the call site's when there is none, when the input ended too early). When the context has
+/// failed, by that error or for want of memory, the result is incomplete:
+/// check `context.failed()` before reading it.
+TypeDefinition parse_type_definition(Context& context, TokenSlice input);
 
 }  // namespace zorv

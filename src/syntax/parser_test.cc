@@ -14,11 +14,14 @@
 #include "syntax/small_types.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
+#include "testing/parse.h"
 #include "testing/token_dump.h"
 
 namespace zorv {
 namespace {
 
+using testing::Parsed;
+using testing::parse_type_definition;
 using testing::str;
 using testing::test_arena;
 using testing::text_of;
@@ -26,10 +29,10 @@ using testing::text_of;
 // Lexes `source` as a derive's input, turning every `$( ... )` into an
 // invisible group, as a declarative macro leaves its fragments.
 TokenStream input_with_invisible_groups(std::string_view source) {
-  const LexedSource lexed = lex(test_arena(), text_of(source));
+  const testing::Lexed lexed = testing::lex_in(test_arena(), text_of(source));
   TokenStream input(test_arena());
   if (lexed.failed()) {
-    ADD_FAILURE() << "does not lex: " << lexed.error.message;
+    ADD_FAILURE() << "does not lex: " << lexed.message;
     return input;
   }
   const TokenStream& tokens = lexed.tokens;
@@ -457,14 +460,14 @@ TEST(ParseTypeDefinition, RejectsUnbalancedTokenStreams) {
       {"unopened group",
        [] {
          TokenStream input = input_with_invisible_groups("struct S;");
-         input.close();
+         input.push(Token::delimiter_token(TokenKind::Close, Delimiter::Parenthesis));
          return input;
        },
        3},
       {"crossed partners",
        [] {
          TokenStream input = input_with_invisible_groups("struct S { a: () }");
-         Array<Token>& tokens = input.mutable_tokens();
+         Token* const tokens = testing::mutable_tokens(input);
          tokens[2].partner = 6;  // the `{` claims the `)`
          return input;
        },
@@ -472,7 +475,7 @@ TEST(ParseTypeDefinition, RejectsUnbalancedTokenStreams) {
       {"mismatched delimiters",
        [] {
          TokenStream input = input_with_invisible_groups("struct S(u8);");
-         input.mutable_tokens()[4].delimiter = Delimiter::Bracket;
+         testing::mutable_tokens(input)[4].delimiter = Delimiter::Bracket;
          return input;
        },
        4},
@@ -884,7 +887,7 @@ TEST(ParseTypeDefinition, StopsWhereMemoryRunsOut) {
   }
   // deep groups, the innermost of which does not close as it opens
   inputs.push_back(input_with_invisible_groups(deep));
-  inputs.back().mutable_tokens()[5004].delimiter = Delimiter::Bracket;
+  testing::mutable_tokens(inputs.back())[5004].delimiter = Delimiter::Bracket;
   constexpr std::size_t kMostBlocks = 100;
   for (const TokenStream& input : inputs) {
     const std::string source = testing::rust_text(input);

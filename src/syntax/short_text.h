@@ -8,11 +8,11 @@
 
 namespace zorv {
 
-/// Copies `text` to `to`. A text of up to 16 bytes, as most tokens' are,
-/// takes at most two copies of a size known in advance (8, 4 or single
-/// bytes), which overlap when the text is shorter than both together;
-/// only a longer one is copied by its own length.
-ZORV_ALWAYS_INLINE inline void copy_short_text(Text text, char* to) {
+/// Copies `text` to `to`: a text of up to 16 bytes, as most tokens' are, as
+/// two pieces of a fixed size (8, 4 or single bytes) that overlap when the
+/// text is shorter than both, since most copies are of those; only a longer
+/// text is copied by its own length.
+ZORV_ALWAYS_INLINE void copy_short_text(Text text, char* to) {
   const std::size_t size = text.size();
   const char* const from = text.data();
   if (size > 16) {

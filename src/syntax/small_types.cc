@@ -67,6 +67,7 @@ void* Arena::allocate_in_new_block(std::size_t size) {
     out_of_memory_ = true;
     return nullptr;
   }
+  ZORV_ASSERT(reinterpret_cast<std::uintptr_t>(memory) % kAlignment == 0);
   Block* const block = static_cast<Block*>(memory);
   block->previous = last_block_;
   last_block_ = block;

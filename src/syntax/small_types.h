@@ -15,14 +15,25 @@
 #include <cstring>
 #include <new>
 
-/// On an accessor that the per-token loops call for every token: inlined
-/// even where nothing else is, so that an unoptimised build pays no call.
+// `ZORV_ASSERT(condition)` states a precondition of the core. The builds of
+// the tests, the sanitizers and the fuzzers define `ZORV_ASSERTIONS`, and a
+// precondition that does not hold traps there at once; the proc macro's build
+// defines nothing, and checks none.
+#if defined(ZORV_ASSERTIONS)
+#define ZORV_ASSERT(condition) ((condition) ? static_cast<void>(0) : __builtin_trap())
+#else
+#define ZORV_ASSERT(condition) static_cast<void>(0)
+#endif
+
+// On an accessor that a per-token loop calls: a dependency's build compiles
+// the core unoptimised, and this keeps such a call from being a real one
+// there too.
 #if defined(__GNUC__) || defined(__clang__)
-#define ZORV_ALWAYS_INLINE __attribute__((always_inline))
+#define ZORV_ALWAYS_INLINE __attribute__((always_inline)) inline
 #elif defined(_MSC_VER)
 #define ZORV_ALWAYS_INLINE __forceinline
 #else
-#define ZORV_ALWAYS_INLINE
+#define ZORV_ALWAYS_INLINE inline
 #endif
 
 namespace zorv {
@@ -33,22 +44,21 @@ class Text {
  public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-  constexpr Text() = default;
+  ZORV_ALWAYS_INLINE constexpr Text() {}
   ZORV_ALWAYS_INLINE constexpr Text(const char* data, std::size_t size) : data_(data), size_(size) {}
   /// A string literal, without its NUL.
   template <std::size_t N>
-  constexpr Text(const char (&literal)[N]) : data_(literal), size_(N - 1) {}  // NOLINT: literals are texts
-  /// A NUL-terminated string that is not a literal.
-  static Text of_c_string(const char* text) { return Text(text, std::strlen(text)); }
+  ZORV_ALWAYS_INLINE constexpr Text(const char (&literal)[N])  // NOLINT: literals are texts
+      : data_(literal), size_(N - 1) {}
 
   ZORV_ALWAYS_INLINE constexpr const char* data() const { return data_; }
   ZORV_ALWAYS_INLINE constexpr std::size_t size() const { return size_; }
-  constexpr bool empty() const { return size_ == 0; }
-  constexpr char operator[](std::size_t i) const { return data_[i]; }
-  constexpr const char* begin() const { return data_; }
-  constexpr const char* end() const { return data_ + size_; }
-  constexpr char front() const { return data_[0]; }
-  constexpr char back() const { return data_[size_ - 1]; }
+  ZORV_ALWAYS_INLINE constexpr bool empty() const { return size_ == 0; }
+  ZORV_ALWAYS_INLINE constexpr char operator[](std::size_t i) const { return ZORV_ASSERT(i < size_), data_[i]; }
+  ZORV_ALWAYS_INLINE constexpr const char* begin() const { return data_; }
+  ZORV_ALWAYS_INLINE constexpr const char* end() const { return data_ + size_; }
+  constexpr char front() const { return ZORV_ASSERT(size_ != 0), data_[0]; }
+  constexpr char back() const { return ZORV_ASSERT(size_ != 0), data_[size_ - 1]; }
 
   /// The text from `at` on, at most `count` characters; empty past the end.
   constexpr Text substr(std::size_t at, std::size_t count = npos) const {
@@ -94,10 +104,16 @@ class Text {
 
 /// Where an arena gets its memory. The core asks `allocate` for large
 /// blocks only, and gives each back with `release` when the arena goes.
+/// `allocate` returns null or a block aligned to `Arena::kAlignment`, as
+/// `malloc`'s are; the arena checks it.
 struct Allocator {
   void* (*allocate)(void* context, std::size_t size);
   void (*release)(void* context, void* block);
   void* context;
+  /// The size of the first block the arena asks for, not zero; each next one doubles,
+  /// up to a limit. Tests make it small, so that allocations fail inside
+  /// every stage of an expansion and not only in its first few blocks.
+  std::size_t first_block_size = 4096;
 };
 
 /// `malloc` and `free`.
@@ -112,7 +128,10 @@ class Arena {
   /// allocates needs at most.
   static constexpr std::size_t kAlignment = 8;
 
-  explicit Arena(Allocator allocator = system_allocator()) : allocator_(allocator) {}
+  explicit Arena(Allocator allocator = system_allocator())
+      : allocator_(allocator), next_block_size_(allocator.first_block_size) {
+    ZORV_ASSERT(allocator.first_block_size != 0);
+  }
   ~Arena();
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
@@ -134,11 +153,14 @@ class Arena {
   T* allocate_array(std::size_t count) {
     static_assert(alignof(T) <= kAlignment, "the arena aligns to kAlignment");
     if (count > static_cast<std::size_t>(-1) / sizeof(T)) {
-      out_of_memory_ = true;
+      refuse_size();
       return nullptr;
     }
     return static_cast<T*>(allocate(count * sizeof(T)));
   }
+  /// Makes the arena out of memory, as for a request of a size that no
+  /// allocation can have.
+  void refuse_size() { out_of_memory_ = true; }
 
   /// Whether an allocation has failed. It stays so.
   ZORV_ALWAYS_INLINE bool out_of_memory() const { return out_of_memory_; }
@@ -152,7 +174,7 @@ class Arena {
   char* next_ = nullptr;  // where the next allocation in the last block starts
   char* end_ = nullptr;   // the end of the last block
   char* last_allocation_ = nullptr;
-  std::size_t next_block_size_ = 4096;
+  std::size_t next_block_size_;
   bool out_of_memory_ = false;
 };
 
@@ -187,27 +209,27 @@ class Array {
   ZORV_ALWAYS_INLINE bool empty() const { return size_ == 0; }
   ZORV_ALWAYS_INLINE T* data() { return data_; }
   ZORV_ALWAYS_INLINE const T* data() const { return data_; }
-  T* begin() { return data_; }
-  T* end() { return data_ + size_; }
-  const T* begin() const { return data_; }
-  const T* end() const { return data_ + size_; }
-  T& operator[](std::size_t i) { return data_[i]; }
-  const T& operator[](std::size_t i) const { return data_[i]; }
-  ZORV_ALWAYS_INLINE T& back() { return data_[size_ - 1]; }
-  ZORV_ALWAYS_INLINE const T& back() const { return data_[size_ - 1]; }
+  ZORV_ALWAYS_INLINE T* begin() { return data_; }
+  ZORV_ALWAYS_INLINE T* end() { return data_ + size_; }
+  ZORV_ALWAYS_INLINE const T* begin() const { return data_; }
+  ZORV_ALWAYS_INLINE const T* end() const { return data_ + size_; }
+  ZORV_ALWAYS_INLINE T& operator[](std::size_t i) { return ZORV_ASSERT(i < size_), data_[i]; }
+  ZORV_ALWAYS_INLINE const T& operator[](std::size_t i) const { return ZORV_ASSERT(i < size_), data_[i]; }
+  ZORV_ALWAYS_INLINE T& back() { return ZORV_ASSERT(size_ != 0), data_[size_ - 1]; }
+  ZORV_ALWAYS_INLINE const T& back() const { return ZORV_ASSERT(size_ != 0), data_[size_ - 1]; }
 
   /// Room for `capacity` values in all; false when there is no memory.
-  bool reserve(std::size_t capacity) { return capacity <= capacity_ || grow_to(capacity); }
+  bool reserve(std::size_t capacity) { return capacity <= capacity_ || grow_by(capacity - size_); }
   /// Appends `value`; false, appending nothing, when there is no memory.
   ZORV_ALWAYS_INLINE bool push_back(const T& value) {
-    if (size_ == capacity_ && !grow_to(size_ + 1)) return false;
+    if (size_ == capacity_ && !grow_by(1)) return false;
     data_[size_++] = value;
     return true;
   }
   /// Appends `count` values; false, appending none, when there is no memory.
   bool append(const T* values, std::size_t count) {
     if (count == 0) return true;
-    if (count > capacity_ - size_ && !grow_to(size_ + count)) return false;
+    if (count > capacity_ - size_ && !grow_by(count)) return false;
     std::memcpy(static_cast<void*>(data_ + size_), values, count * sizeof(T));
     size_ += count;
     return true;
@@ -215,29 +237,52 @@ class Array {
   /// `size` values, the new ones value-initialised; false, changing
   /// nothing, when there is no memory.
   bool resize(std::size_t size) {
-    if (size > capacity_ && !grow_to(size)) return false;
+    if (size > capacity_ && !grow_by(size - size_)) return false;
     for (std::size_t i = size_; i < size; ++i) data_[i] = T();
     size_ = size;
     return true;
   }
   /// Appends `count` values left uninitialised, for the caller to write
-  /// at once: the first of them, or null, appending none, when there is no
-  /// memory.
+  /// at once: where the first of them goes, or null, appending none, when
+  /// there is no memory. An array without storage gets some even for none,
+  /// so that null means no memory only.
   T* extend(std::size_t count) {
-    if (count > capacity_ - size_ && !grow_to(size_ + count)) return nullptr;
-    T* const first = data_ + size_;
-    size_ += count;
+    T* const first = room(count);
+    if (first != nullptr) size_ += count;
     return first;
   }
-  ZORV_ALWAYS_INLINE void pop_back() { --size_; }
+  /// Room for `count` values after the last, for a writer that writes them
+  /// in place and then appends them with `appended`: where they go, or null
+  /// when there is no memory.
+  T* room(std::size_t count) {
+    if ((count > capacity_ - size_ || data_ == nullptr) && !grow_by(count)) return nullptr;
+    return data_ + size_;
+  }
+  /// Appends the values written in the room, up to `end`.
+  ZORV_ALWAYS_INLINE void appended(const T* end) {
+    ZORV_ASSERT(end >= data_ + size_ && end <= data_ + capacity_);
+    size_ = static_cast<std::size_t>(end - data_);
+  }
+  ZORV_ALWAYS_INLINE void pop_back() {
+    ZORV_ASSERT(size_ != 0);
+    --size_;
+  }
   void clear() { size_ = 0; }
 
  private:
-  // Grows geometrically, so that appending one at a time stays linear.
-  bool grow_to(std::size_t needed) {
-    std::size_t capacity = capacity_ < 4 ? 8 : 2 * capacity_;
+  // Room for `count` values more than the array holds, growing
+  // geometrically, so that appending one at a time stays linear. A size
+  // that no allocation can have makes the arena out of memory, as a failed
+  // allocation does.
+  bool grow_by(std::size_t count) {
+    constexpr std::size_t kMost = static_cast<std::size_t>(-1) / sizeof(T);
+    if (count > kMost - size_) {
+      arena_->refuse_size();
+      return false;
+    }
+    const std::size_t needed = size_ + count;
+    std::size_t capacity = capacity_ < 4 ? 8 : capacity_ > kMost / 2 ? kMost : 2 * capacity_;
     if (capacity < needed) capacity = needed;
-    if (capacity > static_cast<std::size_t>(-1) / sizeof(T)) return false;
     void* grown = arena_->grow(data_, capacity_ * sizeof(T), capacity * sizeof(T));
     if (grown == nullptr) return false;
     data_ = static_cast<T*>(grown);

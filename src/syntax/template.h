@@ -2,10 +2,11 @@
 //
 // A template is the text itself, a constant of the core: `$Name`-style
 // placeholders in it stand for tokens bound at instantiation. Instantiating
-// lexes the text straight into the output, with the call-site span, and
+// spells the text's tokens into the output, with the call-site span, and
 // copies each placeholder's bound tokens, which keep their spans. A
 // template needs no preparation, so it is a `constexpr` value and nothing
-// is lexed before its first use.
+// is lexed before its first use; an expansion lexes each text once, at its
+// first instantiation, and keeps it on its context.
 //
 // Whatever is wrong with a template is a fault of the core, and none passes
 // unnoticed: a text that does not lex, a `$` that names no placeholder, a
@@ -22,7 +23,8 @@
 
 namespace zorv {
 
-/// The tokens that replace `$name` in an instantiation.
+/// The tokens that replace `$name` in an instantiation: balanced, as the
+/// groups of the template's text around them are paired apart from them.
 struct Binding {
   Text name;  // without the `$`
   TokenSlice tokens;

@@ -163,6 +163,44 @@ TEST(TemplateTest, AStreamOfInstantiationsIsBoundAsAnyTokens) {
   EXPECT_TRUE(partners_pair_up(out));
 }
 
+// An expansion lexes a text once and copies it at every instantiation after
+// the first: each spells what an instantiation in an expansion of its own
+// spells, whatever its bindings, its span and the stream it goes into.
+TEST(TemplateTest, EveryInstantiationOfATextInAnExpansionSpellsAsTheFirst) {
+  const TokenStream input = input_tokens("Meters f64 [u8; 2] (a, (b))");
+  static constexpr Template kShape("fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) } [$Name]");
+  struct Instance {
+    TokenSlice method;
+    TokenSlice inner;
+    Span span;
+  };
+  const Instance instances[] = {
+      {input.slice(0, 1), input.slice(1, 1), Span::call_site()},
+      {input.slice(1, 1), input.slice(2, 5), Span::call_site()},
+      {input.slice(0, 1), input.slice(7, 7), Span::of_input(3)},
+      {input.slice(1, 1), input.slice(2, 5), Span::call_site()},
+  };
+  Context shared(test_arena());
+  TokenStream together(test_arena());
+  TokenStream expected(test_arena());
+  for (const Instance& instance : instances) {
+    const Binding bindings[] = {{"Method", instance.method}, {"Name", input.slice(0, 1)}, {"Inner", instance.inner}};
+    kShape.instantiate_spanned_into(shared, together, instance.span, bindings);
+    Context alone(test_arena());
+    kShape.instantiate_spanned_into(alone, expected, instance.span, bindings);
+    EXPECT_FALSE(alone.failed()) << alone.message();
+  }
+  EXPECT_FALSE(shared.failed()) << shared.message();
+  EXPECT_TRUE(same_tokens(together, expected));
+  EXPECT_TRUE(partners_pair_up(together));
+  // A binding that lacks is told at every instantiation, not only the first.
+  for (int i = 0; i < 2; ++i) {
+    kShape.instantiate_into(shared, together, {{"Method", input.slice(0, 1)}, {"Name", input.slice(0, 1)}});
+  }
+  EXPECT_EQ(shared.message(),
+            "the template `fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) ...` has no binding for `$Inner`");
+}
+
 TEST(TemplateTest, ASpannedInstantiationGivesTheSpelledTokensTheSpanAndKeepsTheBoundOnes) {
   const TokenStream input = input_tokens("Meters");
   Context context(test_arena());
@@ -205,6 +243,8 @@ TEST(TemplateTest, ATemplateLexesItsTextAsTheToolsLexerDoes) {
       "<<= >>= ... ..= :: -> => == != <= >= && || += -= *= /= %= ^= &= |= << >> ..",
       "<<<== >>>= .... ::: ->> =>= !== &&& ||| -> > = < ! # % & * + , - . / : ; < = > ? @ ^ | ~",
       "<f64 as Path::Float>::method(self.0, a.0.b) -> Self",
+      "0..1 0..=2 x[1..] 0...",
+      "(([[{{(([[{{(([[ x ]]))}}]]))}}]]))",
       "fn f<'a, 'b: 'a>(x: &'a u8) -> &'static str",
       "#[allow(clippy::useless_attribute)] const _: () = { x };",
       "match *self { A => 0, B => 42 }\n\t\r [x; 3] |x| x as u64",
@@ -214,7 +254,7 @@ TEST(TemplateTest, ATemplateLexesItsTextAsTheToolsLexerDoes) {
   for (const char* text : texts) {
     Context context(test_arena());
     TokenStream spelled(test_arena());
-    append_spelled(context, spelled, Text::of_c_string(text));
+    append_spelled(context, spelled, testing::text_of(text));
     EXPECT_FALSE(context.failed()) << text << ": " << context.message();
     EXPECT_TRUE(same_tokens(spelled, expected_tokens(text, TokenSlice()))) << text;
   }
@@ -280,6 +320,9 @@ TEST(TemplateTest, AFaultyTemplateOrInstantiationIsRecordedOnTheContext) {
       {"a backslash", "the template `a \\ b` does not lex: templates take no `\\`", fault_of("a \\ b")},
       {"a closing delimiter without its opening one",
        "the template `a ) b` does not lex: unexpected closing delimiter `)`", fault_of("a ) b")},
+      {"groups nested too deep",
+       "the template `(([[{{(([[{{(([[{ x }]]))}}]]))}}]]))` nests groups deeper than an instantiation holds",
+       fault_of("(([[{{(([[{{(([[{ x }]]))}}]]))}}]]))")},
       {"mismatched delimiters",
        "the template `( ]` does not lex: mismatched closing delimiter: expected `)`, found `]`", fault_of("( ]")},
       {"a `$` before no name", "the template `[ $ ] ( $Name )` has a `$` that names no placeholder",
@@ -353,6 +396,16 @@ TEST(TemplateTest, RunningOutOfMemoryFailsTheExpansion) {
     EXPECT_EQ(context.failure(), FailureKind::OutOfMemory) << blocks << " blocks";
     EXPECT_TRUE(context.message().empty()) << blocks << " blocks";
     EXPECT_TRUE(partners_pair_up(methods, false)) << blocks << " blocks";
+  }
+  // A group that memory refused to open is no unclosed one of the text's.
+  for (const char* text : {"(", "a [ b", "{ ( ) c"}) {
+    testing::RationedAllocator rationed{0};
+    Arena arena(rationed.allocator());
+    Context context(arena);
+    TokenStream out(arena);
+    Template(testing::text_of(text)).instantiate_into(context, out);
+    EXPECT_EQ(context.failure(), FailureKind::OutOfMemory) << text;
+    EXPECT_TRUE(out.empty()) << text;
   }
 }
 

@@ -39,6 +39,7 @@ Token Token::punct(char c, Spacing spacing, Span span) {
   token.kind = TokenKind::Punct;
   token.spacing = spacing;
   const std::size_t at = Text(kPunctCharacters).find(c);
+  ZORV_ASSERT(at != Text::npos);
   token.text = at == Text::npos ? Text("?") : Text(kPunctCharacters + at, 1);
   token.span = span;
   return token;
@@ -46,7 +47,7 @@ Token Token::punct(char c, Spacing spacing, Span span) {
 
 // Every delimiter that a stream is given is paired here, from
 // `push_delimiter` and from `append` alike.
-ZORV_ALWAYS_INLINE inline bool TokenStream::link(std::size_t at) {
+ZORV_ALWAYS_INLINE bool TokenStream::link(std::size_t at) {
   Token* const tokens = tokens_.data();
   const auto index = static_cast<std::uint32_t>(at);
   tokens[at].partner = index;
@@ -100,17 +101,5 @@ Text kind_name(TokenKind kind) {
 }
 
 Text delimiter_name(Delimiter delimiter) { return delimiter == Delimiter::None ? Text("none") : pair_text(delimiter); }
-
-bool append_rust_text(TextBuilder& out, TokenSlice tokens) {
-  bool glue = true;  // no space before the first token or after a joint punct
-  for (const Token& token : tokens) {
-    const Text text = token.is_delimiter() ? delimiter_text(token) : token.text;
-    if (text.empty()) continue;
-    if (!glue && !out.append(' ')) return false;
-    if (!out.append(text)) return false;
-    glue = token.kind == TokenKind::Punct && token.spacing == Spacing::Joint;
-  }
-  return true;
-}
 
 }  // namespace zorv

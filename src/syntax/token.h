@@ -148,11 +148,11 @@ class TokenSlice {
   TokenSlice(const Token* data, std::size_t size) : data_(data), size_(size) {}
   TokenSlice(const Token& one) : data_(&one), size_(1) {}  // NOLINT: a token is a slice of one
 
-  const Token* begin() const { return data_; }
-  const Token* end() const { return data_ + size_; }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  const Token& operator[](std::size_t i) const { return data_[i]; }
+  ZORV_ALWAYS_INLINE const Token* begin() const { return data_; }
+  ZORV_ALWAYS_INLINE const Token* end() const { return data_ + size_; }
+  ZORV_ALWAYS_INLINE std::size_t size() const { return size_; }
+  ZORV_ALWAYS_INLINE bool empty() const { return size_ == 0; }
+  ZORV_ALWAYS_INLINE const Token& operator[](std::size_t i) const { return ZORV_ASSERT(i < size_), data_[i]; }
   /// The `count` tokens from `first` on.
   TokenSlice slice(std::size_t first, std::size_t count) const { return TokenSlice(data_ + first, count); }
 
@@ -163,9 +163,10 @@ class TokenSlice {
 
 /// A growable token stream in an arena. Pushing tokens keeps the partner
 /// indices of groups right, provided every `Open` is eventually matched by
-/// a `Close`. When the arena runs out of memory a push appends nothing, and
-/// from then on no delimiter is appended: the stream stays well formed as
-/// far as it goes, and the expansion fails.
+/// a `Close`. Once the arena has run out of memory, a push that needs more
+/// appends nothing, a token that fits in the room left is still appended,
+/// and no delimiter is appended at all: the stream stays well formed as far
+/// as it goes, and the expansion fails.
 class TokenStream {
  public:
   explicit TokenStream(Arena& arena) : tokens_(arena), open_groups_(arena) {}
@@ -183,36 +184,45 @@ class TokenStream {
   bool open(Delimiter delimiter, Span span = Span::call_site()) {
     return push_delimiter(Token::delimiter_token(TokenKind::Open, delimiter, span));
   }
-  /// Closes the innermost open group, with its delimiter.
+  /// Closes the innermost open group, with its delimiter; a group must be
+  /// open, or have been refused for want of memory.
   bool close(Span span = Span::call_site()) {
-    const Delimiter delimiter = open_groups_.empty() ? Delimiter::None : tokens_[open_groups_.back()].delimiter;
-    return push_delimiter(Token::delimiter_token(TokenKind::Close, delimiter, span));
+    if (open_groups_.empty()) {
+      ZORV_ASSERT(arena().out_of_memory());
+      return false;
+    }
+    return push_delimiter(Token::delimiter_token(TokenKind::Close, tokens_[open_groups_.back()].delimiter, span));
   }
   /// Appends copies of `tokens`, as `push` would one by one: they need not
   /// be balanced.
   bool append(TokenSlice tokens);
+  /// For a writer of many tokens at once, such as an instantiation: room
+  /// for `count` tokens after the last, from the result on, or null when
+  /// there is no memory. The writer appends what it wrote there with
+  /// `appended`, and pairs the delimiters it writes itself: each `Open`
+  /// with a `Close` of its own, partners of each other, and no `Close` of a
+  /// group opened before.
+  Token* room(std::size_t count) { return tokens_.room(count); }
+  ZORV_ALWAYS_INLINE void appended(const Token* end) { tokens_.appended(end); }
 
-  /// For tests that build streams the core never makes: writing through it
-  /// can break the partners of delimiters, so the core itself never does.
-  Array<Token>& mutable_tokens() { return tokens_; }
   TokenSlice slice() const { return TokenSlice(tokens_.data(), tokens_.size()); }
   TokenSlice slice(std::size_t first, std::size_t count) const {
     return TokenSlice(tokens_.data() + first, count);
   }
   operator TokenSlice() const { return slice(); }  // NOLINT: a stream is usable wherever a slice is
-  std::size_t size() const { return tokens_.size(); }
-  bool empty() const { return tokens_.empty(); }
-  const Token& operator[](std::size_t i) const { return tokens_[i]; }
+  ZORV_ALWAYS_INLINE std::size_t size() const { return tokens_.size(); }
+  ZORV_ALWAYS_INLINE bool empty() const { return tokens_.empty(); }
+  ZORV_ALWAYS_INLINE const Token& operator[](std::size_t i) const { return tokens_[i]; }
   const Token& back() const { return tokens_.back(); }
   /// True when every group that was opened has been closed.
   bool balanced() const { return open_groups_.empty(); }
   /// The index of the `Open` token of the innermost group not yet closed;
   /// only when the stream is not balanced.
-  std::uint32_t innermost_open() const { return open_groups_.back(); }
+  std::uint32_t innermost_open() const { return ZORV_ASSERT(!open_groups_.empty()), open_groups_.back(); }
 
  private:
-  // `push` of an `Open` or a `Close`, which pairs it; out of line, so that
-  // pushing any other token stays a few instructions where it is called.
+  // `push` of an `Open` or a `Close`, which pairs it: apart from `push`,
+  // which this header defines for its callers, as few tokens are delimiters.
   bool push_delimiter(const Token& token);
   // Sets the partner indices of the delimiter at `at`, when the delimiters
   // before it are paired; false, taking back the tokens from `at` on, when
@@ -233,10 +243,5 @@ void mark_as_input(TokenStream& tokens);
 /// for token dumps.
 Text kind_name(TokenKind kind);
 Text delimiter_name(Delimiter delimiter);
-
-/// Appends tokens as Rust text, one space between tokens unless a punct is
-/// joint. For messages and debugging; not a pretty-printer. False when
-/// there is no memory.
-bool append_rust_text(TextBuilder& out, TokenSlice tokens);
 
 }  // namespace zorv

@@ -49,7 +49,7 @@ TEST(TokenTest, EveryDelimiterIsSpelledAsRustWritesIt) {
     EXPECT_EQ(delimiter_closed_by(row.closing[0]), row.delimiter);
     EXPECT_EQ(delimiter_opened_by(row.closing[0]), Delimiter::None);
     EXPECT_EQ(delimiter_closed_by(row.opening[0]), Delimiter::None);
-    const LexedSource lexed = lex(testing::test_arena(), testing::text_of(spelled));
+    const testing::Lexed lexed = testing::lex_in(testing::test_arena(), testing::text_of(spelled));
     ASSERT_FALSE(lexed.failed());
     const TokenStream& tokens = lexed.tokens;
     ASSERT_EQ(tokens.size(), 2u);

@@ -13,6 +13,7 @@ Expansion expansion_of(Derive derive, TokenSlice input) {
   switch (context.failure()) {
     case FailureKind::None: break;
     case FailureKind::Refusal: expansion.refusal = str(context.message()); break;
+    case FailureKind::ParseError:
     case FailureKind::Fault: ADD_FAILURE() << "the core failed: " << context.message(); break;
     case FailureKind::OutOfMemory: ADD_FAILURE() << "the core ran out of memory"; break;
   }

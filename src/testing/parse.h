@@ -4,11 +4,28 @@
 #include <string_view>
 #include <utility>
 
+#include "syntax/context.h"
 #include "syntax/parser.h"
+#include "syntax/small_types.h"
 #include "syntax/token.h"
 #include "syntax/type_definition.h"
 
 namespace zorv::testing {
+
+/// A parse as the tests read it: the definition, and the failure and
+/// diagnostic that the parse left on a context of its own.
+struct Parsed {
+  explicit Parsed(Arena& arena) : definition(arena) {}
+
+  TypeDefinition definition;
+  FailureKind failure = FailureKind::None;
+  Diagnostic error;
+
+  bool failed() const { return failure != FailureKind::None; }
+};
+
+/// Parses `input` in `arena`, as the core does.
+Parsed parse_type_definition(Arena& arena, TokenSlice input);
 
 /// A derive input lexed and parsed, both in the test arena; the definition
 /// views `tokens`.

@@ -54,13 +54,14 @@ Records unspelled(const zorv_result& result) {
       continue;
     }
     Arena arena;
-    const LexedSource lexed = lex(arena, Text(text.data(), text.size()));
-    if (lexed.failed()) {
+    Context lexing(arena);
+    const LexedSource lexed = lex(lexing, Text(text.data(), text.size()));
+    if (lexing.failed()) {
       zorv_token failure{};
       failure.kind = ZORV_TEXT;
       failure.text_offset = static_cast<std::uint32_t>(out.text.size());
       out.text += "does not lex: ";
-      out.text.append(lexed.error.message.data(), lexed.error.message.size());
+      out.text.append(lexing.message().data(), lexing.message().size());
       failure.text_length = static_cast<std::uint32_t>(out.text.size() - failure.text_offset);
       out.tokens.push_back(failure);
       continue;

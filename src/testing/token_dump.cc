@@ -11,6 +11,15 @@ namespace zorv {
 std::ostream& operator<<(std::ostream& out, Text text) { return out.write(text.data(), text.size()); }
 
 namespace testing {
+
+Lexed lex_in(Arena& arena, Text source) {
+  Context context(arena);
+  Lexed lexed(lex(context, source));
+  lexed.failure = context.failure();
+  lexed.message = context.message();
+  return lexed;
+}
+
 namespace {
 
 std::string describe(const Token& token) {
@@ -24,9 +33,9 @@ std::string describe(const Token& token) {
 
 // The tokens of `rust_text`, which the arena holds a copy of.
 TokenStream lex_or_fail(std::string_view rust_text) {
-  LexedSource lexed = lex(test_arena(), text_of(rust_text));
+  Lexed lexed = lex_in(test_arena(), text_of(rust_text));
   if (lexed.failed()) {
-    ADD_FAILURE() << "cannot lex test text at byte " << lexed.error.offset << ": " << lexed.error.message << "\n"
+    ADD_FAILURE() << "cannot lex test text at byte " << lexed.error_offset << ": " << lexed.message << "\n"
                   << rust_text;
   }
   return std::move(lexed.tokens);
@@ -89,10 +98,22 @@ std::string dump(TokenSlice tokens) {
 }
 
 std::string rust_text(TokenSlice tokens) {
-  Arena arena;
-  TextBuilder out(arena);
-  append_rust_text(out, tokens);
-  return str(out.text());
+  std::string out;
+  bool glue = true;  // no space before the first token or after a joint punct
+  for (const Token& token : tokens) {
+    const Text text = token.is_delimiter() ? delimiter_text(token) : token.text;
+    if (text.empty()) continue;
+    if (!glue) out += ' ';
+    out += str(text);
+    glue = token.kind == TokenKind::Punct && token.spacing == Spacing::Joint;
+  }
+  return out;
+}
+
+Token* mutable_tokens(TokenStream& tokens) {
+  // The tokens of a stream are never const objects: only its interface
+  // keeps them from being written.
+  return const_cast<Token*>(tokens.slice().begin());
 }
 
 TokenStream input_tokens(std::string_view rust_text) {

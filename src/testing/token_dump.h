@@ -9,6 +9,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "syntax/context.h"
+#include "syntax/lexer.h"
 #include "syntax/small_types.h"
 #include "syntax/token.h"
 
@@ -48,6 +50,20 @@ namespace testing {
 /// it lives as long as the thread, so they never dangle.
 Arena& test_arena();
 
+/// A lex as the tests read it: what `lex` made, and the failure and the
+/// message that it left on a context of its own.
+struct Lexed : LexedSource {
+  explicit Lexed(LexedSource&& lexed) : LexedSource(static_cast<LexedSource&&>(lexed)) {}
+
+  FailureKind failure = FailureKind::None;
+  Text message;
+
+  bool failed() const { return failure != FailureKind::None; }
+};
+
+/// Lexes `source` in `arena`, as the tools do; the tokens view `source`.
+Lexed lex_in(Arena& arena, Text source);
+
 /// Gives an arena `blocks` blocks of memory from `malloc`, and none after
 /// them: each allocation that the code under test makes can fail in turn.
 /// With `Failing::OnlyTheNext`, the allocations after the one that fails get
@@ -79,8 +95,14 @@ Text text_of(std::string_view text);
 /// (`@call` or `@<input index>`).
 std::string dump(TokenSlice tokens);
 
-/// The tokens as Rust text, as `append_rust_text` writes them.
+/// The tokens as Rust text, one space between tokens unless a punct is
+/// joint: for messages; not a pretty-printer.
 std::string rust_text(TokenSlice tokens);
+
+/// The tokens of `tokens` to write, for tests that build streams the core
+/// never makes: writing them can break the partners of delimiters, so the
+/// core itself never does.
+Token* mutable_tokens(TokenStream& tokens);
 
 /// Lexes Rust text that stands for a derive's input: every token's span is
 /// its own index. Fails the test on a lex error. The tokens view a copy of

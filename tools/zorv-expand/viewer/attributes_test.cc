@@ -96,8 +96,9 @@ TEST(Attributes, AppliesCfgAttrAndCfgAsTheCompilerDoes) {
   for (const Case& row : cases) {
     SCOPED_TRACE(::testing::Message() << "source: " << row.source);
     Arena arena;
-    const LexedSource lexed = lex(arena, as_text(row.source));
-    ASSERT_FALSE(lexed.failed());
+    Context lexing(arena);
+    const LexedSource lexed = lex(lexing, as_text(row.source));
+    ASSERT_FALSE(lexing.failed());
     Configuration configuration = unix_with_feature_a(false);
     const OuterAttributes attributes = read_outer_attributes(lexed.tokens, 0, configuration);
     EXPECT_EQ(describe(row.source, lexed, attributes), row.attributes);
@@ -111,7 +112,8 @@ TEST(Attributes, ReadsTheFormsOfAttributes) {
       "#[derive(Zero)] #[cfg(unix)] #[path = \"p.rs\"] #[path = 7] #[derive = x] #[derive] #[zorv_traits = r\"n\"] "
       "struct A;";
   Arena arena;
-  const LexedSource lexed = lex(arena, as_text(source));
+  Context lexing(arena);
+  const LexedSource lexed = lex(lexing, as_text(source));
   Configuration configuration([] { return CfgOptions(); }, true);
   const OuterAttributes attributes = read_outer_attributes(lexed.tokens, 0, configuration);
   ASSERT_EQ(attributes.attributes.size(), 7u);

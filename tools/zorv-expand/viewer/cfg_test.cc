@@ -22,9 +22,10 @@ CfgOptions test_options() {
 std::string verdict_of(std::string_view predicate, bool assume_all, int* loads = nullptr) {
   const std::string source = "cfg(" + std::string(predicate) + ")";
   Arena arena;
-  const LexedSource lexed = lex(arena, as_text(source));
-  EXPECT_FALSE(lexed.failed()) << source;
-  if (lexed.failed()) return "does not lex";
+  Context lexing(arena);
+  const LexedSource lexed = lex(lexing, as_text(source));
+  EXPECT_FALSE(lexing.failed()) << source;
+  if (lexing.failed()) return "does not lex";
   Configuration configuration(
       [loads] {
         if (loads != nullptr) ++*loads;
@@ -124,7 +125,8 @@ TEST(Cfg, LooksUpTheOptionsOnceAndOnlyForNames) {
     EXPECT_EQ(loads, 0) << predicate;
   }
   Arena arena;
-  const LexedSource lexed = lex(arena, "cfg(unix) cfg(all(windows, feature = \"a\"))");
+  Context lexing(arena);
+  const LexedSource lexed = lex(lexing, "cfg(unix) cfg(all(windows, feature = \"a\"))");
   int loads = 0;
   Configuration configuration(
       [&loads] {

@@ -56,15 +56,17 @@ void check_inputs(const InputCase* cases, std::size_t count, bool assume_all) {
     const InputCase& row = cases[k];
     SCOPED_TRACE(::testing::Message() << "source: " << row.source);
     Arena arena;
-    const LexedSource lexed = lex(arena, as_text(row.source));
-    ASSERT_FALSE(lexed.failed());
+    Context lexing(arena);
+    const LexedSource lexed = lex(lexing, as_text(row.source));
+    ASSERT_FALSE(lexing.failed());
     Configuration configuration = unix_with_feature_a(assume_all);
     const FileScan scan = scan_file(lexed.tokens, configuration, CrateNames{});
     ASSERT_EQ(scan.types.size(), 1u);
     const DeriveInput input = derive_input(arena, lexed.tokens, scan.types[0], configuration);
     EXPECT_TRUE(input.errors.empty());
-    const LexedSource expected = lex(arena, as_text(row.input));
-    ASSERT_FALSE(expected.failed());
+    Context expected_lexing(arena);
+    const LexedSource expected = lex(expected_lexing, as_text(row.input));
+    ASSERT_FALSE(expected_lexing.failed());
     EXPECT_EQ(dump(input.tokens), dump(expected.tokens));
     // Each token is the file's own, and its span its index.
     ASSERT_EQ(input.origin.size(), input.tokens.size());
@@ -149,7 +151,8 @@ TEST(DeriveInput, KeepsEverythingWhenEveryPredicateHolds) {
 TEST(DeriveInput, ReportsMalformedPredicatesInsideTheType) {
   const std::string_view source = "#[derive(Zero)] enum E { #[cfg(foo(x))] A, #[cfg_attr(unix)] B }";
   Arena arena;
-  const LexedSource lexed = lex(arena, as_text(source));
+  Context lexing(arena);
+  const LexedSource lexed = lex(lexing, as_text(source));
   Configuration configuration([] { return CfgOptions(); }, false);
   const FileScan scan = scan_file(lexed.tokens, configuration, CrateNames{});
   ASSERT_EQ(scan.types.size(), 1u);

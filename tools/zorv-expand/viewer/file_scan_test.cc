@@ -103,8 +103,9 @@ TEST(DerivedTypes, FindsEveryTypeThatDerivesOneOfOurs) {
   for (const FindCase& row : cases) {
     SCOPED_TRACE(::testing::Message() << "source: " << row.source);
     Arena arena;
-    const LexedSource lexed = lex(arena, as_text(row.source));
-    ASSERT_FALSE(lexed.failed());
+    Context lexing(arena);
+    const LexedSource lexed = lex(lexing, as_text(row.source));
+    ASSERT_FALSE(lexing.failed());
     // Every predicate holds, so that each derive is found whatever its
     // condition.
     Configuration configuration([] { return CfgOptions(); }, true);
@@ -127,8 +128,9 @@ struct ScanCase {
 
 std::vector<std::string> scanned(std::string_view source, const CrateNames& crates = CrateNames{}) {
   Arena arena;
-  const LexedSource lexed = lex(arena, as_text(source));
-  EXPECT_FALSE(lexed.failed()) << source;
+  Context lexing(arena);
+  const LexedSource lexed = lex(lexing, as_text(source));
+  EXPECT_FALSE(lexing.failed()) << source;
   Configuration configuration = unix_with_feature_a(false);
   const FileScan scan = scan_file(lexed.tokens, configuration, crates);
   std::vector<std::string> found;

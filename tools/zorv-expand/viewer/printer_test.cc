@@ -74,8 +74,9 @@ TEST(Printer, LaysOutGeneratedCode) {
   for (const PrintCase& row : cases) {
     SCOPED_TRACE(::testing::Message() << "tokens: " << row.tokens);
     Arena arena;
-    const LexedSource lexed = lex(arena, as_text(row.tokens));
-    ASSERT_FALSE(lexed.failed());
+    Context lexing(arena);
+    const LexedSource lexed = lex(lexing, as_text(row.tokens));
+    ASSERT_FALSE(lexing.failed());
     EXPECT_EQ(print_rust(lexed.tokens), row.printed);
   }
 }

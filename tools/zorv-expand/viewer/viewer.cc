@@ -426,14 +426,15 @@ class TypeView {
   /// the derives.
   bool parses(std::string& err) const {
     Arena arena;
-    const Parsed parsed = parse_type_definition(arena, input_.tokens);
+    Context context(arena);
+    const TypeDefinition definition = parse_type_definition(context, input_.tokens);
     check_memory(arena);
-    if (parsed.failed()) {
-      err += failure(position_of(parsed.error.start), as_view(parsed.error.message));
+    if (context.failed()) {
+      err += failure(position_of(context.diagnostic().start), as_view(context.message()));
       return false;
     }
     // More than the `<>` of no parameters.
-    const TokenRange generics = parsed.definition.generics;
+    const TokenRange generics = definition.generics;
     if (generics.end - generics.begin > 2) {
       const std::string type(name());
       err += file_.message_line("warning", file_.position_of(type_.name),
@@ -494,6 +495,7 @@ class TypeView {
       case FailureKind::Refusal:
         err += failure(file_.position_of(type_.name), refusal(derive, as_view(context.message())));
         return std::nullopt;
+      case FailureKind::ParseError:
       case FailureKind::Fault: throw std::logic_error(std::string(as_view(context.message())));
       case FailureKind::OutOfMemory: throw std::bad_alloc();
     }
@@ -651,11 +653,12 @@ class Session {
       return;
     }
     Arena arena;  // the file's tokens
-    LexedSource lexed = lex(arena, as_text(read.text));
+    Context lexing(arena);
+    LexedSource lexed = lex(lexing, as_text(read.text));
     check_memory(arena);
-    if (lexed.failed()) {
-      fail(kUnusable, "error: " + name + ":" + to_string(LineIndex(read.text).position(lexed.error.offset)) + ": " +
-                          std::string(as_view(lexed.error.message)) + "\n");
+    if (lexing.failed()) {
+      fail(kUnusable, "error: " + name + ":" + to_string(LineIndex(read.text).position(lexed.error_offset)) + ": " +
+                          std::string(as_view(lexing.message())) + "\n");
       return;
     }
     const File file(name, read.text, std::move(lexed));
@@ -982,12 +985,13 @@ class Session {
         fail(kRefused, "error: " + module.file.shown + " " + std::string(*problem) + "\n");
       } else {
         viewed.text = std::move(module.text);
-        LexedSource lexed = lex(viewed.arena, as_text(viewed.text));
+        Context lexing(viewed.arena);
+        LexedSource lexed = lex(lexing, as_text(viewed.text));
         check_memory(viewed.arena);
-        if (lexed.failed()) {
+        if (lexing.failed()) {
           fail(kRefused, "error: " + module.file.shown + ":" +
-                             to_string(LineIndex(viewed.text).position(lexed.error.offset)) + ": " +
-                             std::string(as_view(lexed.error.message)) + "\n");
+                             to_string(LineIndex(viewed.text).position(lexed.error_offset)) + ": " +
+                             std::string(as_view(lexing.message())) + "\n");
         } else {
           viewed.file.emplace(module.file.shown, viewed.text, std::move(lexed));
           viewed.heading = "// === " + module.file.shown + " (" +
