@@ -86,7 +86,7 @@ const CASES: &[Case] = &[
     },
     Case {
         derive: "ZorvOps",
-        item: "#[zorv_traits = \"numbers\"] struct Meters(f64);",
+        item: "struct Meters(f64);",
         outcome: Outcome::Expands,
     },
     Case {
@@ -779,6 +779,10 @@ fn view(viewer: &Path, file: &Path, derive: &str) -> Viewed {
         let line = parts.next().unwrap_or_default();
         let column = parts.next().unwrap_or_default();
         let message = parts.next().unwrap_or_default().trim_start();
+        // The viewer names the derive that refused.
+        let message = message
+            .strip_prefix(&format!("derive({derive}): "))
+            .unwrap_or(message);
         return Viewed::Error {
             position: format!("@{line}:{column}"),
             message: message.to_owned(),
