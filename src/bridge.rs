@@ -9,8 +9,9 @@
 //! abort, `compile_error!` invocations with the same message.
 
 use std::ffi::c_void;
-use std::fmt::{Display, Write as _};
+use std::fmt::{self, Display};
 use std::slice;
+use std::str::FromStr;
 
 use proc_macro::{
     token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree,
@@ -18,8 +19,7 @@ use proc_macro::{
 
 /// The derives, in the order of the derive table; the values are the core's
 /// derive numbers. The tests hold them against the core's table.
-#[derive(Clone, Copy)]
-#[cfg_attr(test, derive(Debug))]
+#[cfg_attr(test, derive(Clone, Copy, Debug))]
 #[repr(u32)]
 pub enum Derive {
     FromPrimitive = 0,
@@ -38,13 +38,13 @@ pub enum Derive {
 pub fn expand(derive: Derive, input: TokenStream) -> TokenStream {
     let input = FlatInput::new(input);
     let result = CoreResult::expand(derive, &input);
-    match result.status() {
-        STATUS_TOKENS => input.rebuild(result.tokens(), result.text()),
-        _ => {
-            let message = String::from_utf8_lossy(result.text()).into_owned();
-            drop(result);
-            refuse(&message)
-        }
+    let (status, records, text) = result.output();
+    if status == STATUS_TOKENS {
+        input.rebuild(records, text)
+    } else {
+        // The message is copied into the panic, or into the literal that
+        // carries it, before the result is released.
+        refuse(utf8(text))
     }
 }
 
@@ -106,7 +106,6 @@ const STATUS_TOKENS: u32 = 0;
 const SPELL_RUNS: u32 = 1;
 
 #[repr(C)]
-#[derive(Clone, Copy)]
 struct Record {
     kind: u8,
     detail: u8,
@@ -138,19 +137,12 @@ extern "C" {
     fn zorv_free(result: *const RawResult);
 }
 
-/// What the input record at one index came from.
-enum Source {
-    /// An identifier, punct or literal, or the whole group that an open
-    /// record starts.
-    Tree(TokenTree),
-    /// The closing delimiter of a group.
-    Close(Span),
-}
-
 struct FlatInput {
     records: Vec<Record>,
     text: String,
-    sources: Vec<Source>,
+    /// What the record at each index came from: an identifier, punct or
+    /// literal, or the group that an open or a close record delimits.
+    trees: Vec<TokenTree>,
 }
 
 impl FlatInput {
@@ -158,62 +150,63 @@ impl FlatInput {
         let mut flat = FlatInput {
             records: Vec::new(),
             text: String::new(),
-            sources: Vec::new(),
+            trees: Vec::new(),
         };
-        let mut levels: Vec<(token_stream::IntoIter, Option<Group>)> =
-            vec![(input.into_iter(), None)];
-        while let Some((tokens, _)) = levels.last_mut() {
+        let mut tokens = input.into_iter();
+        // The streams around the one being read, each with the index of the
+        // open record of the group that it is reading.
+        let mut outer: Vec<(token_stream::IntoIter, usize)> = Vec::new();
+        loop {
             let text_start = flat.text.len();
-            let Some(tree) = tokens.next() else {
-                if let Some((_, Some(group))) = levels.pop() {
-                    let code = delimiter_code(group.delimiter());
-                    let close = Source::Close(group.span_close());
-                    flat.push(KIND_CLOSE, code, text_start, close);
-                }
-                continue;
-            };
             // Texts are written straight into the buffer, never through a
             // `String` of their own.
-            let (kind, detail) = match &tree {
-                TokenTree::Group(group) => {
-                    levels.push((group.stream().into_iter(), Some(group.clone())));
-                    (KIND_OPEN, delimiter_code(group.delimiter()))
+            let (kind, detail, tree) = match tokens.next() {
+                Some(TokenTree::Group(group)) => {
+                    outer.push((tokens, flat.records.len()));
+                    tokens = group.stream().into_iter();
+                    let code = delimiter_code(group.delimiter());
+                    (KIND_OPEN, code, TokenTree::Group(group))
                 }
-                TokenTree::Ident(ident) => {
-                    write_text(&mut flat.text, ident);
-                    (KIND_IDENT, 0)
+                Some(TokenTree::Ident(ident)) => {
+                    write_text(&mut flat.text, &ident);
+                    (KIND_IDENT, 0, TokenTree::Ident(ident))
                 }
-                TokenTree::Punct(punct) => {
+                Some(TokenTree::Punct(punct)) => {
                     flat.text.push(punct.as_char());
                     let spacing = match punct.spacing() {
                         Spacing::Joint => JOINT,
                         Spacing::Alone => ALONE,
                     };
-                    (KIND_PUNCT, spacing)
+                    (KIND_PUNCT, spacing, TokenTree::Punct(punct))
                 }
-                TokenTree::Literal(literal) => {
-                    write_text(&mut flat.text, literal);
-                    (KIND_LITERAL, 0)
+                Some(TokenTree::Literal(literal)) => {
+                    write_text(&mut flat.text, &literal);
+                    (KIND_LITERAL, 0, TokenTree::Literal(literal))
+                }
+                None => {
+                    let Some((enclosing, open)) = outer.pop() else {
+                        break;
+                    };
+                    tokens = enclosing;
+                    let code = flat.records[open].detail;
+                    (KIND_CLOSE, code, flat.trees[open].clone())
                 }
             };
-            flat.push(kind, detail, text_start, Source::Tree(tree));
+            flat.records.push(Record {
+                kind,
+                detail,
+                reserved: 0,
+                span: 0,
+                text_offset: text_start as u32,
+                text_length: (flat.text.len() - text_start) as u32,
+            });
+            flat.trees.push(tree);
+        }
+        // Every offset is at most the length, so one check covers them all.
+        if flat.text.len() > u32::MAX as usize {
+            panic!("input text fits the core's offsets");
         }
         flat
-    }
-
-    /// Records the token whose text runs from `text_start` to the end of
-    /// the buffer.
-    fn push(&mut self, kind: u8, detail: u8, text_start: usize, source: Source) {
-        let offset = |at: usize| u32::try_from(at).expect("input text fits the core's offsets");
-        self.records.push(Record {
-            kind,
-            detail,
-            reserved: 0,
-            span: 0,
-            text_offset: offset(text_start),
-            text_length: offset(self.text.len() - text_start),
-        });
-        self.sources.push(source);
     }
 
     /// The span that an output record takes: `call_site`, or that of the
@@ -229,54 +222,54 @@ impl FlatInput {
     }
 
     fn input_span(&self, index: u32) -> Span {
-        match &self.sources[index as usize] {
-            Source::Tree(TokenTree::Group(group)) => group.span_open(),
-            Source::Tree(tree) => tree.span(),
-            Source::Close(span) => *span,
+        let index = index as usize;
+        match &self.trees[index] {
+            TokenTree::Group(group) if self.records[index].kind == KIND_CLOSE => group.span_close(),
+            TokenTree::Group(group) => group.span_open(),
+            tree => tree.span(),
         }
     }
 
     fn copy(&self, index: u32) -> TokenTree {
-        match &self.sources[index as usize] {
-            Source::Tree(tree) => tree.clone(),
-            Source::Close(_) => panic!("zorv-derive copied a closing delimiter"),
+        let index = index as usize;
+        if self.records[index].kind == KIND_CLOSE {
+            panic!("zorv-derive copied a closing delimiter");
         }
+        self.trees[index].clone()
     }
 
     /// Builds the host's stream from the core's output records.
     fn rebuild(&self, records: &[Record], text: &[u8]) -> TokenStream {
-        // Checked once here rather than token by token: this code runs
-        // unoptimised in the debug builds of the crates that derive.
-        let text = std::str::from_utf8(text).expect("the core's output text is UTF-8");
         // Asked of the host once, not for every token the core spells.
         let call_site = Span::call_site();
-        // What the innermost open group holds so far, and what the groups
-        // around it hold, with their delimiters and spans.
-        let mut contents = Contents::default();
-        let mut outer: Vec<(Delimiter, Span, Contents)> = Vec::new();
-        for record in records {
+        // The innermost open group, and the groups around it.
+        let mut contents = Contents::new(Delimiter::None, call_site);
+        let mut outer: Vec<Contents> = Vec::new();
+        let mut at = 0;
+        while at < records.len() {
+            let record = &records[at];
+            at += 1;
             let tree = match record.kind {
                 KIND_OPEN => {
-                    let enclosing = std::mem::take(&mut contents);
-                    outer.push((
-                        delimiter(record.detail),
-                        self.span_of(record, call_site),
-                        enclosing,
-                    ));
+                    let span = self.span_of(record, call_site);
+                    outer.push(contents);
+                    contents = Contents::new(delimiter(record.detail), span);
                     continue;
                 }
                 KIND_CLOSE => {
-                    let (delimiter, span, enclosing) =
-                        outer.pop().expect("the core's groups are balanced");
-                    let inside = std::mem::replace(&mut contents, enclosing);
-                    let mut group = Group::new(delimiter, inside.into_stream());
+                    let Some(enclosing) = outer.pop() else {
+                        panic!("the core's groups are balanced");
+                    };
+                    let (delimiter, span) = (contents.delimiter, contents.span);
+                    let mut group = Group::new(delimiter, contents.into_stream());
                     group.set_span(span);
+                    contents = enclosing;
                     TokenTree::Group(group)
                 }
                 KIND_TEXT => {
-                    let run = text_of(text, record)
-                        .parse()
-                        .expect("the core spells its runs as valid Rust tokens");
+                    let Ok(run) = TokenStream::from_str(text_of(text, record)) else {
+                        panic!("the core spells its runs as valid Rust tokens");
+                    };
                     contents.push_stream(run);
                     continue;
                 }
@@ -286,7 +279,7 @@ impl FlatInput {
                 )),
                 KIND_PUNCT => {
                     // The core's punctuation is ASCII, one byte.
-                    let character = char::from(text.as_bytes()[record.text_offset as usize]);
+                    let character = text[record.text_offset as usize] as char;
                     let spacing = if record.detail == JOINT {
                         Spacing::Joint
                     } else {
@@ -310,16 +303,27 @@ impl FlatInput {
     }
 }
 
-/// The contents of a group being rebuilt: the streams that the host made of
-/// its spelled runs and of the trees before them, in order, and the trees
-/// since. A text's tokens take the call site's span, as the core's runs do.
-#[derive(Default)]
+/// A group being rebuilt: its delimiter and span, and what it holds so far:
+/// the streams that the host made of its spelled runs and of the trees
+/// before them, in order, and the trees since. A text's tokens take the call
+/// site's span, as the core's runs do.
 struct Contents {
+    delimiter: Delimiter,
+    span: Span,
     streams: Vec<TokenStream>,
     trees: Vec<TokenTree>,
 }
 
 impl Contents {
+    fn new(delimiter: Delimiter, span: Span) -> Self {
+        Contents {
+            delimiter,
+            span,
+            streams: Vec::new(),
+            trees: Vec::new(),
+        }
+    }
+
     fn push_stream(&mut self, stream: TokenStream) {
         if !self.trees.is_empty() {
             let trees = std::mem::take(&mut self.trees);
@@ -336,17 +340,26 @@ impl Contents {
             self.streams.push(TokenStream::from_iter(self.trees));
         }
         if self.streams.len() == 1 {
-            return self.streams.pop().expect("there is one stream");
+            if let Some(stream) = self.streams.pop() {
+                return stream;
+            }
         }
         TokenStream::from_iter(self.streams)
     }
 }
 
 /// The text of an output record.
-#[inline(always)]
-fn text_of<'t>(text: &'t str, record: &Record) -> &'t str {
+fn text_of<'t>(text: &'t [u8], record: &Record) -> &'t str {
     let start = record.text_offset as usize;
-    &text[start..start + record.text_length as usize]
+    utf8(&text[start..start + record.text_length as usize])
+}
+
+/// A text of the core's output.
+fn utf8(text: &[u8]) -> &str {
+    let Ok(text) = std::str::from_utf8(text) else {
+        panic!("the core's output text is UTF-8");
+    };
+    text
 }
 
 /// The core's result, released when dropped.
@@ -368,31 +381,22 @@ impl CoreResult {
         })
     }
 
-    fn raw(&self) -> &RawResult {
+    /// The status, the output records and the text (the output's, or the
+    /// message).
+    fn output(&self) -> (u32, &[Record], &[u8]) {
         // SAFETY: the pointer is the core's live result until `drop`.
-        unsafe { &*self.0 }
-    }
-
-    fn status(&self) -> u32 {
-        self.raw().status
-    }
-
-    fn tokens(&self) -> &[Record] {
-        let raw = self.raw();
-        if raw.token_count == 0 {
-            return &[];
+        let raw = unsafe { &*self.0 };
+        let mut tokens: &[Record] = &[];
+        if raw.token_count != 0 {
+            // SAFETY: the core's result holds `token_count` records.
+            tokens = unsafe { slice::from_raw_parts(raw.tokens, raw.token_count) };
         }
-        // SAFETY: the core's result holds `token_count` records.
-        unsafe { slice::from_raw_parts(raw.tokens, raw.token_count) }
-    }
-
-    fn text(&self) -> &[u8] {
-        let raw = self.raw();
-        if raw.text_length == 0 {
-            return &[];
+        let mut text: &[u8] = &[];
+        if raw.text_length != 0 {
+            // SAFETY: the core's result holds `text_length` bytes of text.
+            text = unsafe { slice::from_raw_parts(raw.text, raw.text_length) };
         }
-        // SAFETY: the core's result holds `text_length` bytes of text.
-        unsafe { slice::from_raw_parts(raw.text, raw.text_length) }
+        (raw.status, tokens, text)
     }
 }
 
@@ -407,18 +411,36 @@ impl Drop for CoreResult {
 /// host, which lexes the text; an unsuffixed decimal integer, like the `0`
 /// of every `self.0`, is made from its value instead, without one.
 fn literal(text: &str) -> Literal {
-    let canonical = text == "0" || !text.starts_with('0');
-    if canonical && text.bytes().all(|byte| byte.is_ascii_digit()) {
-        if let Ok(value) = text.parse::<u128>() {
-            return Literal::u128_unsuffixed(value);
+    let digits = text.as_bytes();
+    // At most 19 digits, which no `u64` overflows; no leading zero but in
+    // `0` itself, which a literal of the value would not spell.
+    if let [first, ..] = digits {
+        if digits.len() <= 19 && (*first != b'0' || digits.len() == 1) {
+            let mut value: u64 = 0;
+            let mut at = 0;
+            while at < digits.len() {
+                match digits[at] {
+                    digit @ b'0'..=b'9' => value = value * 10 + (digit - b'0') as u64,
+                    _ => break,
+                }
+                at += 1;
+            }
+            if at == digits.len() {
+                return Literal::u64_unsuffixed(value);
+            }
         }
     }
-    text.parse()
-        .expect("the core's literals are valid Rust literals")
+    let Ok(literal) = Literal::from_str(text) else {
+        panic!("the core's literals are valid Rust literals");
+    };
+    literal
 }
 
-fn write_text(buffer: &mut String, token: &impl Display) {
-    write!(buffer, "{token}").expect("writing into a String succeeds");
+/// Appends the text of an input token.
+fn write_text(buffer: &mut String, token: &dyn Display) {
+    if fmt::write(buffer, format_args!("{token}")).is_err() {
+        panic!("writing into a String succeeds");
+    }
 }
 
 fn delimiter_code(delimiter: Delimiter) -> u8 {
