@@ -242,50 +242,35 @@ impl FlatInput {
     fn rebuild(&self, records: &[Record], text: &[u8]) -> TokenStream {
         // Asked of the host once, not for every token the core spells.
         let call_site = Span::call_site();
-        // What the open groups hold so far, the innermost's last; the
-        // innermost open group, and the groups around it.
-        let mut contents = Contents {
-            trees: Vec::new(),
-            streams: Vec::new(),
-        };
-        let mut group = Open {
-            delimiter: Delimiter::None,
-            span: call_site,
-            first_tree: 0,
-            first_stream: 0,
-        };
-        let mut outer: Vec<Open> = Vec::new();
+        // The innermost open group, and the groups around it.
+        let mut contents = Contents::new(Delimiter::None, call_site);
+        let mut outer: Vec<Contents> = Vec::new();
         let mut at = 0;
         while at < records.len() {
             let record = &records[at];
             at += 1;
             let tree = match record.kind {
                 KIND_OPEN => {
-                    let inner = Open {
-                        delimiter: delimiter(record.detail),
-                        span: self.span_of(record, call_site),
-                        first_tree: contents.trees.len(),
-                        first_stream: contents.streams.len(),
-                    };
-                    outer.push(group);
-                    group = inner;
+                    let span = self.span_of(record, call_site);
+                    outer.push(contents);
+                    contents = Contents::new(delimiter(record.detail), span);
                     continue;
                 }
                 KIND_CLOSE => {
-                    let inside = contents.take(&group);
-                    let mut tree = Group::new(group.delimiter, inside);
-                    tree.set_span(group.span);
                     let Some(enclosing) = outer.pop() else {
                         panic!("the core's groups are balanced");
                     };
-                    group = enclosing;
-                    TokenTree::Group(tree)
+                    let (delimiter, span) = (contents.delimiter, contents.span);
+                    let mut group = Group::new(delimiter, contents.into_stream());
+                    group.set_span(span);
+                    contents = enclosing;
+                    TokenTree::Group(group)
                 }
                 KIND_TEXT => {
                     let Ok(run) = TokenStream::from_str(text_of(text, record)) else {
                         panic!("the core spells its runs as valid Rust tokens");
                     };
-                    contents.push_stream(&group, run);
+                    contents.push_stream(run);
                     continue;
                 }
                 KIND_IDENT => TokenTree::Ident(Ident::new(
@@ -314,54 +299,52 @@ impl FlatInput {
             };
             contents.trees.push(tree);
         }
-        contents.take(&group)
+        contents.into_stream()
     }
 }
 
-/// What the groups being rebuilt hold so far, the innermost's trees and
-/// streams last: the streams that the host made of a group's spelled runs
-/// and of the trees before them, in order, and the trees since. A text's
-/// tokens take the call site's span, as the core's runs do.
+/// A group being rebuilt: its delimiter and span, and what it holds so far:
+/// the streams that the host made of its spelled runs and of the trees
+/// before them, in order, and the trees since. A text's tokens take the call
+/// site's span, as the core's runs do.
 struct Contents {
-    trees: Vec<TokenTree>,
-    streams: Vec<TokenStream>,
-}
-
-/// A group being rebuilt, and where its own trees and streams start.
-struct Open {
     delimiter: Delimiter,
     span: Span,
-    first_tree: usize,
-    first_stream: usize,
+    streams: Vec<TokenStream>,
+    trees: Vec<TokenTree>,
 }
 
 impl Contents {
-    /// Adds a run's stream to `group`, after the trees before it.
-    fn push_stream(&mut self, group: &Open, stream: TokenStream) {
-        self.end_trees(group);
+    fn new(delimiter: Delimiter, span: Span) -> Self {
+        Contents {
+            delimiter,
+            span,
+            streams: Vec::new(),
+            trees: Vec::new(),
+        }
+    }
+
+    fn push_stream(&mut self, stream: TokenStream) {
+        if !self.trees.is_empty() {
+            let trees = std::mem::take(&mut self.trees);
+            self.streams.push(TokenStream::from_iter(trees));
+        }
         self.streams.push(stream);
     }
 
-    /// Makes `group`'s trees since its last stream one stream.
-    fn end_trees(&mut self, group: &Open) {
-        if self.trees.len() > group.first_tree {
-            let trees = self.trees.split_off(group.first_tree);
-            self.streams.push(TokenStream::from_iter(trees));
+    fn into_stream(mut self) -> TokenStream {
+        if self.streams.is_empty() {
+            return TokenStream::from_iter(self.trees);
         }
-    }
-
-    /// Takes out what `group` holds, as one stream.
-    fn take(&mut self, group: &Open) -> TokenStream {
-        if self.streams.len() == group.first_stream {
-            return TokenStream::from_iter(self.trees.split_off(group.first_tree));
+        if !self.trees.is_empty() {
+            self.streams.push(TokenStream::from_iter(self.trees));
         }
-        self.end_trees(group);
-        if self.streams.len() == group.first_stream + 1 {
+        if self.streams.len() == 1 {
             if let Some(stream) = self.streams.pop() {
                 return stream;
             }
         }
-        TokenStream::from_iter(self.streams.split_off(group.first_stream))
+        TokenStream::from_iter(self.streams)
     }
 }
 
