@@ -21,29 +21,21 @@ fn main() {
         // derives get their tokens from the host, and templates lex their
         // own texts.
         excluded: &["src/syntax/lexer.cc"],
-        // What runs for every token of an expansion stays optimised even in
-        // a dependency's build: the parser, the template engine, the token
-        // streams, the records of the interface and the spelling of their
-        // runs. The derives' own functions, which each run once a call and
-        // hand their work to those, and the parts of the syntax they call a
-        // few times a call (literals, identifiers, messages, the arena's
-        // blocks, the choice of derive) compile at -O0: -O1 would add to
-        // every clean build and save only a few percent of an expansion.
-        // The parser costs the most to compile at -O1, yet an enum's
-        // variants go through it one by one, so it stays optimised too.
+        // A dependency's build compiles the core at -O0, but for the three
+        // files whose loops run for every output token and still run
+        // markedly slower unoptimised: the template engine, the records of
+        // the interface and the spelling of their runs. The parser and the
+        // token streams walk plain arrays through table lookups and inlined
+        // accessors, so unoptimised they run about as fast, and -O1 would
+        // add to every clean build for nothing; bench/README.md has the
+        // figures of each file at each level.
         // Each row is a file or a folder and whether its sources compile at
-        // -O0; the longest row that holds a source decides, so that
-        // `("src", true)` then `("src/syntax/parser.cc", false)` would keep
-        // only the parser optimised.
+        // -O0; the longest row that holds a source decides.
         unoptimised: &[
-            ("src/conversions", true),
-            ("src/expand.cc", true),
-            ("src/forwarding", true),
-            ("src/frame", true),
-            ("src/syntax/identifier.cc", true),
-            ("src/syntax/literal.cc", true),
-            ("src/syntax/message.cc", true),
-            ("src/syntax/small_types.cc", true),
+            ("src", true),
+            ("src/abi.cc", false),
+            ("src/syntax/template.cc", false),
+            ("src/text_runs.cc", false),
         ],
         include_dirs: &["src"],
         // The core is freestanding C++, so the proc macro needs no C++
