@@ -23,11 +23,27 @@
 
 namespace zorv {
 
+/// What writes a binding's tokens straight into the output of the
+/// instantiation that takes it, where they stay: for tokens as many as all
+/// the rest of the output, such as an enum's rows, which a stream of their
+/// own would hold twice at once. `write` appends them to `out`, and gets
+/// `state` back.
+struct TokenWriter {
+  void (*write)(Context& context, TokenStream& out, const void* state);
+  const void* state;
+};
+
 /// The tokens that replace `$name` in an instantiation: balanced, as the
 /// groups of the template's text around them are paired apart from them.
+/// A binding has either: `tokens`, or, with `tokens` empty, a `writer`.
 struct Binding {
+  Binding() = default;
+  ZORV_ALWAYS_INLINE Binding(Text name, TokenSlice tokens) : name(name), tokens(tokens) {}
+  ZORV_ALWAYS_INLINE Binding(Text name, TokenWriter writer) : name(name), writer(writer) {}
+
   Text name;  // without the `$`
   TokenSlice tokens;
+  TokenWriter writer = {nullptr, nullptr};
 };
 
 class Template {
