@@ -92,14 +92,14 @@ TokenStream enum_from_primitive(Context& context, const TypeDefinition& definiti
   if (definition.variants.size() > kLongestFromI64Chain) {
     const VariantRows statements(definition, kStatement, {{"Operand", operand}, {"Name", name}});
     return traits.wrap(context, kLongImpl,
-                       {{"Path", traits.path()}, {"Name", name}, {"Operand", operand}, {"Statements", statements}});
+                       {{"Path", traits.path()}, {"Name", name}, {"Operand", operand}, {"Statements", {}, &statements}});
   }
   const VariantRows clauses(definition, kClause, {{"Operand", operand}, {"Name", name}});
   return traits.wrap(context, kImpl,
                      {{"Path", traits.path()},
                       {"Name", name},
                       {"Param", definition.variants.empty() ? unused : operand},
-                      {"Clauses", clauses}});
+                      {"Clauses", {}, &clauses}});
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TokenStream enum_to_primitive(Context& context, const TypeDefinition& definition
   const Token& name = definition.token(definition.name);
   const VariantRows arms(definition, kArm, {{"Name", name}});
   const Template& match = definition.variants.empty() ? kNoVariants : kMatch;
-  const Binding all_arms[] = {{"Arms", arms}};
+  const Binding all_arms[] = {{"Arms", {}, &arms}};
   TokenStream body = stream_for(context, all_arms);
   match.instantiate_into(context, body, all_arms);
   return traits.wrap(context, kImpl, {{"Path", traits.path()}, {"Name", name}, {"Body", body}});

@@ -18,29 +18,28 @@ const Variant* first_variant_with_fields(const TypeDefinition& definition);
 
 /// The clauses or arms that an enum's impl binds: `row` instantiated for
 /// each variant in declaration order, with `$Variant` bound to the
-/// variant's name and the rest to `shared`. Bound to a placeholder, the
-/// rows are written straight into the impl's stream, as they are most of
-/// it; they and their bindings are read there, so all of them outlive the
-/// instantiation.
+/// variant's name and the rest to `shared`. Bound to a placeholder, as
+/// `{"Rows", {}, &rows}`, the rows are written straight into the impl's
+/// stream, as they are most of it; the definition, the row and the tokens
+/// of `shared` are read then, so they outlive the instantiation.
 template <std::size_t N>
-class VariantRows {
+class VariantRows : public TokenWriter {
  public:
   VariantRows(const TypeDefinition& definition, const Template& row, const Binding (&shared)[N])
-      : definition_(definition), row_(row) {
+      : TokenWriter{write_rows}, definition_(definition), row_(row) {
     for (std::size_t i = 0; i < N; ++i) bindings_[i] = shared[i];
   }
   VariantRows(const VariantRows&) = delete;
   VariantRows& operator=(const VariantRows&) = delete;
 
-  operator TokenWriter() const { return {write, this}; }  // NOLINT: the rows bind as their tokens would
-
  private:
-  // The few dozen tokens that an impl and its wrapper spell after the rows,
-  // as `stream_for` leaves room for them too.
-  static constexpr std::size_t kTokensAfter = 256;
+  // Room for the few dozen tokens that an impl and its wrapper spell after
+  // the rows, and no more: a short enum's impl then fits in the room that
+  // its stream was given at first.
+  static constexpr std::size_t kTokensAfter = 64;
 
-  static void write(Context& context, TokenStream& out, const void* state) {
-    const VariantRows& rows = *static_cast<const VariantRows*>(state);
+  static void write_rows(Context& context, TokenStream& out, const TokenWriter& self) {
+    const VariantRows& rows = static_cast<const VariantRows&>(self);
     const TypeDefinition& definition = rows.definition_;
     Binding bindings[N + 1];
     for (std::size_t i = 0; i < N; ++i) bindings[i] = rows.bindings_[i];

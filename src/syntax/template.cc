@@ -509,8 +509,8 @@ void Instantiation::run() {
         *to++ = *tokens.begin();
       } else {
         out_.appended(to);
-        if (binding->writer.write != nullptr) {
-          binding->writer.write(context_, out_, binding->writer.state);
+        if (binding->writer != nullptr) {
+          binding->writer->write(context_, out_, *binding->writer);
           if (context_.failed()) return;
         } else if (!out_.append(tokens)) {
           return;

@@ -26,24 +26,20 @@ namespace zorv {
 /// What writes a binding's tokens straight into the output of the
 /// instantiation that takes it, where they stay: for tokens as many as all
 /// the rest of the output, such as an enum's rows, which a stream of their
-/// own would hold twice at once. `write` appends them to `out`, and gets
-/// `state` back.
+/// own would hold twice at once. `write` appends them to `out`; it gets
+/// the writer back, a base of the writer's own type, which holds what it
+/// writes from.
 struct TokenWriter {
-  void (*write)(Context& context, TokenStream& out, const void* state);
-  const void* state;
+  void (*write)(Context& context, TokenStream& out, const TokenWriter& self);
 };
 
 /// The tokens that replace `$name` in an instantiation: balanced, as the
 /// groups of the template's text around them are paired apart from them.
 /// A binding has either: `tokens`, or, with `tokens` empty, a `writer`.
 struct Binding {
-  Binding() = default;
-  ZORV_ALWAYS_INLINE Binding(Text name, TokenSlice tokens) : name(name), tokens(tokens) {}
-  ZORV_ALWAYS_INLINE Binding(Text name, TokenWriter writer) : name(name), writer(writer) {}
-
   Text name;  // without the `$`
   TokenSlice tokens;
-  TokenWriter writer = {nullptr, nullptr};
+  const TokenWriter* writer = nullptr;
 };
 
 class Template {

@@ -163,24 +163,27 @@ TEST(TemplateTest, AStreamOfInstantiationsIsBoundAsAnyTokens) {
   EXPECT_TRUE(partners_pair_up(out));
 }
 
-// What a test's writer writes: `tokens`, `times` times over, each time
+// A test's writer: it writes `tokens`, `times` times over, each time
 // through `row` when there is one, with `$Group` bound to them.
-struct Written {
+struct Written : TokenWriter {
+  Written(TokenSlice tokens, int times, const Template* row)
+      : TokenWriter{write_written}, tokens(tokens), times(times), row(row) {}
+
+  static void write_written(Context& context, TokenStream& out, const TokenWriter& self) {
+    const Written& written = static_cast<const Written&>(self);
+    for (int i = 0; i < written.times; ++i) {
+      if (written.row == nullptr) {
+        out.append(written.tokens);
+      } else {
+        written.row->instantiate_into(context, out, {{"Group", written.tokens}});
+      }
+    }
+  }
+
   TokenSlice tokens;
   int times;
   const Template* row;
 };
-
-void write_written(Context& context, TokenStream& out, const void* state) {
-  const Written& written = *static_cast<const Written*>(state);
-  for (int i = 0; i < written.times; ++i) {
-    if (written.row == nullptr) {
-      out.append(written.tokens);
-    } else {
-      written.row->instantiate_into(context, out, {{"Group", written.tokens}});
-    }
-  }
-}
 
 // A writer bound to a placeholder writes its tokens straight into the
 // output, and they come out as the same tokens made apart and bound would:
@@ -210,11 +213,11 @@ TEST(TemplateTest, AWriterBoundWritesAsTheTokensItWritesBoundWould) {
     Context context(test_arena());
     const Template tmpl(row.text);
     TokenStream written(test_arena());
-    write_written(context, written, &row.written);
+    Written::write_written(context, written, row.written);
     TokenStream bound = stream_before(row.before);
     tmpl.instantiate_into(context, bound, {{"Name", name}, {"Rows", written}});
     TokenStream out = stream_before(row.before);
-    tmpl.instantiate_into(context, out, {{"Name", name}, {"Rows", TokenWriter{write_written, &row.written}}});
+    tmpl.instantiate_into(context, out, {{"Name", name}, {"Rows", {}, &row.written}});
     ASSERT_FALSE(context.failed()) << row.text << ": " << context.message();
     EXPECT_EQ(testing::dump(out), testing::dump(bound)) << row.before << " | " << row.text;
     ASSERT_EQ(out.size(), bound.size()) << row.text;
@@ -229,7 +232,7 @@ TEST(TemplateTest, AWriterBoundWritesAsTheTokensItWritesBoundWould) {
   const Written faulty{group, 2, &kFaultyRow};
   Context context(test_arena());
   TokenStream out(test_arena());
-  Template("a { $Rows } b").instantiate_into(context, out, {{"Rows", TokenWriter{write_written, &faulty}}});
+  Template("a { $Rows } b").instantiate_into(context, out, {{"Rows", {}, &faulty}});
   EXPECT_EQ(context.message(), "the template `{ $Group } $Missing` has no binding for `$Missing`");
   EXPECT_EQ(testing::rust_text(out), "a { { ( z , [ w ] ) }");
 }
