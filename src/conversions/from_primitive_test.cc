@@ -260,25 +260,34 @@ std::size_t bytes_taken(const Run& run) {
   return counting.bytes;
 }
 
-// A long enum's rows are nearly all of its impl, and each is written once,
-// where it stays: an expansion holds its parsed input, its output and
-// little more, and no stream of the rows apart from the output, nor of the
-// `match` around them.
+// A long enum's rows are nearly all of its impl, and each is written once:
+// an expansion holds its parsed input, its output and little more, and no
+// stream of the rows apart from where they stay. ToPrimitive's rows stay in
+// its `match`, which is made apart and copied into the impl.
 TEST(PrimitiveConversionsTest, ALongEnumsRowsAreWrittenOnceWhereTheyStay) {
+  struct CopiesCase {
+    Derive derive;
+    std::size_t copies;  // of the output's tokens that the expansion holds at most
+  };
+  const CopiesCase cases[] = {{Derive::FromPrimitive, 1}, {Derive::ToPrimitive, 2}};
   for (const std::size_t count : {kLongestChain, 3 * kLongestChain}) {
     std::string input_text = "enum Long {";
     for (std::size_t i = 0; i < count; ++i) input_text += " V" + std::to_string(i) + ",";
     const TokenStream input = input_tokens(input_text + " }");
     const std::size_t parsed = bytes_taken([&](Context& context) { parse_type_definition(context, input); });
-    for (const Derive derive : {Derive::FromPrimitive, Derive::ToPrimitive}) {
+    for (const CopiesCase& c : cases) {
       std::size_t output_bytes = 0;
       const std::size_t expanded = bytes_taken([&](Context& context) {
-        const TokenStream output = expand(context, derive, input);
+        const TokenStream output = expand(context, c.derive, input);
         EXPECT_FALSE(context.failed()) << context.message();
         output_bytes = output.size() * sizeof(Token);
       });
-      EXPECT_LT(expanded, parsed + output_bytes + output_bytes / 8)
-          << testing::str(derive_name(derive)) << ", " << count << " variants: " << expanded << " bytes, "
+      // A quarter more for the streams' first room and the texts lexed, and
+      // a block of the arena's largest size, which its last small
+      // allocations may open.
+      constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+      EXPECT_LT(expanded, parsed + c.copies * output_bytes + output_bytes / 4 + kLargestBlock)
+          << testing::str(derive_name(c.derive)) << ", " << count << " variants: " << expanded << " bytes, "
           << parsed << " to parse, for an output of " << output_bytes;
     }
   }

@@ -81,30 +81,6 @@ class Template {
   Text text_;
 };
 
-/// A template's instantiation with `bindings`, as the writer of a binding
-/// of another template: written straight into that one's output, with
-/// whatever writers its own bindings have. The template and the tokens of
-/// the bindings are read then, so they outlive that instantiation.
-template <std::size_t N>
-class Instantiated : public TokenWriter {
- public:
-  Instantiated(const Template& instantiated, const Binding (&bindings)[N])
-      : TokenWriter{write_instantiation}, template_(instantiated) {
-    for (std::size_t i = 0; i < N; ++i) bindings_[i] = bindings[i];
-  }
-  Instantiated(const Instantiated&) = delete;
-  Instantiated& operator=(const Instantiated&) = delete;
-
- private:
-  static void write_instantiation(Context& context, TokenStream& out, const TokenWriter& self) {
-    const Instantiated& instantiation = static_cast<const Instantiated&>(self);
-    instantiation.template_.instantiate_into(context, out, instantiation.bindings_);
-  }
-
-  const Template& template_;
-  Binding bindings_[N];
-};
-
 /// Appends the tokens of `rust_text`, a static string of the core's without
 /// placeholders (a type that a table names), with the call-site span.
 void append_spelled(Context& context, TokenStream& out, Text rust_text);

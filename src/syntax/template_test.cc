@@ -227,23 +227,6 @@ TEST(TemplateTest, AWriterBoundWritesAsTheTokensItWritesBoundWould) {
     while (!out.balanced()) out.close();
     EXPECT_TRUE(partners_pair_up(out)) << row.before << " | " << row.text;
   }
-  // An instantiation as a writer, with a writer of its own, writes what
-  // the instantiation made apart and bound would.
-  {
-    static constexpr Template kMatch("Some(match x { $Rows })");
-    const Written rows(group, 3, &kRow);
-    const Instantiated match(kMatch, {{"Rows", {}, &rows}});
-    Context context(test_arena());
-    TokenStream made(test_arena());
-    kMatch.instantiate_into(context, made, {{"Rows", {}, &rows}});
-    TokenStream bound(test_arena());
-    Template("fn f() { $Body } $Name").instantiate_into(context, bound, {{"Body", made}, {"Name", name}});
-    TokenStream out(test_arena());
-    Template("fn f() { $Body } $Name").instantiate_into(context, out, {{"Body", {}, &match}, {"Name", name}});
-    ASSERT_FALSE(context.failed()) << context.message();
-    EXPECT_EQ(testing::dump(out), testing::dump(bound));
-    EXPECT_TRUE(partners_pair_up(out));
-  }
   // A writer that fails ends the instantiation there, with its own fault.
   static constexpr Template kFaultyRow("{ $Group } $Missing");
   const Written faulty{group, 2, &kFaultyRow};
