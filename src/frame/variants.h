@@ -34,8 +34,8 @@ class VariantRows : public TokenWriter {
 
  private:
   // Room for the few dozen tokens that an impl and its wrapper spell after
-  // the rows, and no more: a short enum's impl then fits in the room that
-  // its stream was given at first.
+  // the rows, and no more: a short enum's rows and what follows them then
+  // fit in the room that their stream was given at first.
   static constexpr std::size_t kTokensAfter = 64;
 
   static void write_rows(Context& context, TokenStream& out, const TokenWriter& self) {

@@ -3,7 +3,8 @@
 // A template is the text itself, a constant of the core: `$Name`-style
 // placeholders in it stand for tokens bound at instantiation. Instantiating
 // spells the text's tokens into the output, with the call-site span, and
-// copies each placeholder's bound tokens, which keep their spans. A
+// copies each placeholder's bound tokens, which keep their spans, or has
+// the placeholder's writer write them there. A
 // template needs no preparation, so it is a `constexpr` value and nothing
 // is lexed before its first use; an expansion lexes each text once, at its
 // first instantiation, and keeps it on its context.
