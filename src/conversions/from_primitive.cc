@@ -90,17 +90,16 @@ TokenStream enum_from_primitive(Context& context, const TypeDefinition& definiti
   const Token unused = Token::ident("_");
   const Token& name = definition.token(definition.name);
   if (definition.variants.size() > kLongestFromI64Chain) {
-    const TokenStream statements =
-        variant_rows(context, definition, kStatement, {{"Operand", operand}, {"Name", name}});
+    const VariantRows statements(definition, kStatement, {{"Operand", operand}, {"Name", name}});
     return traits.wrap(context, kLongImpl,
-                       {{"Path", traits.path()}, {"Name", name}, {"Operand", operand}, {"Statements", statements}});
+                       {{"Path", traits.path()}, {"Name", name}, {"Operand", operand}, {"Statements", {}, &statements}});
   }
-  const TokenStream clauses = variant_rows(context, definition, kClause, {{"Operand", operand}, {"Name", name}});
+  const VariantRows clauses(definition, kClause, {{"Operand", operand}, {"Name", name}});
   return traits.wrap(context, kImpl,
                      {{"Path", traits.path()},
                       {"Name", name},
                       {"Param", definition.variants.empty() ? unused : operand},
-                      {"Clauses", clauses}});
+                      {"Clauses", {}, &clauses}});
 }
 
 }  // namespace

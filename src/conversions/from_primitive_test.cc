@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "expand.h"
+#include "syntax/context.h"
+#include "syntax/parser.h"
+#include "syntax/small_types.h"
+#include "syntax/token.h"
 #include "testing/expansions.h"
 #include "testing/token_dump.h"
 
@@ -227,6 +232,64 @@ TEST(FromPrimitiveTest, ALongerEnumThanTheLongestChainGetsAStatementPerVariant) 
                                                 body + " } " + kEnumFromU64 + "} };",
                                             input)))
         << count << " variants";
+  }
+}
+
+// Gives blocks from `malloc` and counts their bytes. An arena gives its
+// blocks back only when it goes, so the count is what it held at its peak.
+struct CountingAllocator {
+  Allocator allocator() { return Allocator{allocate, release, this}; }
+  static void* allocate(void* context, std::size_t size) {
+    static_cast<CountingAllocator*>(context)->bytes += size;
+    return std::malloc(size);
+  }
+  static void release(void*, void* block) { std::free(block); }
+
+  std::size_t bytes = 0;
+};
+
+// The bytes that an arena of its own takes for `run(context)`.
+template <typename Run>
+std::size_t bytes_taken(const Run& run) {
+  CountingAllocator counting;
+  {
+    Arena arena(counting.allocator());
+    Context context(arena);
+    run(context);
+  }
+  return counting.bytes;
+}
+
+// A long enum's rows are nearly all of its impl, and each is written once:
+// an expansion holds its parsed input, its output and little more, and no
+// stream of the rows apart from where they stay. ToPrimitive's rows stay in
+// its `match`, which is made apart and copied into the impl.
+TEST(PrimitiveConversionsTest, ALongEnumsRowsAreWrittenOnceWhereTheyStay) {
+  struct CopiesCase {
+    Derive derive;
+    std::size_t copies;  // of the output's tokens that the expansion holds at most
+  };
+  const CopiesCase cases[] = {{Derive::FromPrimitive, 1}, {Derive::ToPrimitive, 2}};
+  for (const std::size_t count : {kLongestChain, 3 * kLongestChain}) {
+    std::string input_text = "enum Long {";
+    for (std::size_t i = 0; i < count; ++i) input_text += " V" + std::to_string(i) + ",";
+    const TokenStream input = input_tokens(input_text + " }");
+    const std::size_t parsed = bytes_taken([&](Context& context) { parse_type_definition(context, input); });
+    for (const CopiesCase& c : cases) {
+      std::size_t output_bytes = 0;
+      const std::size_t expanded = bytes_taken([&](Context& context) {
+        const TokenStream output = expand(context, c.derive, input);
+        EXPECT_FALSE(context.failed()) << context.message();
+        output_bytes = output.size() * sizeof(Token);
+      });
+      // A quarter more for the streams' first room and the texts lexed, and
+      // a block of the arena's largest size, which its last small
+      // allocations may open.
+      constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+      EXPECT_LT(expanded, parsed + c.copies * output_bytes + output_bytes / 4 + kLargestBlock)
+          << testing::str(derive_name(c.derive)) << ", " << count << " variants: " << expanded << " bytes, "
+          << parsed << " to parse, for an output of " << output_bytes;
+    }
   }
 }
 

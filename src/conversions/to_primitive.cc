@@ -53,9 +53,9 @@ TokenStream enum_to_primitive(Context& context, const TypeDefinition& definition
   // One arm of the `match`: the variant to its discriminant.
   static constexpr Template kArm("$Name::$Variant => $Name::$Variant as i64,");
   const Token& name = definition.token(definition.name);
-  const TokenStream arms = variant_rows(context, definition, kArm, {{"Name", name}});
+  const VariantRows arms(definition, kArm, {{"Name", name}});
   const Template& match = definition.variants.empty() ? kNoVariants : kMatch;
-  const Binding all_arms[] = {{"Arms", arms}};
+  const Binding all_arms[] = {{"Arms", {}, &arms}};
   TokenStream body = stream_for(context, all_arms);
   match.instantiate_into(context, body, all_arms);
   return traits.wrap(context, kImpl, {{"Path", traits.path()}, {"Name", name}, {"Body", body}});

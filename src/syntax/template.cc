@@ -455,7 +455,7 @@ void Instantiation::run() {
   const std::uint32_t* delimiter = lexed_.delimiters;
   const std::uint32_t* const delimiters_end = delimiter + lexed_.delimiter_count;
   // Room for the tokens of the text and one a placeholder; a binding of
-  // several tokens goes through `out_` itself.
+  // several tokens, or of a writer, goes through `out_` itself.
   Token* to = out_.room(total + lexed_.slot_count);
   if (to == nullptr) return;
   Token* first = to - out_.size();
@@ -509,7 +509,12 @@ void Instantiation::run() {
         *to++ = *tokens.begin();
       } else {
         out_.appended(to);
-        if (!out_.append(tokens)) return;
+        if (binding->writer != nullptr) {
+          binding->writer->write(context_, out_, *binding->writer);
+          if (context_.failed()) return;
+        } else if (!out_.append(tokens)) {
+          return;
+        }
         to = out_.room(total - done + static_cast<std::size_t>(slots_end - slot));
         if (to == nullptr) return;
         first = to - out_.size();

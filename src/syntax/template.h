@@ -3,7 +3,8 @@
 // A template is the text itself, a constant of the core: `$Name`-style
 // placeholders in it stand for tokens bound at instantiation. Instantiating
 // spells the text's tokens into the output, with the call-site span, and
-// copies each placeholder's bound tokens, which keep their spans. A
+// copies each placeholder's bound tokens, which keep their spans, or has
+// the placeholder's writer write them there. A
 // template needs no preparation, so it is a `constexpr` value and nothing
 // is lexed before its first use; an expansion lexes each text once, at its
 // first instantiation, and keeps it on its context.
@@ -23,11 +24,23 @@
 
 namespace zorv {
 
+/// What writes a binding's tokens straight into the output of the
+/// instantiation that takes it, where they stay: for tokens as many as all
+/// the rest of the output, such as an enum's rows, which a stream of their
+/// own would hold twice at once. `write` appends them to `out`; it gets
+/// the writer back, a base of the writer's own type, which holds what it
+/// writes from.
+struct TokenWriter {
+  void (*write)(Context& context, TokenStream& out, const TokenWriter& self);
+};
+
 /// The tokens that replace `$name` in an instantiation: balanced, as the
 /// groups of the template's text around them are paired apart from them.
+/// A binding has either: `tokens`, or, with `tokens` empty, a `writer`.
 struct Binding {
   Text name;  // without the `$`
   TokenSlice tokens;
+  const TokenWriter* writer = nullptr;
 };
 
 class Template {

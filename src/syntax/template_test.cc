@@ -163,6 +163,80 @@ TEST(TemplateTest, AStreamOfInstantiationsIsBoundAsAnyTokens) {
   EXPECT_TRUE(partners_pair_up(out));
 }
 
+// A test's writer: it writes `tokens`, `times` times over, each time
+// through `row` when there is one, with `$Group` bound to them.
+struct Written : TokenWriter {
+  Written(TokenSlice tokens, int times, const Template* row)
+      : TokenWriter{write_written}, tokens(tokens), times(times), row(row) {}
+
+  static void write_written(Context& context, TokenStream& out, const TokenWriter& self) {
+    const Written& written = static_cast<const Written&>(self);
+    for (int i = 0; i < written.times; ++i) {
+      if (written.row == nullptr) {
+        out.append(written.tokens);
+      } else {
+        written.row->instantiate_into(context, out, {{"Group", written.tokens}});
+      }
+    }
+  }
+
+  TokenSlice tokens;
+  int times;
+  const Template* row;
+};
+
+// A writer bound to a placeholder writes its tokens straight into the
+// output, and they come out as the same tokens made apart and bound would:
+// in groups of the text that open before it and close after it, after what
+// the stream held, as rows of another template instantiated in the middle
+// of this one, and so many that the stream grows while they are written.
+TEST(TemplateTest, AWriterBoundWritesAsTheTokensItWritesBoundWould) {
+  const TokenStream input = input_tokens("Meters ( z , [ w ] )");
+  const TokenSlice name = input.slice(0, 1);
+  const TokenSlice group = input.slice(1, 7);
+  static constexpr Template kRow("{ $Group } ,");
+  struct WriterCase {
+    const char* before;  // as for `stream_before`
+    Text text;
+    Written written;
+  };
+  const WriterCase cases[] = {
+      {"", "$Rows $Name", {group, 1, nullptr}},
+      {"", "$Name $Rows", {TokenSlice(), 1, nullptr}},
+      {"x(", "fn f() { $Rows } ( $Name )", {group, 3, nullptr}},
+      {"{[", "( [ $Rows ] $Name ) $Rows", {name, 2, nullptr}},
+      {"x", "match x { $Rows _ => ( $Name ) }", {group, 1000, nullptr}},
+      {"", "[ $Rows ] $Name", {group, 2, &kRow}},
+      {"(x", "match x { ( $Name ) $Rows ( ) } $Name", {group, 1000, &kRow}},
+  };
+  for (const WriterCase& row : cases) {
+    Context context(test_arena());
+    const Template tmpl(row.text);
+    TokenStream written(test_arena());
+    Written::write_written(context, written, row.written);
+    TokenStream bound = stream_before(row.before);
+    tmpl.instantiate_into(context, bound, {{"Name", name}, {"Rows", written}});
+    TokenStream out = stream_before(row.before);
+    tmpl.instantiate_into(context, out, {{"Name", name}, {"Rows", {}, &row.written}});
+    ASSERT_FALSE(context.failed()) << row.text << ": " << context.message();
+    EXPECT_EQ(testing::dump(out), testing::dump(bound)) << row.before << " | " << row.text;
+    ASSERT_EQ(out.size(), bound.size()) << row.text;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      EXPECT_EQ(out[i].partner, bound[i].partner) << row.before << " | " << row.text << " at token " << i;
+    }
+    while (!out.balanced()) out.close();
+    EXPECT_TRUE(partners_pair_up(out)) << row.before << " | " << row.text;
+  }
+  // A writer that fails ends the instantiation there, with its own fault.
+  static constexpr Template kFaultyRow("{ $Group } $Missing");
+  const Written faulty{group, 2, &kFaultyRow};
+  Context context(test_arena());
+  TokenStream out(test_arena());
+  Template("a { $Rows } b").instantiate_into(context, out, {{"Rows", {}, &faulty}});
+  EXPECT_EQ(context.message(), "the template `{ $Group } $Missing` has no binding for `$Missing`");
+  EXPECT_EQ(testing::rust_text(out), "a { { ( z , [ w ] ) }");
+}
+
 // An expansion lexes a text once and copies it at every instantiation after
 // the first: each spells what an instantiation in an expansion of its own
 // spells, whatever its bindings, its span and the stream it goes into.
