@@ -2,10 +2,12 @@
 //! the format of `zorv-expand --tokens`: one line per token with its kind,
 //! its text or delimiter, its spacing and where its span comes from (a
 //! `line:column` of the file for an input token, `@call` for the call
-//! site). A refusal prints `error: FILE:LINE:COLUMN: MESSAGE` to standard
-//! error at the type's name, as zorv-expand does, and the exit status is
-//! then 1. So the two outputs are equal exactly when both crates generate
-//! the same tokens and refuse the same types with the same messages.
+//! site). A refusal prints `error: FILE:LINE:COLUMN: derive(NAME): MESSAGE`
+//! to standard error at the type's name, as zorv-expand does (without
+//! `derive(NAME): ` when the message begins with the derive's name in
+//! backquotes), and the exit status is then 1. So the two outputs are
+//! equal exactly when both crates generate the same tokens and refuse the
+//! same types with the same messages.
 //!
 //! The file may hold only struct, enum and union definitions.
 //!
@@ -195,11 +197,19 @@ fn main() -> ExitCode {
                 }
                 Err(payload) => {
                     let start = definition.ident.span().start();
+                    // Named by its derive, as zorv-expand names it, unless
+                    // the message names the derive itself.
+                    let message = panic_message(payload.as_ref());
+                    let named = format!("`{name}`");
+                    let derive_named = if message.starts_with(&named) {
+                        String::new()
+                    } else {
+                        format!("derive({name}): ")
+                    };
                     eprintln!(
-                        "error: {file}:{}:{}: {}",
+                        "error: {file}:{}:{}: {derive_named}{message}",
                         start.line,
                         start.column + 1,
-                        panic_message(payload.as_ref())
                     );
                     refused = true;
                 }
