@@ -1001,10 +1001,10 @@ fn unoptimised_sources_compile_at_o0_only_for_opt_level_0() {
         fs::write(src.join(path), source_telling_its_optimisation(name)).unwrap();
     }
     let unoptimised = [("src/cold", true), ("src/listed.cc", true)];
-    // With two jobs, the optimised sources make two units, and the
-    // unoptimised ones a third.
+    // With two jobs, the sources make two units: at OPT_LEVEL=0 the
+    // optimised ones one, and the unoptimised ones the other.
     for (opt_level, expected_unoptimised, expected_units) in [
-        ("0", &["cold_one", "cold_two", "listed"][..], 3),
+        ("0", &["cold_one", "cold_two", "listed"][..], 2),
         ("1", &[][..], 2),
         ("2", &[][..], 2),
     ] {
@@ -1029,7 +1029,7 @@ fn unoptimised_sources_compile_at_o0_only_for_opt_level_0() {
         }
         assert_eq!(units.len(), expected_units, "{units:#?}");
         if opt_level == "0" {
-            let last = &units[2];
+            let last = &units[1];
             for (file, listed) in [
                 ("hot.cc", false),
                 ("colder.cc", false),

@@ -943,8 +943,9 @@ fn wrong_target(setup: &Setup, library: &Library, cause: &str, width: &str, arch
 const MAX_UNITS: usize = 4;
 
 /// Shares the sources out among translation units, each of which includes
-/// its sources one after the other: a unit per job, up to `MAX_UNITS`, and
-/// one more for the `unoptimised` ones, if any. Every unit compiles again
+/// its sources one after the other: a unit per job, up to `MAX_UNITS`, of
+/// which the `unoptimised` ones, if any, take one (with a single job, the
+/// two kinds still make two units). Every unit compiles again
 /// the headers and the inline functions its sources share, so a few large
 /// units build faster than a unit per file; the largest files go first,
 /// each to the unit with the fewest bytes. Returns how many units there
@@ -967,7 +968,12 @@ fn unity_units(
     } else {
         MAX_UNITS
     };
-    let mut optimised_units = jobs.min(most).min(counts[0]).max(1);
+    let mut optimised_units = jobs
+        .saturating_sub((counts[1] > 0) as usize)
+        .max(1)
+        .min(most)
+        .min(counts[0])
+        .max(1);
     if counts[0] == 0 && counts[1] > 0 {
         optimised_units = 0;
     }
