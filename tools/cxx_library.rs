@@ -32,18 +32,20 @@
 //!
 //! Every clean build of a user's crate compiles this file, unoptimised,
 //! and what that costs follows the code rustc generates for it. So the
-//! choices are tables; every text is a `Text`, which the build script
-//! never frees (it runs for a moment), so that no function holds a value
-//! to drop; lists are `Vec`s of few types, walked by index; commands run
-//! in one way; and there are few closures, generic calls and formatting
-//! macros.
+//! choices are tables; every text is a `Text`, and every command lasts
+//! too, which the build script never frees (it runs for a moment), so that
+//! few functions hold a value to drop; lists are `Vec`s of few types,
+//! walked by index; commands run in one way, their output read while the
+//! loop that waits for them wakes, without threads; and there are few
+//! closures, generic calls and formatting macros.
 
 use std::env;
 use std::fs;
 use std::io::{ErrorKind, Read, Write};
+use std::mem::ManuallyDrop;
 use std::path::{Path, MAIN_SEPARATOR, MAIN_SEPARATOR_STR};
-use std::process::{exit, Child, ChildStderr, ChildStdout, Command, Stdio};
-use std::thread::{sleep, spawn, JoinHandle};
+use std::process::{exit, Child, Command, Stdio};
+use std::thread::sleep;
 use std::time::Duration;
 
 /// A text of the build (a path, a flag, a message), kept until the build
@@ -1215,8 +1217,10 @@ fn write_file(path: Text, text: &str) -> Result<(), Text> {
 
 /// The command that runs `words`, the program and its first arguments,
 /// with `arguments`.
-fn command(words: &[Text], arguments: &[Text]) -> Command {
-    let mut command = Command::new(words[0]);
+/// The command is never dropped: like every text, it lasts until the build
+/// script ends.
+fn command(words: &[Text], arguments: &[Text]) -> ManuallyDrop<Command> {
+    let mut command = ManuallyDrop::new(Command::new(words[0]));
     command.args(&words[1..]).args(arguments);
     command
 }
@@ -1234,11 +1238,11 @@ impl Tool {
 /// A command to run, the sources it compiles (a line each) and the file it
 /// makes, which a failure names; none of either for the probe, whose
 /// standard output is what it makes.
-type Job = (Command, Text, Text);
+type Job = (ManuallyDrop<Command>, Text, Text);
 
-/// A job that runs: its child, the readers of its standard output and
-/// error, and the index of the job.
-type Running = (Child, JoinHandle<Vec<u8>>, JoinHandle<Vec<u8>>, usize);
+/// A job that runs: its child, what it has written so far to its standard
+/// output and error, and the index of the job.
+type Running = (Child, Vec<u8>, Vec<u8>, usize);
 
 /// Runs the jobs at once and returns the probe's standard output, if it
 /// ran. Each job's output goes to the build's once it ends, but the
@@ -1259,10 +1263,8 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<T
         command.stderr(Stdio::piped());
         in_own_process_group(command);
         match command.spawn() {
-            Ok(mut child) => {
-                let out = read_all(child.stdout.take().map(Stream::Out));
-                let err = read_all(child.stderr.take().map(Stream::Err));
-                running.push((child, out, err, index));
+            Ok(child) => {
+                running.push((child, Vec::new(), Vec::new(), index));
                 index += 1;
             }
             Err(error) => {
@@ -1276,15 +1278,18 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<T
         let mut position = 0;
         let mut finished = false;
         while position < running.len() {
+            read_waiting(&mut running[position]);
             let status = running[position].0.try_wait();
             if let Ok(None) = status {
                 position += 1;
                 continue;
             }
             finished = true;
+            // What the child wrote before it ended is in the pipes now.
+            read_waiting(&mut running[position]);
             let (_, out, err, index) = running.remove(position);
             let (_, sources, made) = &jobs[index];
-            let mut log = [collected(out), collected(err)];
+            let mut log = [collected(&out), collected(&err)];
             if made.is_empty() {
                 output = log[0];
                 log[0] = "";
@@ -1311,30 +1316,96 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<T
     Ok(output)
 }
 
-/// Reads all of a child's output, on a thread of its own, so that no pipe
-/// fills while the others are read. The output stays in memory, which a
-/// full disk cannot take.
-fn read_all(stream: Option<Stream>) -> JoinHandle<Vec<u8>> {
-    spawn(move || {
-        let mut bytes = Vec::new();
-        let _ = match stream {
-            Some(Stream::Out(mut stream)) => stream.read_to_end(&mut bytes),
-            Some(Stream::Err(mut stream)) => stream.read_to_end(&mut bytes),
-            None => Ok(0),
+/// Reads what a child's standard output and error hold now, without
+/// waiting for more, so that no pipe fills while the others are read. The
+/// output stays in memory, which a full disk cannot take.
+fn read_waiting(job: &mut Running) {
+    read_stream(&mut job.0, false, &mut job.1);
+    read_stream(&mut job.0, true, &mut job.2);
+}
+
+/// Reads what the child's standard error, or output, holds now into
+/// `bytes`.
+fn read_stream(child: &mut Child, error: bool, bytes: &mut Vec<u8>) {
+    let mut buffer = [0u8; 4096];
+    loop {
+        let result = match (error, &mut child.stdout, &mut child.stderr) {
+            (false, Some(stream), _) if ready(stream) => stream.read(&mut buffer),
+            (true, _, Some(stream)) if ready(stream) => stream.read(&mut buffer),
+            _ => return,
         };
-        bytes
-    })
+        // At the stream's end, or after an error (an interrupt among them),
+        // the next wake reads again, or learns the same.
+        match result {
+            Ok(read) if read > 0 => bytes.extend_from_slice(&buffer[..read]),
+            _ => return,
+        }
+    }
 }
 
-/// A child's standard output or error, which one reader reads either of.
-enum Stream {
-    Out(ChildStdout),
-    Err(ChildStderr),
+/// Whether a read of the pipe would not wait: it holds something, or has
+/// ended or failed, which the read learns.
+#[cfg(unix)]
+fn ready(stream: &dyn std::os::fd::AsRawFd) -> bool {
+    #[repr(C)]
+    struct PollFd {
+        fd: i32,
+        events: i16,
+        revents: i16,
+    }
+    #[cfg(any(target_os = "linux", target_os = "android"))]
+    type Count = std::ffi::c_ulong;
+    #[cfg(not(any(target_os = "linux", target_os = "android")))]
+    type Count = std::ffi::c_uint;
+    extern "C" {
+        fn poll(fds: *mut PollFd, count: Count, timeout: i32) -> i32;
+    }
+    const POLLIN: i16 = 0x1;
+    let mut entry = PollFd {
+        fd: stream.as_raw_fd(),
+        events: POLLIN,
+        revents: 0,
+    };
+    // SAFETY: `poll` reads and writes the one entry it is given, and waits
+    // for nothing with a timeout of 0.
+    unsafe { poll(&mut entry, 1, 0) > 0 }
 }
 
-/// What a reader read.
-fn collected(reader: JoinHandle<Vec<u8>>) -> Text {
-    kept(String::from_utf8_lossy(&reader.join().unwrap_or_default()).into_owned())
+#[cfg(windows)]
+fn ready(stream: &dyn std::os::windows::io::AsRawHandle) -> bool {
+    #[link(name = "kernel32")]
+    extern "system" {
+        fn PeekNamedPipe(
+            pipe: *mut std::ffi::c_void,
+            buffer: *mut std::ffi::c_void,
+            size: u32,
+            read: *mut u32,
+            available: *mut u32,
+            left: *mut u32,
+        ) -> i32;
+    }
+    let mut available = 0u32;
+    let null: *mut std::ffi::c_void = std::ptr::null_mut();
+    // SAFETY: the pipe is the child's, open while the child is held;
+    // `PeekNamedPipe` copies nothing with no buffer and writes only
+    // `available`. A pipe whose writer has gone fails: a read would learn
+    // of its end, and there is nothing more to read.
+    let peeked = unsafe {
+        PeekNamedPipe(
+            stream.as_raw_handle(),
+            null,
+            0,
+            null.cast(),
+            &mut available,
+            null.cast(),
+        )
+    };
+    peeked != 0 && available != 0
+}
+
+/// What a child wrote to a stream.
+fn collected(bytes: &[u8]) -> Text {
+    kept(String::from_utf8_lossy(bytes).into_owned())
 }
 
 /// Stops every child and ends the build script if it was interrupted or
