@@ -32,8 +32,11 @@ use std::fmt::Write as _;
 mod generated_crate;
 #[path = "support/json.rs"]
 mod json;
+#[path = "support/split_mix.rs"]
+mod split_mix;
 
 use json::Json;
+use split_mix::Rng;
 
 const DEFAULT_SEED: u64 = 0x5EED_0019;
 const DEFAULT_BATCHES: u64 = 16;
@@ -623,35 +626,6 @@ fn env_number(name: &str, default: u64) -> u64 {
             .parse()
             .unwrap_or_else(|_| panic!("{name} is not a number: {text:?}")),
         Err(_) => default,
-    }
-}
-
-/// SplitMix64: small, and even enough to choose among forms.
-struct Rng(u64);
-
-impl Rng {
-    fn new(seed: u64) -> Rng {
-        Rng(seed)
-    }
-
-    fn next(&mut self) -> u64 {
-        self.0 = self.0.wrapping_add(0x9E37_79B9_7F4A_7C15);
-        let mut z = self.0;
-        z = (z ^ (z >> 30)).wrapping_mul(0xBF58_476D_1CE4_E5B9);
-        z = (z ^ (z >> 27)).wrapping_mul(0x94D0_49BB_1331_11EB);
-        z ^ (z >> 31)
-    }
-
-    fn below(&mut self, n: u64) -> u64 {
-        self.next() % n
-    }
-
-    fn chance(&mut self, percent: u64) -> bool {
-        self.below(100) < percent
-    }
-
-    fn pick<'a, T>(&mut self, items: &'a [T]) -> &'a T {
-        &items[self.below(items.len() as u64) as usize]
     }
 }
 

@@ -18,9 +18,13 @@ use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
+// The seeded generator of the derive crate's generated tests.
+#[path = "../../../tests/support/split_mix.rs"]
+mod split_mix;
 #[path = "support/viewer.rs"]
 mod support;
 
+use split_mix::Rng;
 use support::{checkout, viewer};
 
 /// The derives, and whether each takes a newtype (or else an enum or a
@@ -37,31 +41,6 @@ const NEWTYPE_DERIVES: [&str; 9] = [
     "ToPrimitive",
 ];
 const ENUM_DERIVES: [&str; 2] = ["FromPrimitive", "ToPrimitive"];
-
-/// SplitMix64: small, and the same sequence everywhere.
-struct Rng(u64);
-
-impl Rng {
-    fn next(&mut self) -> u64 {
-        self.0 = self.0.wrapping_add(0x9E37_79B9_7F4A_7C15);
-        let mut z = self.0;
-        z = (z ^ (z >> 30)).wrapping_mul(0xBF58_476D_1CE4_E5B9);
-        z = (z ^ (z >> 27)).wrapping_mul(0x94D0_49BB_1331_11EB);
-        z ^ (z >> 31)
-    }
-
-    fn below(&mut self, n: usize) -> usize {
-        (self.next() % n as u64) as usize
-    }
-
-    fn chance(&mut self, percent: u64) -> bool {
-        self.next() % 100 < percent
-    }
-
-    fn pick<'a, T>(&mut self, items: &'a [T]) -> &'a T {
-        &items[self.below(items.len())]
-    }
-}
 
 /// The options of one configuration: `unix` holds on the machines of the
 /// tests, `feature = "a"` and `zorv_gen` as the crate chooses.
@@ -166,7 +145,7 @@ impl Generator {
             1 => &ENUM_DERIVES,
             _ => &["Unsigned"],
         };
-        let count = 1 + self.rng.below(pool.len().min(3));
+        let count = 1 + self.rng.below(pool.len().min(3) as u64);
         let mut derives: Vec<&'static str> = Vec::new();
         for _ in 0..count {
             let derive = *self.rng.pick(pool);
@@ -431,7 +410,7 @@ impl Generator {
 /// The files of the crate of `seed`, relative to its `src/`, and its
 /// options.
 fn random_crate(seed: u64) -> (BTreeMap<PathBuf, String>, Options) {
-    let mut rng = Rng(seed);
+    let mut rng = Rng::new(seed);
     let options = Options {
         feature_a: rng.chance(50),
         zorv_gen: rng.chance(50),
