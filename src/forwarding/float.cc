@@ -147,47 +147,61 @@ constexpr bool every_method_fills_its_shape() {
 }
 static_assert(every_method_fills_its_shape(), "a method has a filling exactly when its shape has a placeholder for it");
 
+// The trait's methods, which the impl takes as its `$Methods`: each is
+// written straight where it stays, in room for all of them.
+class FloatMethods : public TokenWriter {
+ public:
+  FloatMethods(TokenSlice path, TokenSlice inner, const Token& name)
+      : TokenWriter{write_methods}, path_(path), inner_(inner), name_(name) {}
+  FloatMethods(const FloatMethods&) = delete;
+  FloatMethods& operator=(const FloatMethods&) = delete;
+
+ private:
+  // Room for the methods as they are with a one-token inner type, 34
+  // tokens each on average, and for what the impl and its wrapper spell
+  // after them, so that the stream does not copy itself as it grows method
+  // by method; a longer inner type grows it once more.
+  static constexpr std::size_t kMethodTokens = 36;
+  static constexpr std::size_t kTokensAfter = 64;
+
+  static void write_methods(Context& context, TokenStream& out, const TokenWriter& self) {
+    const FloatMethods& methods = static_cast<const FloatMethods&>(self);
+    out.reserve(out.size() + kMethodTokens * (sizeof(kMethods) / sizeof(kMethods[0])) + kTokensAfter);
+    for (const FloatMethod& method : kMethods) {
+      const Shape& shape = *method.shape;
+      const Token method_name = Token::ident(method.name);
+      const Binding common[] = {
+          {"Method", method_name}, {"Path", methods.path_}, {"Inner", methods.inner_}, {"Name", methods.name_}};
+      if (shape.placeholder.empty()) {
+        shape.method.instantiate_into(context, out, common);
+        continue;
+      }
+      TokenStream filling(context.arena());
+      append_spelled(context, filling, method.filling);
+      const Binding own = {shape.placeholder, filling};
+      if (shape.rebuilds) {
+        shape.method.instantiate_into(context, out, {common[0], common[1], common[2], common[3], own});
+      } else {
+        shape.method.instantiate_into(context, out, {common[0], common[1], common[2], own});
+      }
+    }
+  }
+
+  TokenSlice path_;
+  TokenSlice inner_;
+  const Token& name_;
+};
+
 }  // namespace
 
 TokenStream float_(Context& context, const TypeDefinition& definition) {
-  // The methods go into the impl's braces one by one, each straight where
-  // it stays.
-  static constexpr Template kImpl("impl $Path::Float for $Name");
+  static constexpr Template kImpl("impl $Path::Float for $Name { $Methods }");
   const TokenStream inner = required_newtype_inner(context, definition);
   const ZorvTraits traits = ZorvTraits::read(context, definition);
   if (context.failed()) return TokenStream(context.arena());
   const Token& name = definition.token(definition.name);
-  // Room for the methods as they are with a one-token inner type, 34
-  // tokens each on average, and for the wrapper and the impl's header, so
-  // that the stream does not copy itself as it grows method by method; a
-  // longer inner type grows it once more.
-  constexpr std::size_t kMethodTokens = 36;
-  constexpr std::size_t kFrameTokens = 64;
-  TokenStream out(context.arena());
-  out.reserve(kMethodTokens * (sizeof(kMethods) / sizeof(kMethods[0])) + kFrameTokens);
-  traits.open_wrapper(context, out);
-  kImpl.instantiate_into(context, out, {{"Path", traits.path()}, {"Name", name}});
-  out.open(Delimiter::Brace);
-  for (const FloatMethod& method : kMethods) {
-    const Shape& shape = *method.shape;
-    const Token method_name = Token::ident(method.name);
-    const Binding common[] = {{"Method", method_name}, {"Path", traits.path()}, {"Inner", inner}, {"Name", name}};
-    if (shape.placeholder.empty()) {
-      shape.method.instantiate_into(context, out, common);
-      continue;
-    }
-    TokenStream filling(context.arena());
-    append_spelled(context, filling, method.filling);
-    const Binding own = {shape.placeholder, filling};
-    if (shape.rebuilds) {
-      shape.method.instantiate_into(context, out, {common[0], common[1], common[2], common[3], own});
-    } else {
-      shape.method.instantiate_into(context, out, {common[0], common[1], common[2], own});
-    }
-  }
-  out.close();
-  traits.close_wrapper(out);
-  return out;
+  const FloatMethods methods(traits.path(), inner, name);
+  return traits.wrap(context, kImpl, {{"Path", traits.path()}, {"Name", name}, {"Methods", {}, &methods}});
 }
 
 }  // namespace zorv

@@ -73,15 +73,6 @@ class ZorvTraits {
     if (!explicit_) close_anon_const(out);
     return out;
   }
-  /// The scoping wrapper's opening, unless the user named the path, for an
-  /// impl that its derive writes into `out` piece by piece, such as one
-  /// method at a time; `close_wrapper` closes it after the impl.
-  void open_wrapper(Context& context, TokenStream& out) const {
-    if (!explicit_) open_anon_const(context, out);
-  }
-  void close_wrapper(TokenStream& out) const {
-    if (!explicit_) close_anon_const(out);
-  }
 
  private:
   ZorvTraits(Token path, bool is_explicit) : path_(path), explicit_(is_explicit) {}
