@@ -857,8 +857,7 @@ impl Checkout {
     /// An executable shell script in the checkout's folder.
     fn script(&self, name: &str, text: &str) -> PathBuf {
         let path = self.root.parent().unwrap().join(name);
-        fs::write(&path, text).unwrap();
-        fs::set_permissions(&path, fs::Permissions::from_mode(0o755)).unwrap();
+        write_executable(&path, text);
         path
     }
 
@@ -1687,7 +1686,8 @@ fn an_interrupted_build_leaves_no_compile_running() {
         fs::create_dir_all(dir.join(path).parent().unwrap()).unwrap();
         fs::write(dir.join(path), text).unwrap();
     }
-    fs::set_permissions(&stand_in, fs::Permissions::from_mode(0o755)).unwrap();
+    let stand_in_text = fs::read_to_string(&stand_in).unwrap();
+    write_executable(&stand_in, &stand_in_text);
 
     for (interruption, interrupt) in rows {
         let _ = fs::remove_file(&pids);
@@ -1775,6 +1775,25 @@ fn send(pid: i32, signal: i32) {
     unsafe {
         kill(pid, signal);
     }
+}
+
+/// Writes an executable script as a new file. `cp` writes it, not this
+/// process: a file this process held open for writing would be open too in
+/// a child that another test forks at that moment, until the child execs,
+/// and running the script then fails with "Text file busy".
+fn write_executable(path: &Path, text: &str) {
+    let draft = path.with_extension("draft");
+    fs::write(&draft, text).unwrap();
+    let _ = fs::remove_file(path);
+    let copied = Command::new("cp").arg(&draft).arg(path).status().unwrap();
+    assert!(
+        copied.success(),
+        "cp {} {}",
+        draft.display(),
+        path.display()
+    );
+    fs::remove_file(&draft).unwrap();
+    fs::set_permissions(path, fs::Permissions::from_mode(0o755)).unwrap();
 }
 
 /// What the core may take from outside itself: the C library's memory and
