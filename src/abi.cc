@@ -112,7 +112,7 @@ Text decode(Arena& arena, const zorv_token* records, std::size_t count, Text tex
 
 // Whether output token `a` says what input token `b` says. Copied from the
 // input, the two texts are most often the same view.
-bool same_content(const Token& a, const Token& b) {
+ZORV_ALWAYS_INLINE bool same_content(const Token& a, const Token& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == TokenKind::Open || a.kind == TokenKind::Close) return a.delimiter == b.delimiter;
   if (a.kind == TokenKind::Punct && a.spacing != b.spacing) return false;
@@ -133,55 +133,29 @@ static_assert(static_cast<int>(Delimiter::Parenthesis) == ZORV_PARENTHESIS &&
               static_cast<int>(Delimiter::None) == ZORV_NO_DELIMITER);
 static_assert(Span::call_site().input_index() == ZORV_CALL_SITE, "a span's value is its record's span");
 
-// For each output token, how many tokens from it on are, one by one, the
-// input tokens at consecutive indices from its span: its match with the
-// input. Counted from the end in one pass, so that finding the copied trees
-// below stays linear however deeply the groups nest, also where a group's
-// contents were changed. A match is no longer than the output, whose
-// indices fit 32 bits as every stream's do. The same pass sums the lengths
-// of the texts, which size the buffer of the records' texts.
-struct InputMatches {
-  std::uint32_t* lengths = nullptr;  // one per output token, each one set; null when there was no memory
-  std::size_t text_size = 0;
-};
-
-InputMatches input_matches(Arena& arena, TokenSlice output, TokenSlice input) {
-  const Token* const first = output.begin();
+// The end of the match with the input of the output tokens from `token`
+// on: the tokens that are, one by one, the input tokens at consecutive
+// indices from its span. Every token of the match has it end there too.
+ZORV_ALWAYS_INLINE const Token* input_match_end(const Token* token, const Token* end, TokenSlice input) {
   const Token* const inputs = input.begin();
   const std::size_t input_size = input.size();
-  InputMatches result;
-  std::uint32_t* const lengths = arena.allocate_array<std::uint32_t>(output.size());
-  if (lengths == nullptr) return result;
-  std::size_t text_size = 0;
-  // The match and the span of the token after the one being read. An input
-  // index is below the input's size, which is below the call site's value,
-  // so the index after it is another input index.
-  std::uint32_t next_length = 0;
-  std::uint32_t next_span = ZORV_CALL_SITE;
-  std::uint32_t* length = lengths + output.size();
-  for (const Token* token = output.end(); token != first;) {
-    --token;
-    --length;
-    text_size += token->text.size();
-    const std::uint32_t span = token->span.input_index();
-    std::uint32_t match = 0;
-    if (span < input_size && same_content(*token, inputs[span])) match = next_span == span + 1 ? next_length + 1 : 1;
-    *length = match;
-    next_length = match;
-    next_span = span;
+  std::uint32_t span = token->span.input_index();
+  while (token != end && token->span.input_index() == span && span < input_size && same_content(*token, inputs[span])) {
+    ++token;
+    ++span;
   }
-  result.lengths = lengths;
-  result.text_size = text_size;
-  return result;
+  return token;
 }
 
 }  // namespace
 
 // A token that starts the input token tree at the index of its span, and
-// the tokens after it that its match covers, become one copy record. A
-// closing delimiter is no token tree of its own: one that takes an input
-// group's closing span (as the braces of a `compile_error!` at the end of a
-// group do) is spelled.
+// the tokens after it that its match with the input covers, become one copy
+// record. A closing delimiter is no token tree of its own: one that takes
+// an input group's closing span (as the braces of a `compile_error!` at the
+// end of a group do) is spelled. The output is read once, front to back:
+// a match is read to its end once, for every token it covers, and the
+// tokens that a text can spell up to the first that it cannot.
 //
 // The records' text holds the text of every token that is not copied, in
 // order, the spelled ones' too; the spelled runs follow it. They are
@@ -191,61 +165,62 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
   Arena& arena = context.arena();
   OutputRecords records;
   const std::size_t count = output.size();
-  const InputMatches matches = input_matches(arena, output, input);
-  const std::uint32_t* const ends = spell_runs ? spellable_tree_ends(arena, output) : nullptr;
+  const Token* const tokens = output.begin();
+  const Token* const end = output.end();
+  std::size_t text_bound = 0;
+  for (const Token* token = tokens; token != end; ++token) text_bound += token->text.size();
   // Every output token makes at most one record and copies at most its own
   // text, and spells at most its text and two more characters, so the
   // buffers are sized once for all of them.
   zorv_token* const first = arena.allocate_array<zorv_token>(count);
-  char* const text = arena.allocate_array<char>(spell_runs ? 2 * matches.text_size + 2 * count : matches.text_size);
-  if (matches.lengths == nullptr || (spell_runs && ends == nullptr) || first == nullptr || text == nullptr) {
-    return records;
-  }
-  const Token* const tokens = output.begin();
-  const Token* const end = output.end();
+  char* const text = arena.allocate_array<char>(spell_runs ? 2 * text_bound + 2 * count : text_bound);
+  if (first == nullptr || text == nullptr) return records;
   const Token* const inputs = input.begin();
-  char* const spelled_start = text + matches.text_size;
+  const std::size_t input_size = input.size();
+  char* const spelled_start = text + text_bound;
   char* spelled = spelled_start;
-  const std::uint32_t* const lengths = matches.lengths;
+  // The end of the last match read: the tokens from the one it was read
+  // from up to it match the input.
+  const Token* match_end = tokens;
+  // The first token from the one being read on that no text can spell.
+  const Token* unspellable = spell_runs ? first_unspellable(tokens, end) : end;
   // The tokens before it stay records: they are the rest of a run too short
   // to spell.
-  std::size_t unspelled_end = 0;
+  const Token* unspelled_end = tokens;
   zorv_token* record = first;
   char* to = text;
-  std::size_t i = 0;  // the index of `token`
   for (const Token* token = tokens; token != end; ++record) {
     const TokenKind kind = token->kind;
     const std::uint32_t span = token->span.input_index();
-    const std::uint32_t match = lengths[i];
-    if (match != 0 && kind != TokenKind::Close) {
-      const std::uint32_t tree = kind == TokenKind::Open ? inputs[span].partner - span + 1 : 1;
+    if (span < input_size && kind != TokenKind::Close) {
+      if (token >= match_end) match_end = input_match_end(token, end, input);
+      const auto match = static_cast<std::size_t>(match_end - token);
+      // A token that matches its input token is an opening delimiter when
+      // that one is.
+      const std::uint32_t tree = kind == TokenKind::Open && match != 0 ? inputs[span].partner - span + 1 : 1;
       if (match >= tree) {
         *record = zorv_token{ZORV_COPY, 0, 0, span, 0, 0};
         token += tree;
-        i += tree;
         continue;
       }
     }
-    if (spell_runs && i >= unspelled_end && ends[i] != 0) {
-      // The sibling trees from here on that can be spelled.
-      std::size_t run_end = ends[i];
-      while (run_end < count && ends[run_end] != 0) run_end = ends[run_end];
-      if (run_end - i >= kShortestSpelledRun) {
-        const Token* const last = tokens + run_end;
-        for (const Token* spelled_token = token; spelled_token != last; ++spelled_token) {
-          copy_short_text(spelled_token->text, to);
-          to += spelled_token->text.size();
+    if (spell_runs && token >= unspelled_end && kind != TokenKind::Close) {
+      if (unspellable < token) unspellable = first_unspellable(token, end);
+      if (token < unspellable && (kind != TokenKind::Open || tokens + token->partner < unspellable)) {
+        const Token* const run_end = spelled_run_end(tokens, token, unspellable);
+        if (static_cast<std::size_t>(run_end - token) >= kShortestSpelledRun) {
+          char* const run = spelled;
+          const RunText written = spell_run(token, run_end, RunText{to, spelled});
+          to = written.texts;
+          spelled = written.spelled;
+          token = run_end;
+          // Its offset counts from the spelled runs' start until they move.
+          *record = zorv_token{ZORV_TEXT, 0, 0, ZORV_CALL_SITE, static_cast<std::uint32_t>(run - spelled_start),
+                               static_cast<std::uint32_t>(spelled - run)};
+          continue;
         }
-        char* const run = spelled;
-        spelled = spell_tokens(token, last, spelled);
-        // Its offset counts from the spelled runs' start until they move.
-        *record = zorv_token{ZORV_TEXT, 0, 0, ZORV_CALL_SITE, static_cast<std::uint32_t>(run - spelled_start),
-                             static_cast<std::uint32_t>(spelled - run)};
-        token = last;
-        i = run_end;
-        continue;
+        unspelled_end = run_end;
       }
-      unspelled_end = run_end;
     }
     const Text token_text = token->text;
     const std::size_t size = token_text.size();
@@ -259,7 +234,6 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
     copy_short_text(token_text, to);
     to += size;
     ++token;
-    ++i;
   }
   const std::size_t text_size = static_cast<std::size_t>(to - text);
   const std::size_t spelled_size = static_cast<std::size_t>(spelled - spelled_start);

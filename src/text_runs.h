@@ -6,11 +6,17 @@
 // what a text says exactly goes into a run: whole token trees whose every
 // token takes the call site's span, in visible delimiters, and no joint punct
 // whose jointness the text could not keep.
+//
+// The encoding finds the runs as it walks the output once, forward: it asks
+// for the first token from where it stands that no text can spell, and
+// every tree that ends before it can be spelled whole, which a group's
+// partner index tells without reading its contents again.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "syntax/short_text.h"
 #include "syntax/small_types.h"
 #include "syntax/token.h"
 
@@ -20,20 +26,78 @@ namespace zorv {
 /// the host costs more than the records it saves.
 inline constexpr std::size_t kShortestSpelledRun = 8;
 
-/// For every token of `output` that starts a tree that a text can spell
-/// whole, the index after that tree; 0 for the others. Null when there is no
-/// memory. A tree can be spelled when every token of it takes the call
-/// site's span, its groups are visible, and each joint punct in it comes
-/// before a punct, which the text then joins as it joined them (`::`, `->`),
-/// or is a lifetime's tick before its name, which is no raw identifier; `/`
-/// never joins `/` or `*`, which would open a comment.
-const std::uint32_t* spellable_tree_ends(Arena& arena, TokenSlice output);
+/// The first token from `from` on, before `end`, that a text cannot spell
+/// within a run; `end` when there is none. A token can be spelled when it
+/// takes the call site's span, it is no delimiter of an invisible group,
+/// and a joint punct comes before a punct that can be spelled, which the
+/// text then joins as it joined them (`::`, `->`), or is a lifetime's tick
+/// before its name, which is no raw identifier; `/` never joins `/` or `*`,
+/// which would open a comment. Of joint puncts before a token that cannot
+/// be spelled, the first is the one returned.
+const Token* first_unspellable(const Token* from, const Token* end);
 
-/// Writes the tokens from `first` to `last`, which can be spelled, as Rust
-/// text at `out`, and returns where it ends: each token followed by a space
-/// but a joint punct and an opening delimiter, so that the host's lexer
-/// gives back the same tokens with the same spacing. Each token takes at
-/// most its text and two more characters.
-char* spell_tokens(const Token* first, const Token* last, char* out);
+/// The end of the run of sibling trees from `from` on that can be spelled
+/// whole: every token before `unspellable`, the first from `from` on that
+/// cannot be (`first_unspellable`), can be, so a group can be when its
+/// closing delimiter comes before it. `tokens` is the start of the stream
+/// whose indices the groups' partners are.
+ZORV_ALWAYS_INLINE const Token* spelled_run_end(const Token* tokens, const Token* from, const Token* unspellable) {
+  const Token* at = from;
+  while (at < unspellable) {
+    const TokenKind kind = at->kind;
+    if (kind == TokenKind::Close) break;
+    if (kind != TokenKind::Open) {
+      ++at;
+      continue;
+    }
+    const Token* const close = tokens + at->partner;
+    if (close >= unspellable) break;
+    at = close + 1;
+  }
+  return at;
+}
+
+/// Where the texts of a run's tokens, and the run's spelling, go next.
+struct RunText {
+  char* texts;
+  char* spelled;
+};
+
+/// Writes the tokens from `first` to `last`, which can be spelled: each
+/// one's text at `out.texts`, as a record of it would have it (none for a
+/// delimiter, whose text is empty), and the run as Rust text at
+/// `out.spelled`, so that the host's lexer gives back the same tokens with
+/// the same spacing: each token followed by a space but a joint punct and an
+/// opening delimiter. Each token spells at most its text and two more
+/// characters. Returns where both end.
+ZORV_ALWAYS_INLINE RunText spell_run(const Token* first, const Token* last, RunText out) {
+  char* to = out.texts;
+  char* spelled = out.spelled;
+  for (const Token* token = first; token != last; ++token) {
+    const TokenKind kind = token->kind;
+    if (kind == TokenKind::Punct) {
+      ZORV_ASSERT(token->text.size() == 1);
+      const char character = *token->text.data();
+      *to++ = character;
+      spelled[0] = character;
+      spelled[1] = ' ';
+      spelled += token->spacing == Spacing::Joint ? 1 : 2;
+    } else if (kind >= TokenKind::Open) {
+      ZORV_ASSERT(token->text.empty());
+      spelled[0] = kDelimiterCharacters[static_cast<std::size_t>(token->delimiter)][kind == TokenKind::Close];
+      spelled[1] = ' ';
+      spelled += kind == TokenKind::Close ? 2 : 1;
+    } else {
+      const Text text = token->text;
+      const std::size_t size = text.size();
+      copy_short_text(text, to);
+      to += size;
+      copy_short_text(text, spelled);
+      spelled[size] = ' ';
+      spelled += size + 1;
+    }
+  }
+  return RunText{to, spelled};
+}
 
 }  // namespace zorv
