@@ -60,53 +60,67 @@ Text record_fault(Arena& arena, std::size_t index, Text fault) {
 }
 
 // Rebuilds the input stream, or says what is wrong with the records. Says
-// nothing when there is no memory, which the arena then says.
+// nothing when there is no memory, which the arena then says. The tokens
+// are written in place, each delimiter paired as its record is read.
 Text decode(Arena& arena, const zorv_token* records, std::size_t count, Text text, TokenStream& out) {
   if (count >= ZORV_CALL_SITE || text.size() >= ZORV_CALL_SITE) return "too many tokens";
   if (count > 0 && records == nullptr) return "no token records";
-  if (!out.reserve(count)) return Text();
+  if (count == 0) return Text();
+  Token* const first = out.room(count);
+  // The groups open before the record being read, innermost last: the
+  // indices of their opening records.
+  std::uint32_t* const opens = arena.allocate_array<std::uint32_t>(count);
+  if (first == nullptr || opens == nullptr) return Text();
+  std::uint32_t* open = opens;
   const char* const texts = text.data();
   const std::size_t text_size = text.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const zorv_token& record = records[i];
-    if (record.text_offset > text_size || record.text_length > text_size - record.text_offset) {
+  Token* token = first;
+  const zorv_token* const end = records + count;
+  for (const zorv_token* record = records; record != end; ++record, ++token) {
+    const auto i = static_cast<std::uint32_t>(record - records);
+    const std::uint32_t offset = record->text_offset;
+    const std::uint32_t length = record->text_length;
+    if (offset > text_size || length > text_size - offset) {
       return record_fault(arena, i, " has its text outside the text buffer");
     }
-    const Text token_text(texts + record.text_offset, record.text_length);
-    const Span span = Span::of_input(static_cast<std::uint32_t>(i));
-    const auto delimiter = static_cast<Delimiter>(record.detail);
-    bool pushed = true;
-    switch (record.kind) {
+    const std::uint8_t kind = record->kind;
+    const std::uint8_t detail = record->detail;
+    *token = Token{static_cast<TokenKind>(kind), Spacing::Alone, Delimiter::None, Span::of_input(i), 0,
+                   Text(texts + offset, length)};
+    switch (kind) {
       case ZORV_IDENT:
       case ZORV_LITERAL:
-        if (record.text_length == 0) return record_fault(arena, i, " has no text");
-        pushed = out.push(
-            Token{static_cast<TokenKind>(record.kind), Spacing::Alone, Delimiter::None, span, 0, token_text});
+        if (length == 0) return record_fault(arena, i, " has no text");
         break;
       case ZORV_PUNCT:
-        if (record.text_length != 1 || record.detail > ZORV_JOINT ||
-            !kPunctRecords.holds[static_cast<unsigned char>(texts[record.text_offset])]) {
+        if (length != 1 || detail > ZORV_JOINT || !kPunctRecords.holds[static_cast<unsigned char>(texts[offset])]) {
           return record_fault(arena, i, " is not a punctuation character");
         }
-        pushed = out.push(
-            Token{TokenKind::Punct, static_cast<Spacing>(record.detail), Delimiter::None, span, 0, token_text});
+        token->spacing = static_cast<Spacing>(detail);
         break;
       case ZORV_OPEN:
-        if (record.detail > ZORV_NO_DELIMITER) return record_fault(arena, i, " has no valid delimiter");
-        pushed = out.open(delimiter, span);
+        if (detail > ZORV_NO_DELIMITER) return record_fault(arena, i, " has no valid delimiter");
+        token->delimiter = static_cast<Delimiter>(detail);
+        token->text = Text();
+        *open++ = i;
         break;
-      case ZORV_CLOSE:
-        if (out.balanced() || record.detail > ZORV_NO_DELIMITER || out[out.innermost_open()].delimiter != delimiter) {
+      case ZORV_CLOSE: {
+        if (open == opens || detail > ZORV_NO_DELIMITER || first[open[-1]].delimiter != static_cast<Delimiter>(detail)) {
           return record_fault(arena, i, " closes no group it matches");
         }
-        pushed = out.close(span);
+        const std::uint32_t partner = *--open;
+        first[partner].partner = i;
+        token->delimiter = static_cast<Delimiter>(detail);
+        token->partner = partner;
+        token->text = Text();
         break;
+      }
       default:
         return record_fault(arena, i, " has an unknown kind");
     }
-    if (!pushed) return Text();
   }
-  if (!out.balanced()) return "a group is not closed";
+  if (open != opens) return "a group is not closed";
+  out.appended(token);
   return Text();
 }
 
@@ -174,7 +188,11 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
   // buffers are sized once for all of them.
   zorv_token* const first = arena.allocate_array<zorv_token>(count);
   char* const text = arena.allocate_array<char>(spell_runs ? 2 * text_bound + 2 * count : text_bound);
-  if (first == nullptr || text == nullptr) return records;
+  // The text records, whose offsets move with the runs: no more than one
+  // for each shortest run.
+  zorv_token** const runs = spell_runs ? arena.allocate_array<zorv_token*>(count / kShortestSpelledRun + 1) : nullptr;
+  if (first == nullptr || text == nullptr || (spell_runs && runs == nullptr)) return records;
+  zorv_token** runs_end = runs;
   const Token* const inputs = input.begin();
   const std::size_t input_size = input.size();
   char* const spelled_start = text + text_bound;
@@ -217,6 +235,7 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
           // Its offset counts from the spelled runs' start until they move.
           *record = zorv_token{ZORV_TEXT, 0, 0, ZORV_CALL_SITE, static_cast<std::uint32_t>(run - spelled_start),
                                static_cast<std::uint32_t>(spelled - run)};
+          *runs_end++ = record;
           continue;
         }
         unspelled_end = run_end;
@@ -246,9 +265,7 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
     return records;
   }
   std::memmove(to, spelled_start, spelled_size);
-  for (zorv_token* run = first; run != record; ++run) {
-    if (run->kind == ZORV_TEXT) run->text_offset += static_cast<std::uint32_t>(text_size);
-  }
+  for (zorv_token** run = runs; run != runs_end; ++run) (*run)->text_offset += static_cast<std::uint32_t>(text_size);
   records.tokens = first;
   records.count = static_cast<std::size_t>(record - first);
   records.text = Text(text, text_size + spelled_size);
