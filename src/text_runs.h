@@ -15,8 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
-#include "syntax/short_text.h"
 #include "syntax/small_types.h"
 #include "syntax/token.h"
 
@@ -57,6 +57,47 @@ ZORV_ALWAYS_INLINE const Token* spelled_run_end(const Token* tokens, const Token
   return at;
 }
 
+/// Copies the `size` bytes at `from`, not none, to `a` and to `b`, as
+/// `copy_short_text` copies a text to one place: a run writes the text of a
+/// name or a literal both as its record's and in its own text.
+ZORV_ALWAYS_INLINE void copy_text_twice(const char* from, std::size_t size, char* a, char* b) {
+  ZORV_ASSERT(size != 0);
+  if (size > 16) {
+    std::memcpy(a, from, size);
+    std::memcpy(b, from, size);
+  } else if (size >= 8) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + size - 8, 8);
+    std::memcpy(a, &head, 8);
+    std::memcpy(a + size - 8, &tail, 8);
+    std::memcpy(b, &head, 8);
+    std::memcpy(b + size - 8, &tail, 8);
+  } else if (size >= 4) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + size - 4, 4);
+    std::memcpy(a, &head, 4);
+    std::memcpy(a + size - 4, &tail, 4);
+    std::memcpy(b, &head, 4);
+    std::memcpy(b + size - 4, &tail, 4);
+  } else {
+    const std::size_t middle = size / 2;
+    const std::size_t last = size - 1;
+    const char first_byte = from[0];
+    const char middle_byte = from[middle];
+    const char last_byte = from[last];
+    a[0] = first_byte;
+    a[middle] = middle_byte;
+    a[last] = last_byte;
+    b[0] = first_byte;
+    b[middle] = middle_byte;
+    b[last] = last_byte;
+  }
+}
+
 /// Where the texts of a run's tokens, and the run's spelling, go next.
 struct RunText {
   char* texts;
@@ -90,9 +131,8 @@ ZORV_ALWAYS_INLINE RunText spell_run(const Token* first, const Token* last, RunT
     } else {
       const Text text = token->text;
       const std::size_t size = text.size();
-      copy_short_text(text, to);
+      copy_text_twice(text.data(), size, to, spelled);
       to += size;
-      copy_short_text(text, spelled);
       spelled[size] = ' ';
       spelled += size + 1;
     }
