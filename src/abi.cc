@@ -181,17 +181,23 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
   const std::size_t count = output.size();
   const Token* const tokens = output.begin();
   const Token* const end = output.end();
+  zorv_token* const first = arena.allocate_array<zorv_token>(count);
+  const Token** const unspellable = spell_runs ? arena.allocate_array<const Token*>(count + 1) : nullptr;
+  if (first == nullptr || (spell_runs && unspellable == nullptr)) return records;
   std::size_t text_bound = 0;
-  for (const Token* token = tokens; token != end; ++token) text_bound += token->text.size();
+  if (spell_runs) {
+    text_bound = list_unspellable(tokens, end, unspellable);
+  } else {
+    for (const Token* token = tokens; token != end; ++token) text_bound += token->text.size();
+  }
   // Every output token makes at most one record and copies at most its own
   // text, and spells at most its text and two more characters, so the
   // buffers are sized once for all of them.
-  zorv_token* const first = arena.allocate_array<zorv_token>(count);
   char* const text = arena.allocate_array<char>(spell_runs ? 2 * text_bound + 2 * count : text_bound);
   // The text records, whose offsets move with the runs: no more than one
   // for each shortest run.
   zorv_token** const runs = spell_runs ? arena.allocate_array<zorv_token*>(count / kShortestSpelledRun + 1) : nullptr;
-  if (first == nullptr || text == nullptr || (spell_runs && runs == nullptr)) return records;
+  if (text == nullptr || (spell_runs && runs == nullptr)) return records;
   zorv_token** runs_end = runs;
   const Token* const inputs = input.begin();
   const std::size_t input_size = input.size();
@@ -200,8 +206,9 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
   // The end of the last match read: the tokens from the one it was read
   // from up to it match the input.
   const Token* match_end = tokens;
-  // The first token from the one being read on that no text can spell.
-  const Token* unspellable = spell_runs ? first_unspellable(tokens, end) : end;
+  // The next token listed that no text can spell, from the one being read
+  // on.
+  const Token* const* next_unspellable = unspellable;
   // The tokens before it stay records: they are the rest of a run too short
   // to spell.
   const Token* unspelled_end = tokens;
@@ -223,9 +230,10 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
       }
     }
     if (spell_runs && token >= unspelled_end && kind != TokenKind::Close) {
-      if (unspellable < token) unspellable = first_unspellable(token, end);
-      if (token < unspellable && (kind != TokenKind::Open || tokens + token->partner < unspellable)) {
-        const Token* const run_end = spelled_run_end(tokens, token, unspellable);
+      while (*next_unspellable < token) ++next_unspellable;
+      const Token* const stop = *next_unspellable;
+      if (token < stop && (kind != TokenKind::Open || tokens + token->partner < stop)) {
+        const Token* const run_end = spelled_run_end(tokens, token, stop);
         if (static_cast<std::size_t>(run_end - token) >= kShortestSpelledRun) {
           char* const run = spelled;
           const RunText written = spell_run(token, run_end, RunText{to, spelled});

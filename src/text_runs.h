@@ -7,10 +7,10 @@
 // token takes the call site's span, in visible delimiters, and no joint punct
 // whose jointness the text could not keep.
 //
-// The encoding finds the runs as it walks the output once, forward: it asks
-// for the first token from where it stands that no text can spell, and
-// every tree that ends before it can be spelled whole, which a group's
-// partner index tells without reading its contents again.
+// The encoding lists the tokens that no text can spell as it sums the
+// output's texts, then finds the runs as it walks the output forward: every
+// tree that ends before the next token listed can be spelled whole, which a
+// group's partner index tells without reading its contents again.
 #pragma once
 
 #include <cstddef>
@@ -26,20 +26,21 @@ namespace zorv {
 /// the host costs more than the records it saves.
 inline constexpr std::size_t kShortestSpelledRun = 8;
 
-/// The first token from `from` on, before `end`, that a text cannot spell
-/// within a run; `end` when there is none. A token can be spelled when it
-/// takes the call site's span, it is no delimiter of an invisible group,
-/// and a joint punct comes before a punct that can be spelled, which the
-/// text then joins as it joined them (`::`, `->`), or is a lifetime's tick
-/// before its name, which is no raw identifier; `/` never joins `/` or `*`,
-/// which would open a comment. Of joint puncts before a token that cannot
-/// be spelled, the first is the one returned.
-const Token* first_unspellable(const Token* from, const Token* end);
+/// Lists at `unspellable`, in order, every token of the output from `first`
+/// to `end` that a text cannot spell within a run, and then `end`, which
+/// takes one more entry than there are tokens at most; returns the total
+/// length of the tokens' texts, which sizes the records' text. A token can
+/// be spelled when it takes the call site's span, it is no delimiter of an
+/// invisible group, and a joint punct comes before a punct that can be
+/// spelled, which the text then joins as it joined them (`::`, `->`), or is
+/// a lifetime's tick before its name, which is no raw identifier; `/` never
+/// joins `/` or `*`, which would open a comment.
+std::size_t list_unspellable(const Token* first, const Token* end, const Token** unspellable);
 
 /// The end of the run of sibling trees from `from` on that can be spelled
 /// whole: every token before `unspellable`, the first from `from` on that
-/// cannot be (`first_unspellable`), can be, so a group can be when its
-/// closing delimiter comes before it. `tokens` is the start of the stream
+/// cannot be, can be, so a group can be when its closing delimiter comes
+/// before it. `tokens` is the start of the stream
 /// whose indices the groups' partners are.
 ZORV_ALWAYS_INLINE const Token* spelled_run_end(const Token* tokens, const Token* from, const Token* unspellable) {
   const Token* at = from;
