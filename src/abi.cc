@@ -181,9 +181,17 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
   const std::size_t count = output.size();
   const Token* const tokens = output.begin();
   const Token* const end = output.end();
-  zorv_token* const first = arena.allocate_array<zorv_token>(count);
-  const Token** const unspellable = spell_runs ? arena.allocate_array<const Token*>(count + 1) : nullptr;
-  if (first == nullptr || (spell_runs && unspellable == nullptr)) return records;
+  // The records, and with spelled runs the list of the tokens that cannot
+  // be spelled and that of the text records, whose offsets move with the
+  // runs: no more than one for each shortest run. They take one allocation.
+  const std::size_t lists = spell_runs ? count + 1 + count / kShortestSpelledRun + 1 : 0;
+  char* const block = static_cast<char*>(arena.allocate(count * sizeof(zorv_token) + lists * sizeof(void*)));
+  if (block == nullptr) return records;
+  zorv_token* const first = reinterpret_cast<zorv_token*>(block);
+  char* const lists_block = block + count * sizeof(zorv_token);
+  const Token** const unspellable = spell_runs ? reinterpret_cast<const Token**>(lists_block) : nullptr;
+  zorv_token** const runs =
+      spell_runs ? reinterpret_cast<zorv_token**>(lists_block + (count + 1) * sizeof(void*)) : nullptr;
   std::size_t text_bound = 0;
   if (spell_runs) {
     text_bound = list_unspellable(tokens, end, unspellable);
@@ -194,10 +202,7 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
   // text, and spells at most its text and two more characters, so the
   // buffers are sized once for all of them.
   char* const text = arena.allocate_array<char>(spell_runs ? 2 * text_bound + 2 * count : text_bound);
-  // The text records, whose offsets move with the runs: no more than one
-  // for each shortest run.
-  zorv_token** const runs = spell_runs ? arena.allocate_array<zorv_token*>(count / kShortestSpelledRun + 1) : nullptr;
-  if (text == nullptr || (spell_runs && runs == nullptr)) return records;
+  if (text == nullptr) return records;
   zorv_token** runs_end = runs;
   const Token* const inputs = input.begin();
   const std::size_t input_size = input.size();
@@ -306,9 +311,10 @@ bool expand_into(Expansion& expansion, std::uint32_t derive, std::uint32_t optio
     return !arena.out_of_memory();
   }
   Context context(arena);
-  const TokenStream output = expand(context, static_cast<Derive>(derive), input);
+  const TokenSlice input_tokens = input;
+  const TokenStream output = expand(context, static_cast<Derive>(derive), input_tokens);
   OutputRecords records;
-  if (!context.failed()) records = encode_output(context, output, input, (options & ZORV_SPELL_RUNS) != 0);
+  if (!context.failed()) records = encode_output(context, output, input_tokens, (options & ZORV_SPELL_RUNS) != 0);
   switch (context.failure()) {
     case FailureKind::None:
       finish(expansion, ZORV_TOKENS, records.text, records.tokens, records.count);
