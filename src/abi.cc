@@ -237,21 +237,20 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
     if (spell_runs && token >= unspelled_end && kind != TokenKind::Close) {
       while (*next_unspellable < token) ++next_unspellable;
       const Token* const stop = *next_unspellable;
-      if (token < stop && (kind != TokenKind::Open || tokens + token->partner < stop)) {
-        const Token* const run_end = spelled_run_end(tokens, token, stop);
-        if (static_cast<std::size_t>(run_end - token) >= kShortestSpelledRun) {
-          char* const run = spelled;
-          const RunText written = spell_run(token, run_end, RunText{to, spelled});
-          to = written.texts;
-          spelled = written.spelled;
-          token = run_end;
+      if (token < stop) {
+        char* const run_text = spelled;
+        const SpelledRun run = spell_run(tokens, token, stop, RunText{to, spelled});
+        if (static_cast<std::size_t>(run.end - token) >= kShortestSpelledRun) {
+          to = run.written.texts;
+          spelled = run.written.spelled;
           // Its offset counts from the spelled runs' start until they move.
-          *record = zorv_token{ZORV_TEXT, 0, 0, ZORV_CALL_SITE, static_cast<std::uint32_t>(run - spelled_start),
-                               static_cast<std::uint32_t>(spelled - run)};
+          *record = zorv_token{ZORV_TEXT, 0, 0, ZORV_CALL_SITE, static_cast<std::uint32_t>(run_text - spelled_start),
+                               static_cast<std::uint32_t>(spelled - run_text)};
           *runs_end++ = record;
+          token = run.end;
           continue;
         }
-        unspelled_end = run_end;
+        unspelled_end = run.end;
       }
     }
     const Text token_text = token->text;
