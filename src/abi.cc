@@ -105,7 +105,8 @@ Text decode(Arena& arena, const zorv_token* records, std::size_t count, Text tex
         *open++ = i;
         break;
       case ZORV_CLOSE: {
-        if (open == opens || detail > ZORV_NO_DELIMITER || first[open[-1]].delimiter != static_cast<Delimiter>(detail)) {
+        if (open == opens || detail > ZORV_NO_DELIMITER ||
+            first[open[-1]].delimiter != static_cast<Delimiter>(detail)) {
           return record_fault(arena, i, " closes no group it matches");
         }
         const std::uint32_t partner = *--open;
