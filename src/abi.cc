@@ -238,7 +238,11 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
     if (spell_runs && token >= unspelled_end && kind != TokenKind::Close) {
       while (*next_unspellable < token) ++next_unspellable;
       const Token* const stop = *next_unspellable;
-      if (token < stop) {
+      // No run from here on is long enough before the next token that
+      // cannot be spelled ends them all.
+      if (static_cast<std::size_t>(stop - token) < kShortestSpelledRun) {
+        unspelled_end = stop;
+      } else {
         char* const run_text = spelled;
         const SpelledRun run = spell_run(tokens, token, stop, RunText{to, spelled});
         if (static_cast<std::size_t>(run.end - token) >= kShortestSpelledRun) {
@@ -261,9 +265,18 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
                                                           : std::uint8_t{0};
     // The offset is truncated only when the total is too long, which fails
     // below.
-    *record = zorv_token{static_cast<std::uint8_t>(kind), detail, 0, span, static_cast<std::uint32_t>(to - text),
-                         static_cast<std::uint32_t>(size)};
-    copy_short_text(token_text, to);
+    record->kind = static_cast<std::uint8_t>(kind);
+    record->detail = detail;
+    record->reserved = 0;
+    record->span = span;
+    record->text_offset = static_cast<std::uint32_t>(to - text);
+    record->text_length = static_cast<std::uint32_t>(size);
+    // Most texts of records are a punct's character.
+    if (size == 1) {
+      *to = *token_text.data();
+    } else {
+      copy_short_text(token_text, to);
+    }
     to += size;
     ++token;
   }
