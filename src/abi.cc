@@ -168,9 +168,11 @@ ZORV_ALWAYS_INLINE const Token* input_match_end(const Token* token, const Token*
 // the tokens after it that its match with the input covers, become one copy
 // record. A closing delimiter is no token tree of its own: one that takes
 // an input group's closing span (as the braces of a `compile_error!` at the
-// end of a group do) is spelled. The output is read once, front to back:
-// a match is read to its end once, for every token it covers, and the
-// tokens that a text can spell up to the first that it cannot.
+// end of a group do) is spelled. The output is read front to back twice:
+// once to sum its texts and list the tokens that no text can spell, once
+// to write the records, where a match with the input is read to its end
+// once, for every token it covers, and a run is the sibling trees before
+// the next token listed.
 //
 // The records' text holds the text of every token that is not copied, in
 // order, the spelled ones' too; the spelled runs follow it. They are
@@ -216,7 +218,7 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
   // on.
   const Token* const* next_unspellable = unspellable;
   // The tokens before it stay records: they are the rest of a run too short
-  // to spell.
+  // to spell, or too few for one before a token that cannot be spelled.
   const Token* unspelled_end = tokens;
   zorv_token* record = first;
   char* to = text;
