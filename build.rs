@@ -21,19 +21,20 @@ fn main() {
         // derives get their tokens from the host, and templates lex their
         // own texts.
         excluded: &["src/syntax/lexer.cc"],
-        // A dependency's build compiles the core at -O0, but for the three
+        // A dependency's build compiles the core at -O0, but for the two
         // files whose loops run for every output token and still run
-        // markedly slower unoptimised: the template engine, the records of
-        // the interface and the spelling of their runs. The parser and the
-        // token streams walk plain arrays through table lookups and inlined
-        // accessors, so unoptimised they run about as fast, and -O1 would
-        // add to every clean build for nothing; bench/README.md has the
-        // figures of each file at each level.
+        // markedly slower unoptimised: the template engine and the spelling
+        // of runs, which reads every token of the output once and writes
+        // each one of a run twice. The parser and the token streams walk
+        // plain arrays through table lookups and inlined accessors, and the
+        // records of the interface are written a record at a time, a whole
+        // run or copied tree in one step, so unoptimised they run about as
+        // fast, and -O1 would add to every clean build for nothing;
+        // bench/README.md has the figures of each file at each level.
         // Each row is a file or a folder and whether its sources compile at
         // -O0; the longest row that holds a source decides.
         unoptimised: &[
             ("src", true),
-            ("src/abi.cc", false),
             ("src/syntax/template.cc", false),
             ("src/text_runs.cc", false),
         ],

@@ -60,59 +60,74 @@ Text record_fault(Arena& arena, std::size_t index, Text fault) {
 }
 
 // Rebuilds the input stream, or says what is wrong with the records. Says
-// nothing when there is no memory, which the arena then says.
+// nothing when there is no memory, which the arena then says. The tokens
+// are written in place, each delimiter paired as its record is read.
 Text decode(Arena& arena, const zorv_token* records, std::size_t count, Text text, TokenStream& out) {
   if (count >= ZORV_CALL_SITE || text.size() >= ZORV_CALL_SITE) return "too many tokens";
   if (count > 0 && records == nullptr) return "no token records";
-  if (!out.reserve(count)) return Text();
+  if (count == 0) return Text();
+  Token* const first = out.room(count);
+  // The groups open before the record being read, innermost last: the
+  // indices of their opening records.
+  std::uint32_t* const opens = arena.allocate_array<std::uint32_t>(count);
+  if (first == nullptr || opens == nullptr) return Text();
+  std::uint32_t* open = opens;
   const char* const texts = text.data();
   const std::size_t text_size = text.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const zorv_token& record = records[i];
-    if (record.text_offset > text_size || record.text_length > text_size - record.text_offset) {
+  Token* token = first;
+  const zorv_token* const end = records + count;
+  for (const zorv_token* record = records; record != end; ++record, ++token) {
+    const auto i = static_cast<std::uint32_t>(record - records);
+    const std::uint32_t offset = record->text_offset;
+    const std::uint32_t length = record->text_length;
+    if (offset > text_size || length > text_size - offset) {
       return record_fault(arena, i, " has its text outside the text buffer");
     }
-    const Text token_text(texts + record.text_offset, record.text_length);
-    const Span span = Span::of_input(static_cast<std::uint32_t>(i));
-    const auto delimiter = static_cast<Delimiter>(record.detail);
-    bool pushed = true;
-    switch (record.kind) {
+    const std::uint8_t kind = record->kind;
+    const std::uint8_t detail = record->detail;
+    *token = Token{static_cast<TokenKind>(kind), Spacing::Alone, Delimiter::None, Span::of_input(i), 0,
+                   Text(texts + offset, length)};
+    switch (kind) {
       case ZORV_IDENT:
       case ZORV_LITERAL:
-        if (record.text_length == 0) return record_fault(arena, i, " has no text");
-        pushed = out.push(
-            Token{static_cast<TokenKind>(record.kind), Spacing::Alone, Delimiter::None, span, 0, token_text});
+        if (length == 0) return record_fault(arena, i, " has no text");
         break;
       case ZORV_PUNCT:
-        if (record.text_length != 1 || record.detail > ZORV_JOINT ||
-            !kPunctRecords.holds[static_cast<unsigned char>(texts[record.text_offset])]) {
+        if (length != 1 || detail > ZORV_JOINT || !kPunctRecords.holds[static_cast<unsigned char>(texts[offset])]) {
           return record_fault(arena, i, " is not a punctuation character");
         }
-        pushed = out.push(
-            Token{TokenKind::Punct, static_cast<Spacing>(record.detail), Delimiter::None, span, 0, token_text});
+        token->spacing = static_cast<Spacing>(detail);
         break;
       case ZORV_OPEN:
-        if (record.detail > ZORV_NO_DELIMITER) return record_fault(arena, i, " has no valid delimiter");
-        pushed = out.open(delimiter, span);
+        if (detail > ZORV_NO_DELIMITER) return record_fault(arena, i, " has no valid delimiter");
+        token->delimiter = static_cast<Delimiter>(detail);
+        token->text = Text();
+        *open++ = i;
         break;
-      case ZORV_CLOSE:
-        if (out.balanced() || record.detail > ZORV_NO_DELIMITER || out[out.innermost_open()].delimiter != delimiter) {
+      case ZORV_CLOSE: {
+        if (open == opens || detail > ZORV_NO_DELIMITER ||
+            first[open[-1]].delimiter != static_cast<Delimiter>(detail)) {
           return record_fault(arena, i, " closes no group it matches");
         }
-        pushed = out.close(span);
+        const std::uint32_t partner = *--open;
+        first[partner].partner = i;
+        token->delimiter = static_cast<Delimiter>(detail);
+        token->partner = partner;
+        token->text = Text();
         break;
+      }
       default:
         return record_fault(arena, i, " has an unknown kind");
     }
-    if (!pushed) return Text();
   }
-  if (!out.balanced()) return "a group is not closed";
+  if (open != opens) return "a group is not closed";
+  out.appended(token);
   return Text();
 }
 
 // Whether output token `a` says what input token `b` says. Copied from the
 // input, the two texts are most often the same view.
-bool same_content(const Token& a, const Token& b) {
+ZORV_ALWAYS_INLINE bool same_content(const Token& a, const Token& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == TokenKind::Open || a.kind == TokenKind::Close) return a.delimiter == b.delimiter;
   if (a.kind == TokenKind::Punct && a.spacing != b.spacing) return false;
@@ -133,55 +148,31 @@ static_assert(static_cast<int>(Delimiter::Parenthesis) == ZORV_PARENTHESIS &&
               static_cast<int>(Delimiter::None) == ZORV_NO_DELIMITER);
 static_assert(Span::call_site().input_index() == ZORV_CALL_SITE, "a span's value is its record's span");
 
-// For each output token, how many tokens from it on are, one by one, the
-// input tokens at consecutive indices from its span: its match with the
-// input. Counted from the end in one pass, so that finding the copied trees
-// below stays linear however deeply the groups nest, also where a group's
-// contents were changed. A match is no longer than the output, whose
-// indices fit 32 bits as every stream's do. The same pass sums the lengths
-// of the texts, which size the buffer of the records' texts.
-struct InputMatches {
-  std::uint32_t* lengths = nullptr;  // one per output token, each one set; null when there was no memory
-  std::size_t text_size = 0;
-};
-
-InputMatches input_matches(Arena& arena, TokenSlice output, TokenSlice input) {
-  const Token* const first = output.begin();
+// The end of the match with the input of the output tokens from `token`
+// on: the tokens that are, one by one, the input tokens at consecutive
+// indices from its span. Every token of the match has it end there too.
+ZORV_ALWAYS_INLINE const Token* input_match_end(const Token* token, const Token* end, TokenSlice input) {
   const Token* const inputs = input.begin();
   const std::size_t input_size = input.size();
-  InputMatches result;
-  std::uint32_t* const lengths = arena.allocate_array<std::uint32_t>(output.size());
-  if (lengths == nullptr) return result;
-  std::size_t text_size = 0;
-  // The match and the span of the token after the one being read. An input
-  // index is below the input's size, which is below the call site's value,
-  // so the index after it is another input index.
-  std::uint32_t next_length = 0;
-  std::uint32_t next_span = ZORV_CALL_SITE;
-  std::uint32_t* length = lengths + output.size();
-  for (const Token* token = output.end(); token != first;) {
-    --token;
-    --length;
-    text_size += token->text.size();
-    const std::uint32_t span = token->span.input_index();
-    std::uint32_t match = 0;
-    if (span < input_size && same_content(*token, inputs[span])) match = next_span == span + 1 ? next_length + 1 : 1;
-    *length = match;
-    next_length = match;
-    next_span = span;
+  std::uint32_t span = token->span.input_index();
+  while (token != end && token->span.input_index() == span && span < input_size && same_content(*token, inputs[span])) {
+    ++token;
+    ++span;
   }
-  result.lengths = lengths;
-  result.text_size = text_size;
-  return result;
+  return token;
 }
 
 }  // namespace
 
 // A token that starts the input token tree at the index of its span, and
-// the tokens after it that its match covers, become one copy record. A
-// closing delimiter is no token tree of its own: one that takes an input
-// group's closing span (as the braces of a `compile_error!` at the end of a
-// group do) is spelled.
+// the tokens after it that its match with the input covers, become one copy
+// record. A closing delimiter is no token tree of its own: one that takes
+// an input group's closing span (as the braces of a `compile_error!` at the
+// end of a group do) is spelled. The output is read front to back twice:
+// once to sum its texts and list the tokens that no text can spell, once
+// to write the records, where a match with the input is read to its end
+// once, for every token it covers, and a run is the sibling trees before
+// the next token listed.
 //
 // The records' text holds the text of every token that is not copied, in
 // order, the spelled ones' too; the spelled runs follow it. They are
@@ -191,61 +182,83 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
   Arena& arena = context.arena();
   OutputRecords records;
   const std::size_t count = output.size();
-  const InputMatches matches = input_matches(arena, output, input);
-  const std::uint32_t* const ends = spell_runs ? spellable_tree_ends(arena, output) : nullptr;
+  const Token* const tokens = output.begin();
+  const Token* const end = output.end();
+  // The records, and with spelled runs the list of the tokens that cannot
+  // be spelled and that of the text records, whose offsets move with the
+  // runs: no more than one for each shortest run. They take one allocation.
+  const std::size_t lists = spell_runs ? count + 1 + count / kShortestSpelledRun + 1 : 0;
+  char* const block = static_cast<char*>(arena.allocate(count * sizeof(zorv_token) + lists * sizeof(void*)));
+  if (block == nullptr) return records;
+  zorv_token* const first = reinterpret_cast<zorv_token*>(block);
+  char* const lists_block = block + count * sizeof(zorv_token);
+  const Token** const unspellable = spell_runs ? reinterpret_cast<const Token**>(lists_block) : nullptr;
+  zorv_token** const runs =
+      spell_runs ? reinterpret_cast<zorv_token**>(lists_block + (count + 1) * sizeof(void*)) : nullptr;
+  std::size_t text_bound = 0;
+  if (spell_runs) {
+    text_bound = list_unspellable(tokens, end, unspellable);
+  } else {
+    for (const Token* token = tokens; token != end; ++token) text_bound += token->text.size();
+  }
   // Every output token makes at most one record and copies at most its own
   // text, and spells at most its text and two more characters, so the
   // buffers are sized once for all of them.
-  zorv_token* const first = arena.allocate_array<zorv_token>(count);
-  char* const text = arena.allocate_array<char>(spell_runs ? 2 * matches.text_size + 2 * count : matches.text_size);
-  if (matches.lengths == nullptr || (spell_runs && ends == nullptr) || first == nullptr || text == nullptr) {
-    return records;
-  }
-  const Token* const tokens = output.begin();
-  const Token* const end = output.end();
+  char* const text = arena.allocate_array<char>(spell_runs ? 2 * text_bound + 2 * count : text_bound);
+  if (text == nullptr) return records;
+  zorv_token** runs_end = runs;
   const Token* const inputs = input.begin();
-  char* const spelled_start = text + matches.text_size;
+  const std::size_t input_size = input.size();
+  char* const spelled_start = text + text_bound;
   char* spelled = spelled_start;
-  const std::uint32_t* const lengths = matches.lengths;
+  // The end of the last match read: the tokens from the one it was read
+  // from up to it match the input.
+  const Token* match_end = tokens;
+  // The next token listed that no text can spell, from the one being read
+  // on.
+  const Token* const* next_unspellable = unspellable;
   // The tokens before it stay records: they are the rest of a run too short
-  // to spell.
-  std::size_t unspelled_end = 0;
+  // to spell, or too few for one before a token that cannot be spelled.
+  const Token* unspelled_end = tokens;
   zorv_token* record = first;
   char* to = text;
-  std::size_t i = 0;  // the index of `token`
   for (const Token* token = tokens; token != end; ++record) {
     const TokenKind kind = token->kind;
     const std::uint32_t span = token->span.input_index();
-    const std::uint32_t match = lengths[i];
-    if (match != 0 && kind != TokenKind::Close) {
-      const std::uint32_t tree = kind == TokenKind::Open ? inputs[span].partner - span + 1 : 1;
+    if (span < input_size && kind != TokenKind::Close) {
+      if (token >= match_end) match_end = input_match_end(token, end, input);
+      const auto match = static_cast<std::size_t>(match_end - token);
+      // A token that matches its input token is an opening delimiter when
+      // that one is.
+      const std::uint32_t tree = kind == TokenKind::Open && match != 0 ? inputs[span].partner - span + 1 : 1;
       if (match >= tree) {
         *record = zorv_token{ZORV_COPY, 0, 0, span, 0, 0};
         token += tree;
-        i += tree;
         continue;
       }
     }
-    if (spell_runs && i >= unspelled_end && ends[i] != 0) {
-      // The sibling trees from here on that can be spelled.
-      std::size_t run_end = ends[i];
-      while (run_end < count && ends[run_end] != 0) run_end = ends[run_end];
-      if (run_end - i >= kShortestSpelledRun) {
-        const Token* const last = tokens + run_end;
-        for (const Token* spelled_token = token; spelled_token != last; ++spelled_token) {
-          copy_short_text(spelled_token->text, to);
-          to += spelled_token->text.size();
+    if (spell_runs && token >= unspelled_end && kind != TokenKind::Close) {
+      while (*next_unspellable < token) ++next_unspellable;
+      const Token* const stop = *next_unspellable;
+      // No run from here on is long enough before the next token that
+      // cannot be spelled ends them all.
+      if (static_cast<std::size_t>(stop - token) < kShortestSpelledRun) {
+        unspelled_end = stop;
+      } else {
+        char* const run_text = spelled;
+        const SpelledRun run = spell_run(tokens, token, stop, RunText{to, spelled});
+        if (static_cast<std::size_t>(run.end - token) >= kShortestSpelledRun) {
+          to = run.written.texts;
+          spelled = run.written.spelled;
+          // Its offset counts from the spelled runs' start until they move.
+          *record = zorv_token{ZORV_TEXT, 0, 0, ZORV_CALL_SITE, static_cast<std::uint32_t>(run_text - spelled_start),
+                               static_cast<std::uint32_t>(spelled - run_text)};
+          *runs_end++ = record;
+          token = run.end;
+          continue;
         }
-        char* const run = spelled;
-        spelled = spell_tokens(token, last, spelled);
-        // Its offset counts from the spelled runs' start until they move.
-        *record = zorv_token{ZORV_TEXT, 0, 0, ZORV_CALL_SITE, static_cast<std::uint32_t>(run - spelled_start),
-                             static_cast<std::uint32_t>(spelled - run)};
-        token = last;
-        i = run_end;
-        continue;
+        unspelled_end = run.end;
       }
-      unspelled_end = run_end;
     }
     const Text token_text = token->text;
     const std::size_t size = token_text.size();
@@ -254,12 +267,20 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
                                                           : std::uint8_t{0};
     // The offset is truncated only when the total is too long, which fails
     // below.
-    *record = zorv_token{static_cast<std::uint8_t>(kind), detail, 0, span, static_cast<std::uint32_t>(to - text),
-                         static_cast<std::uint32_t>(size)};
-    copy_short_text(token_text, to);
+    record->kind = static_cast<std::uint8_t>(kind);
+    record->detail = detail;
+    record->reserved = 0;
+    record->span = span;
+    record->text_offset = static_cast<std::uint32_t>(to - text);
+    record->text_length = static_cast<std::uint32_t>(size);
+    // Most texts of records are a punct's character.
+    if (size == 1) {
+      *to = *token_text.data();
+    } else {
+      copy_short_text(token_text, to);
+    }
     to += size;
     ++token;
-    ++i;
   }
   const std::size_t text_size = static_cast<std::size_t>(to - text);
   const std::size_t spelled_size = static_cast<std::size_t>(spelled - spelled_start);
@@ -272,9 +293,7 @@ OutputRecords encode_output(Context& context, TokenSlice output, TokenSlice inpu
     return records;
   }
   std::memmove(to, spelled_start, spelled_size);
-  for (zorv_token* run = first; run != record; ++run) {
-    if (run->kind == ZORV_TEXT) run->text_offset += static_cast<std::uint32_t>(text_size);
-  }
+  for (zorv_token** run = runs; run != runs_end; ++run) (*run)->text_offset += static_cast<std::uint32_t>(text_size);
   records.tokens = first;
   records.count = static_cast<std::size_t>(record - first);
   records.text = Text(text, text_size + spelled_size);
@@ -307,9 +326,10 @@ bool expand_into(Expansion& expansion, std::uint32_t derive, std::uint32_t optio
     return !arena.out_of_memory();
   }
   Context context(arena);
-  const TokenStream output = expand(context, static_cast<Derive>(derive), input);
+  const TokenSlice input_tokens = input;
+  const TokenStream output = expand(context, static_cast<Derive>(derive), input_tokens);
   OutputRecords records;
-  if (!context.failed()) records = encode_output(context, output, input, (options & ZORV_SPELL_RUNS) != 0);
+  if (!context.failed()) records = encode_output(context, output, input_tokens, (options & ZORV_SPELL_RUNS) != 0);
   switch (context.failure()) {
     case FailureKind::None:
       finish(expansion, ZORV_TOKENS, records.text, records.tokens, records.count);

@@ -1,97 +1,131 @@
 #include "text_runs.h"
 
 #include <cstdint>
-
-#include "syntax/short_text.h"
+#include <cstring>
 
 namespace zorv {
+namespace {
 
-// Read from the last token back, so that a joint punct knows about the
-// token after it.
-const std::uint32_t* spellable_tree_ends(Arena& arena, TokenSlice output) {
-  const std::size_t count = output.size();
-  std::uint32_t* const ends = arena.allocate_array<std::uint32_t>(count);
-  // The groups whose close has been read and whose open has not, innermost
-  // last: the index of the close, and whether all of the group after the
-  // token being read can be spelled (1) or not (0). No group nests deeper
-  // than there are tokens.
-  std::uint32_t* const closes = arena.allocate_array<std::uint32_t>(count);
-  std::uint8_t* const whole_so_far = arena.allocate_array<std::uint8_t>(count);
-  if (ends == nullptr || closes == nullptr || whole_so_far == nullptr) return nullptr;
-  const Token* const first = output.begin();
-  std::size_t groups = 0;
-  bool next_spellable = false;  // whether the next token can be spelled
-  std::uint32_t i = static_cast<std::uint32_t>(count);
-  for (const Token* token = first + count; token != first;) {
-    --token;
-    --i;
-    const bool at_call_site = token->span.is_call_site();
-    bool whole = false;
-    switch (token->kind) {
-      case TokenKind::Close:
-        ends[i] = 0;
-        closes[groups] = i;
-        whole_so_far[groups] = at_call_site && token->delimiter != Delimiter::None;
-        ++groups;
-        next_spellable = false;
-        continue;
-      case TokenKind::Open:
-        ends[i] = 0;
-        if (groups == 0) continue;
-        --groups;
-        whole = whole_so_far[groups] != 0 && at_call_site && token->delimiter != Delimiter::None;
-        if (whole) ends[i] = closes[groups] + 1;
-        next_spellable = false;
-        if (!whole && groups > 0) whole_so_far[groups - 1] = 0;
-        continue;
-      case TokenKind::Ident:
-      case TokenKind::Literal: whole = at_call_site; break;
-      case TokenKind::Punct:
-        whole = at_call_site && (token->spacing != Spacing::Joint || next_spellable);
-        if (whole && token->spacing == Spacing::Joint) {
-          const Token& next = token[1];
-          const char character = token->text.data()[0];
-          const char* const following = next.text.data();
-          if (next.kind == TokenKind::Punct) {
-            whole = !(character == '/' && (following[0] == '/' || following[0] == '*'));
-          } else {
-            const bool raw = next.text.size() >= 2 && following[0] == 'r' && following[1] == '#';
-            whole = next.kind == TokenKind::Ident && character == '\'' && !raw;
-          }
-        }
-        break;
-    }
-    ends[i] = whole ? i + 1 : 0;
-    next_spellable = whole;
-    if (!whole && groups > 0) whole_so_far[groups - 1] = 0;
+// Copies the `size` bytes at `from`, not none, to `a` and to `b`, as
+// `copy_short_text` copies a text to one place: a run writes the text of a
+// name or a literal both as its record's and in its own text.
+ZORV_ALWAYS_INLINE void copy_text_twice(const char* from, std::size_t size, char* a, char* b) {
+  ZORV_ASSERT(size != 0);
+  if (size > 16) {
+    std::memcpy(a, from, size);
+    std::memcpy(b, from, size);
+  } else if (size >= 8) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + size - 8, 8);
+    std::memcpy(a, &head, 8);
+    std::memcpy(a + size - 8, &tail, 8);
+    std::memcpy(b, &head, 8);
+    std::memcpy(b + size - 8, &tail, 8);
+  } else if (size >= 4) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + size - 4, 4);
+    std::memcpy(a, &head, 4);
+    std::memcpy(a + size - 4, &tail, 4);
+    std::memcpy(b, &head, 4);
+    std::memcpy(b + size - 4, &tail, 4);
+  } else {
+    const std::size_t middle = size / 2;
+    const std::size_t last = size - 1;
+    const char first_byte = from[0];
+    const char middle_byte = from[middle];
+    const char last_byte = from[last];
+    a[0] = first_byte;
+    a[middle] = middle_byte;
+    a[last] = last_byte;
+    b[0] = first_byte;
+    b[middle] = middle_byte;
+    b[last] = last_byte;
   }
-  return ends;
 }
 
-// A space is written after every token, and left to be overwritten after a
-// joint punct and an opening delimiter.
-char* spell_tokens(const Token* first, const Token* last, char* out) {
-  for (const Token* token = first; token != last; ++token) {
-    switch (token->kind) {
-      case TokenKind::Open: *out++ = kDelimiterCharacters[static_cast<std::size_t>(token->delimiter)][0]; break;
-      case TokenKind::Close:
-        out[0] = kDelimiterCharacters[static_cast<std::size_t>(token->delimiter)][1];
-        out[1] = ' ';
-        out += 2;
-        break;
-      case TokenKind::Punct:
-        out[0] = token->text.data()[0];
-        out[1] = ' ';
-        out += token->spacing == Spacing::Joint ? 1 : 2;
-        break;
-      default:
-        copy_short_text(token->text, out);
-        out += token->text.size();
-        *out++ = ' ';
-        break;
+}  // namespace
+
+std::size_t list_unspellable(const Token* first, const Token* end, const Token** unspellable) {
+  std::size_t text_size = 0;
+  const Token* listed_end = first;  // after the last token listed
+  for (const Token* token = first; token != end; ++token) {
+    text_size += token->text.size();
+    if (token->span.is_call_site()) {
+      const TokenKind kind = token->kind;
+      if (kind == TokenKind::Punct) {
+        if (token->spacing == Spacing::Alone) continue;
+        const Token* const next = token + 1;
+        if (next != end) {
+          const char character = token->text.data()[0];
+          const char* const following = next->text.data();
+          if (next->kind == TokenKind::Punct) {
+            if (character != '/' || (following[0] != '/' && following[0] != '*')) continue;
+          } else if (next->kind == TokenKind::Ident && character == '\'' &&
+                     !(next->text.size() >= 2 && following[0] == 'r' && following[1] == '#')) {
+            continue;
+          }
+        }
+      } else if (kind < TokenKind::Open || token->delimiter != Delimiter::None) {
+        continue;
+      }
+    }
+    // Nor can the joint puncts just before it, which join it.
+    const Token* joined = token;
+    while (joined != listed_end && joined[-1].kind == TokenKind::Punct && joined[-1].spacing == Spacing::Joint) {
+      --joined;
+    }
+    while (joined != token) *unspellable++ = joined++;
+    *unspellable++ = token;
+    listed_end = token + 1;
+  }
+  *unspellable = end;
+  return text_size;
+}
+
+SpelledRun spell_run(const Token* tokens, const Token* from, const Token* unspellable, RunText out) {
+  const Token* last = from;
+  while (last < unspellable) {
+    const TokenKind kind = last->kind;
+    if (kind == TokenKind::Close) break;
+    if (kind != TokenKind::Open) {
+      ++last;
+      continue;
+    }
+    const Token* const close = tokens + last->partner;
+    if (close >= unspellable) break;
+    last = close + 1;
+  }
+  if (static_cast<std::size_t>(last - from) < kShortestSpelledRun) return SpelledRun{last, out};
+  char* to = out.texts;
+  char* spelled = out.spelled;
+  for (const Token* token = from; token != last; ++token) {
+    const TokenKind kind = token->kind;
+    if (kind == TokenKind::Punct) {
+      ZORV_ASSERT(token->text.size() == 1);
+      const char character = *token->text.data();
+      *to++ = character;
+      spelled[0] = character;
+      spelled[1] = ' ';
+      spelled += token->spacing == Spacing::Joint ? 1 : 2;
+    } else if (kind >= TokenKind::Open) {
+      ZORV_ASSERT(token->text.empty());
+      spelled[0] = kDelimiterCharacters[static_cast<std::size_t>(token->delimiter)][kind == TokenKind::Close];
+      spelled[1] = ' ';
+      spelled += kind == TokenKind::Close ? 2 : 1;
+    } else {
+      const Text text = token->text;
+      const std::size_t size = text.size();
+      copy_text_twice(text.data(), size, to, spelled);
+      to += size;
+      spelled[size] = ' ';
+      spelled += size + 1;
     }
   }
-  return out;
+  return SpelledRun{last, RunText{to, spelled}};
 }
 
 }  // namespace zorv

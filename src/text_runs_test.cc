@@ -120,6 +120,12 @@ TEST(TextRunsTest, RunsStopWhereATextCouldNotSayTheSame) {
   comment[8].spacing = Spacing::Joint;
   std::vector<Token> input_punct = output_tokens("a b c d e f g h :: x");
   input_punct[9].span = Span::of_input(0);
+  std::vector<Token> joined_twice = output_tokens("a b c d e f g h <<= x");
+  joined_twice[10].span = Span::of_input(0);
+  std::vector<Token> input_close = output_tokens("a b c d e f g h ( x )");
+  input_close[10].span = Span::of_input(0);
+  std::vector<Token> joint_last = output_tokens("a b c d e f g h +");
+  joint_last[8].spacing = Spacing::Joint;
   const Case cases[] = {
       {"a run of call-site trees", output_tokens("fn zero() -> Self { Self(0) }"),
        "\u00abfn zero () -> Self {Self (0 ) } \u00bb"},
@@ -134,6 +140,14 @@ TEST(TextRunsTest, RunsStopWhereATextCouldNotSayTheSame) {
        "\u00aba b c d e f g h :: \u00bb x@"},
       {"a joint punct before an input punct stays a record", std::move(input_punct),
        "\u00aba b c d e f g h \u00bb :J :@ x"},
+      {"puncts that join an input punct stay records", std::move(joined_twice),
+       "\u00aba b c d e f g h \u00bb <J <J =@ x"},
+      {"a group that an input token closes stays records", std::move(input_close),
+       "\u00aba b c d e f g h \u00bb ( x )@"},
+      {"a joint punct at the end stays a record", std::move(joint_last), "\u00aba b c d e f g h \u00bb +J"},
+      {"the runs in groups around an input token are spelled",
+       output_tokens("{ ( a b c d e f g h Meters ) i j k l m n o p } q r s t u v w x", {"Meters"}),
+       "{ ( \u00aba b c d e f g h \u00bb Meters@ ) \u00abi j k l m n o p \u00bb } \u00abq r s t u v w x \u00bb"},
       {"a lifetime keeps its tick", output_tokens("a b c d e f g &'static str"),
        "\u00aba b c d e f g & 'static str \u00bb"},
       {"an invisible group stays records", std::move(invisible), "\u00aba b c d e f g h \u00bb <none> x </none>"},
