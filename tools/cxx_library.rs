@@ -84,23 +84,23 @@ pub struct Library<'a> {
 /// are read: the process's environment in a build script, a table in the
 /// tests.
 pub struct Setup<'a> {
-    pub out_dir: String,
+    pub out_dir: Text,
     /// The machine the library runs on.
-    pub triple: String,
+    pub triple: Text,
     /// The machine cargo runs on.
-    pub host: String,
+    pub host: Text,
     /// How many compilers cargo lets run at once, which the sources are
     /// shared out by (see `unity_units`).
     pub jobs: usize,
     /// Cargo's `OPT_LEVEL`: `0` to `3`, `s` or `z`.
-    pub opt_level: String,
+    pub opt_level: Text,
     /// Cargo's `CARGO_CFG_TARGET_FEATURE`, which says whether the C runtime
     /// is linked statically (`crt-static`).
-    pub target_features: String,
+    pub target_features: Text,
     /// Cargo's `CARGO_CFG_TARGET_ARCH` and `CARGO_CFG_TARGET_POINTER_WIDTH`
     /// (as `64`), which the probe's findings must match; empty when unknown.
-    pub arch: String,
-    pub pointer_width: String,
+    pub arch: Text,
+    pub pointer_width: Text,
     pub variables: &'a dyn Fn(&str) -> Option<String>,
     /// Where the compilers' output goes once each ends: the build script's
     /// standard error, which cargo keeps, in a build script.
@@ -184,14 +184,21 @@ pub fn build(library: &Library) {
     let setup = Setup::from_cargo(&variables);
     interruption::watch();
     match build_library(library, &setup) {
-        Ok(lines) => println!("{}", joined(lines, "\n")),
+        Ok(lines) => {
+            let lines = text(&[joined(lines, "\n"), "\n"]);
+            // Cargo reads these lines; when they cannot reach it, it has
+            // gone away.
+            if std::io::stdout().write_all(lines.as_bytes()).is_err() {
+                exit(1)
+            }
+        }
         Err(message) => {
             // A compile that an interrupt stopped fails too; the interrupt
             // is what ends the build then.
             if let Some(cause) = interruption::cause() {
                 interruption::end(cause);
             }
-            eprintln!("error: {message}");
+            show(text(&["error: ", message, "\n"]));
             exit(1)
         }
     }
@@ -199,20 +206,19 @@ pub fn build(library: &Library) {
 
 impl<'a> Setup<'a> {
     pub fn from_cargo(variables: &'a dyn Fn(&str) -> Option<String>) -> Setup<'a> {
-        let required = |name: &str| match variables(name) {
-            Some(value) => value,
-            None => panic!("cargo sets {name}"),
-        };
-        let jobs = number(&variables("NUM_JOBS").unwrap_or_default()) as usize;
+        let mut jobs = number(cargo_variable(variables, "NUM_JOBS", false)) as usize;
+        if jobs == 0 {
+            jobs = 1;
+        }
         Setup {
-            out_dir: required("OUT_DIR"),
-            triple: required("TARGET"),
-            host: required("HOST"),
-            jobs: jobs.max(1),
-            opt_level: required("OPT_LEVEL"),
-            target_features: variables("CARGO_CFG_TARGET_FEATURE").unwrap_or_default(),
-            arch: variables("CARGO_CFG_TARGET_ARCH").unwrap_or_default(),
-            pointer_width: variables("CARGO_CFG_TARGET_POINTER_WIDTH").unwrap_or_default(),
+            out_dir: cargo_variable(variables, "OUT_DIR", true),
+            triple: cargo_variable(variables, "TARGET", true),
+            host: cargo_variable(variables, "HOST", true),
+            jobs,
+            opt_level: cargo_variable(variables, "OPT_LEVEL", true),
+            target_features: cargo_variable(variables, "CARGO_CFG_TARGET_FEATURE", false),
+            arch: cargo_variable(variables, "CARGO_CFG_TARGET_ARCH", false),
+            pointer_width: cargo_variable(variables, "CARGO_CFG_TARGET_POINTER_WIDTH", false),
             variables,
             show: &show,
         }
@@ -220,17 +226,24 @@ impl<'a> Setup<'a> {
 
     /// The names a setting is read from, in the order they are tried.
     pub fn setting_names(&self, setting: &str) -> [Text; 4] {
+        let triple = self.triple;
         let mut underscored = String::new();
-        for byte in self.triple.bytes() {
-            underscored.push(if byte == b'-' { '_' } else { byte as char });
+        let mut start = 0;
+        for end in 0..triple.len() {
+            if triple.as_bytes()[end] == b'-' {
+                underscored.push_str(&triple[start..end]);
+                underscored.push_str("_");
+                start = end + 1;
+            }
         }
+        underscored.push_str(&triple[start..]);
         let machine = if self.triple == self.host {
             "HOST_"
         } else {
             "TARGET_"
         };
         [
-            text(&[setting, "_", &self.triple]),
+            text(&[setting, "_", triple]),
             text(&[setting, "_", &underscored]),
             text(&[machine, setting]),
             text(&[setting]),
@@ -302,7 +315,7 @@ impl<'a> Setup<'a> {
     /// `DEFAULT_TOOLS` that ends the triple, with the triple's architecture
     /// before a name that begins with `-`.
     fn default_tool(&self, which: usize) -> Text {
-        let triple = self.triple.as_str();
+        let triple = self.triple;
         for row in &DEFAULT_TOOLS {
             if triple.ends_with(row[0]) && (row[1].is_empty() || triple != self.host) {
                 let tool = row[2 + which];
@@ -317,6 +330,16 @@ impl<'a> Setup<'a> {
             }
         }
         ""
+    }
+}
+
+/// A variable that cargo sets for build scripts, or `""`; a `required` one
+/// is always set.
+fn cargo_variable(variables: &dyn Fn(&str) -> Option<String>, name: &str, required: bool) -> Text {
+    match variables(name) {
+        Some(value) => kept(value),
+        None if required => panic!("cargo sets {name}"),
+        None => "",
     }
 }
 
@@ -513,7 +536,7 @@ fn chosen_flags(
 ) -> &'static [Text] {
     let runtime = library.uses_cxx_runtime;
     let flags = list();
-    let static_crt = has_word(&setup.target_features, "crt-static");
+    let static_crt = has_word(setup.target_features, "crt-static");
     let include = if matches!(compiler.family, Family::Msvc | Family::ClangCl) {
         let crt = if static_crt { "/MT" } else { "/MD" };
         let exceptions = if runtime { "/EHsc" } else { "/EHs-c- /GR-" };
@@ -526,7 +549,7 @@ fn chosen_flags(
         flags.push(optimisation);
         // Code for Windows is always position-independent, and MinGW's
         // GCC warns about the flag.
-        if !has(&setup.triple, "-windows") {
+        if !has(setup.triple, "-windows") {
             flags.push("-fPIC");
         }
         if !runtime {
@@ -542,7 +565,7 @@ fn chosen_flags(
         };
         if compiler.major >= since {
             flags.push(text(&["-ffile-prefix-map=", library.root, "=."]));
-            flags.push(text(&["-ffile-prefix-map=", &setup.out_dir, "=."]));
+            flags.push(text(&["-ffile-prefix-map=", setup.out_dir, "=."]));
         }
         // Clang for an MSVC target links the C runtime that Rust does:
         // the DLL, or the static one with `crt-static`. Clang 16 brought a
@@ -576,7 +599,7 @@ fn runtime_library(setup: &Setup, library: StandardLibrary) -> Option<Text> {
         let value = trimmed(value);
         return if value.is_empty() { None } else { Some(value) };
     }
-    let triple = setup.triple.as_str();
+    let triple = setup.triple;
     let android = has(triple, "-android");
     let libcxx = if android { "c++_shared" } else { "c++" };
     match library {
@@ -777,7 +800,7 @@ pub fn build_library(library: &Library, setup: &Setup) -> Result<&'static [Text]
         }
     }
 
-    let out_dir = setup.out_dir.as_str();
+    let out_dir = setup.out_dir;
     let compiler_tool = setup.compiler();
     let probe = joined_path(out_dir, text(&[library.name, "_probe.cc"]));
     write_file(probe, PROBE)?;
@@ -919,9 +942,9 @@ fn wrong_target(setup: &Setup, library: &Library, cause: &str, width: &str, arch
     if !arch.is_empty() {
         made = text(&["code for ", arch, " with ", made]);
     }
-    let mut needed = text(&[&setup.pointer_width, "-bit pointers"]);
+    let mut needed = text(&[setup.pointer_width, "-bit pointers"]);
     if !setup.arch.is_empty() {
-        needed = text(&["code for ", &setup.arch, " with ", needed]);
+        needed = text(&["code for ", setup.arch, " with ", needed]);
     }
     text(&[
         cause,
@@ -930,7 +953,7 @@ fn wrong_target(setup: &Setup, library: &Library, cause: &str, width: &str, arch
         "; yet ",
         library.name,
         " is linked into code for ",
-        &setup.triple,
+        setup.triple,
         " (into rustc, for a proc macro), which needs ",
         needed,
         ". Give this machine flags of its own with ",
@@ -1551,7 +1574,7 @@ pub fn cannot_run(tool: &Tool, setup: &Setup, error: &std::io::Error) -> Text {
 pub fn install_hint(setup: &Setup, archiver: bool) -> Text {
     for row in &INSTALL_HINTS {
         if setup.triple.ends_with(row[0])
-            && has(&setup.host, row[1])
+            && has(setup.host, row[1])
             && (row[2].is_empty() || archiver)
         {
             return row[3];
@@ -1697,7 +1720,7 @@ mod interruption {
         // signal handler; `getppid` takes nothing and cannot fail.
         unsafe {
             PARENT.store(getppid(), Ordering::SeqCst);
-            for number in SIGNALS {
+            for &number in &SIGNALS {
                 if signal(number, note as extern "C" fn(i32) as usize) == IGNORED {
                     signal(number, IGNORED);
                 }
