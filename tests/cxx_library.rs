@@ -713,7 +713,8 @@ fn a_failure_shows_the_first_line_that_reports_an_error() {
 /// default, with what provides one where cargo runs.
 #[test]
 fn a_missing_tool_names_its_variable_and_what_to_install() {
-    let missing = std::io::Error::from(std::io::ErrorKind::NotFound);
+    // What starting a program that is not there fails with: ENOENT.
+    let missing = std::io::Error::from_raw_os_error(2);
     // The triple, the host, the variables, the setting of the tool, and
     // what the message says.
     type Row<'a> = (

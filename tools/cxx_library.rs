@@ -39,11 +39,15 @@
 //! loop that waits for them wakes, without threads; and there are few
 //! closures, generic calls and formatting macros.
 
+// Loops over indices instantiate no iterator for each type of element,
+// which every build would compile.
+#![allow(clippy::needless_range_loop)]
+
 use std::env;
 use std::fs;
-use std::io::{ErrorKind, Read, Write};
-use std::mem::ManuallyDrop;
-use std::path::{Path, MAIN_SEPARATOR, MAIN_SEPARATOR_STR};
+use std::io::{Read, Write};
+use std::mem::{forget, ManuallyDrop};
+use std::path::{MAIN_SEPARATOR, MAIN_SEPARATOR_STR};
 use std::process::{exit, Child, Command, Stdio};
 use std::thread::sleep;
 use std::time::Duration;
@@ -227,16 +231,16 @@ impl<'a> Setup<'a> {
     /// The names a setting is read from, in the order they are tried.
     pub fn setting_names(&self, setting: &str) -> [Text; 4] {
         let triple = self.triple;
-        let mut underscored = String::new();
+        let parts = list();
         let mut start = 0;
         for end in 0..triple.len() {
             if triple.as_bytes()[end] == b'-' {
-                underscored.push_str(&triple[start..end]);
-                underscored.push_str("_");
+                parts.push(&triple[start..end]);
                 start = end + 1;
             }
         }
-        underscored.push_str(&triple[start..]);
+        parts.push(&triple[start..]);
+        let underscored = joined(parts, "_");
         let machine = if self.triple == self.host {
             "HOST_"
         } else {
@@ -244,7 +248,7 @@ impl<'a> Setup<'a> {
         };
         [
             text(&[setting, "_", triple]),
-            text(&[setting, "_", &underscored]),
+            text(&[setting, "_", underscored]),
             text(&[machine, setting]),
             text(&[setting]),
         ]
@@ -267,7 +271,7 @@ impl<'a> Setup<'a> {
         let words = list();
         let mut variable = None;
         if let Some((name, value)) = self.setting(setting) {
-            if Path::new(value).is_file() {
+            if is_file(value) {
                 words.push(value);
             } else {
                 push_words(words, value);
@@ -1052,20 +1056,24 @@ fn collect_sources(
     sizes: &mut Vec<usize>,
     lines: &mut Vec<Text>,
 ) -> Result<(), Text> {
-    let entries = match fs::read_dir(dir) {
+    // Like the texts, what the folder lists is never dropped.
+    let mut entries = ManuallyDrop::new(fs::read_dir(dir));
+    let entries = match &mut *entries {
         Ok(entries) => entries,
-        Err(error) => return Err(text(&["cannot read ", dir, ": ", shown(&error)])),
+        Err(error) => return Err(text(&["cannot read ", dir, ": ", shown(error)])),
     };
     for entry in entries {
-        let Ok(entry) = entry else {
+        let entry = ManuallyDrop::new(entry);
+        let Ok(entry) = &*entry else {
             continue;
         };
-        let name = entry.file_name();
+        let name = ManuallyDrop::new(entry.file_name());
         let Some(name) = name.to_str() else {
             continue;
         };
         let path = joined_path(dir, name);
-        let Ok(meta) = fs::metadata(path) else {
+        let meta = ManuallyDrop::new(fs::metadata(path));
+        let Ok(meta) = &*meta else {
             continue;
         };
         if meta.is_dir() {
@@ -1234,7 +1242,19 @@ fn shown(value: &dyn std::fmt::Display) -> Text {
 fn write_file(path: Text, text: &str) -> Result<(), Text> {
     match fs::write(path, text) {
         Ok(()) => Ok(()),
-        Err(error) => Err(self::text(&["cannot write ", path, ": ", shown(&error)])),
+        Err(error) => {
+            let error = ManuallyDrop::new(error);
+            Err(self::text(&["cannot write ", path, ": ", shown(&*error)]))
+        }
+    }
+}
+
+/// Whether `path` names a file (or a link to one). Like the errors of the
+/// file system, what it learns is never dropped.
+fn is_file(path: &str) -> bool {
+    match &*ManuallyDrop::new(fs::metadata(path)) {
+        Ok(meta) => meta.is_file(),
+        Err(_) => false,
     }
 }
 
@@ -1264,8 +1284,9 @@ impl Tool {
 type Job = (ManuallyDrop<Command>, Text, Text);
 
 /// A job that runs: its child, what it has written so far to its standard
-/// output and error, and the index of the job.
-type Running = (Child, Vec<u8>, Vec<u8>, usize);
+/// output and error, the index of the job, and whether it has ended. Like
+/// the texts, the children are never dropped.
+type Running = (Child, Vec<u8>, Vec<u8>, usize, bool);
 
 /// Runs the jobs at once and returns the probe's standard output, if it
 /// ran. Each job's output goes to the build's once it ends, but the
@@ -1273,46 +1294,49 @@ type Running = (Child, Vec<u8>, Vec<u8>, usize);
 /// the error returns; when the build is interrupted, or cargo has gone
 /// away, every one is stopped and the build script ends.
 fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<Text, Text> {
-    let mut running: Vec<Running> = Vec::new();
+    let running: &mut Vec<Running> = Box::leak(Box::new(Vec::new()));
     let mut output = "";
-    let mut index = 0;
-    for job in jobs.iter_mut() {
-        end_if_interrupted(&mut running);
+    for index in 0..jobs.len() {
+        end_if_interrupted(running);
+        let job = &mut jobs[index];
         // What a job makes is there only when this run made it.
-        let _ = fs::remove_file(job.2);
+        forget(fs::remove_file(job.2));
         let command = &mut job.0;
         command.stdin(Stdio::null());
         command.stdout(Stdio::piped());
         command.stderr(Stdio::piped());
         in_own_process_group(command);
+        let (out, err) = (Vec::new(), Vec::new());
         match command.spawn() {
-            Ok(child) => {
-                running.push((child, Vec::new(), Vec::new(), index));
-                index += 1;
-            }
+            Ok(child) => running.push((child, out, err, index, false)),
             Err(error) => {
-                stop_all(&mut running);
+                let error = ManuallyDrop::new(error);
+                stop_all(running);
                 return Err(cannot_run(tool, setup, &error));
             }
         }
     }
-    while !running.is_empty() {
-        end_if_interrupted(&mut running);
-        let mut position = 0;
+    let mut left = running.len();
+    while left > 0 {
+        end_if_interrupted(running);
         let mut finished = false;
-        while position < running.len() {
-            read_waiting(&mut running[position]);
-            let status = running[position].0.try_wait();
-            if let Ok(None) = status {
-                position += 1;
+        for position in 0..running.len() {
+            let job = &mut running[position];
+            if job.4 {
+                continue;
+            }
+            read_waiting(job);
+            let status = ManuallyDrop::new(job.0.try_wait());
+            if let Ok(None) = *status {
                 continue;
             }
             finished = true;
+            job.4 = true;
+            left -= 1;
             // What the child wrote before it ended is in the pipes now.
-            read_waiting(&mut running[position]);
-            let (_, out, err, index) = running.remove(position);
-            let (_, sources, made) = &jobs[index];
-            let mut log = [collected(&out), collected(&err)];
+            read_waiting(job);
+            let (_, sources, made) = &jobs[job.3];
+            let mut log = [collected(&job.1), collected(&job.2)];
             if made.is_empty() {
                 output = log[0];
                 log[0] = "";
@@ -1320,15 +1344,15 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<T
             (setup.show)(log[0]);
             (setup.show)(log[1]);
             // Why the job failed, if it did.
-            let failed = match status {
-                Ok(Some(status)) if !status.success() => shown(&status),
-                Ok(_) if !made.is_empty() && !Path::new(made).exists() => {
+            let failed = match &*status {
+                Ok(Some(status)) if !status.success() => shown(status),
+                Ok(_) if !made.is_empty() && !is_file(made) => {
                     text(&["exit status: 0, yet it wrote no ", file_name(made)])
                 }
                 Ok(_) => continue,
-                Err(error) => shown(&error),
+                Err(error) => shown(error),
             };
-            stop_all(&mut running);
+            stop_all(running);
             let log = text(&[log[0], log[1], if made.is_empty() { output } else { "" }]);
             return Err(failure(tool, sources, made, root, failed, log));
         }
@@ -1359,7 +1383,7 @@ fn read_stream(child: &mut Child, error: bool, bytes: &mut Vec<u8>) {
         };
         // At the stream's end, or after an error (an interrupt among them),
         // the next wake reads again, or learns the same.
-        match result {
+        match *ManuallyDrop::new(result) {
             Ok(read) if read > 0 => bytes.extend_from_slice(&buffer[..read]),
             _ => return,
         }
@@ -1550,7 +1574,7 @@ pub fn cannot_run(tool: &Tool, setup: &Setup, error: &std::io::Error) -> Text {
             " is set,",
         ]),
     };
-    if error.kind() != ErrorKind::NotFound {
+    if !not_found(error) {
         return text(&["cannot run ", chosen, ": ", shown(error)]);
     }
     text(&[
@@ -1567,6 +1591,18 @@ pub fn cannot_run(tool: &Tool, setup: &Setup, error: &std::io::Error) -> Text {
         plain,
         ".",
     ])
+}
+
+/// Whether the program to run was not found: `ENOENT`, the same on every
+/// Unix.
+#[cfg(unix)]
+fn not_found(error: &std::io::Error) -> bool {
+    matches!(error.raw_os_error(), Some(2))
+}
+
+#[cfg(not(unix))]
+fn not_found(error: &std::io::Error) -> bool {
+    error.kind() == std::io::ErrorKind::NotFound
 }
 
 /// What to install for a C++ toolchain on the machine cargo runs on: the
@@ -1653,9 +1689,14 @@ fn in_own_process_group(command: &mut Command) {
 #[cfg(not(unix))]
 fn in_own_process_group(_: &mut Command) {}
 
+/// Stops the jobs that have not ended.
 fn stop_all(running: &mut [Running]) {
-    for job in running {
-        stop(&mut job.0);
+    for position in 0..running.len() {
+        let job = &mut running[position];
+        if !job.4 {
+            job.4 = true;
+            stop(&mut job.0);
+        }
     }
 }
 
@@ -1671,13 +1712,13 @@ fn stop(child: &mut Child) {
     unsafe {
         kill(-(child.id() as i32), SIGTERM);
     }
-    let _ = child.wait();
+    forget(child.wait());
 }
 
 #[cfg(not(unix))]
 fn stop(child: &mut Child) {
-    let _ = child.kill();
-    let _ = child.wait();
+    forget(child.kill());
+    forget(child.wait());
 }
 /// Interrupts of the build script and the end of cargo, which it must
 /// notice itself: its compiles run in process groups of their own (see
