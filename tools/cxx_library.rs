@@ -988,45 +988,54 @@ fn unity_units(
     unoptimised: &[usize],
     jobs: usize,
 ) -> (usize, &'static [usize], &'static [usize], usize) {
+    let count = sizes.len();
     let mut counts = [0, 0];
-    for index in 0..sizes.len() {
+    for index in 0..count {
         counts[unoptimised[index]] += 1;
     }
-    let most = if counts[1] > 0 {
-        MAX_UNITS - 1
-    } else {
-        MAX_UNITS
-    };
-    let mut optimised_units = jobs
-        .saturating_sub((counts[1] > 0) as usize)
-        .max(1)
-        .min(most)
-        .min(counts[0])
-        .max(1);
-    if counts[0] == 0 && counts[1] > 0 {
-        optimised_units = 0;
+    // A unit per job, but the one of the unoptimised sources, and at least
+    // one, as long as there are sources for it.
+    let separate = (counts[1] > 0) as usize;
+    let mut optimised_units = 1;
+    if jobs > separate + 1 {
+        optimised_units = jobs - separate;
     }
-    let units = optimised_units + (counts[1] > 0) as usize;
+    if optimised_units > MAX_UNITS - separate {
+        optimised_units = MAX_UNITS - separate;
+    }
+    if optimised_units > counts[0] {
+        optimised_units = counts[0];
+    }
+    if optimised_units == 0 && separate == 0 {
+        optimised_units = 1;
+    }
+    let units = optimised_units + separate;
+    // The largest source not yet placed goes next.
     let order = numbers();
-    for index in 0..sizes.len() {
-        let mut at = order.len();
-        while at > 0
-            && (sizes[order[at - 1]] < sizes[index]
-                || (sizes[order[at - 1]] == sizes[index] && paths[order[at - 1]] > paths[index]))
-        {
-            at -= 1;
+    let unit_of = numbers();
+    for _ in 0..count {
+        unit_of.push(units);
+    }
+    for _ in 0..count {
+        let mut next = count;
+        for index in 0..count {
+            if unit_of[index] == units
+                && (next == count
+                    || sizes[index] > sizes[next]
+                    || (sizes[index] == sizes[next] && paths[index] < paths[next]))
+            {
+                next = index;
+            }
         }
-        order.insert(at, index);
+        unit_of[next] = 0;
+        order.push(next);
     }
     let load = numbers();
     for _ in 0..units {
         load.push(0);
     }
-    let unit_of = numbers();
-    for _ in 0..sizes.len() {
-        unit_of.push(0);
-    }
-    for &index in order.iter() {
+    for at in 0..count {
+        let index = order[at];
         let (first, end) = if unoptimised[index] == 1 {
             (optimised_units, units)
         } else {
