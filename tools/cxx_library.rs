@@ -192,7 +192,7 @@ pub fn build(library: &Library) {
             let lines = text(&[joined(lines, "\n"), "\n"]);
             // Cargo reads these lines; when they cannot reach it, it has
             // gone away.
-            if std::io::stdout().write_all(lines.as_bytes()).is_err() {
+            if ManuallyDrop::new(std::io::stdout().write_all(lines.as_bytes())).is_err() {
                 exit(1)
             }
         }
@@ -1295,7 +1295,7 @@ type Job = (ManuallyDrop<Command>, Text, Text);
 /// A job that runs: its child, what it has written so far to its standard
 /// output and error, the index of the job, and whether it has ended. Like
 /// the texts, the children are never dropped.
-type Running = (Child, Vec<u8>, Vec<u8>, usize, bool);
+type Running = (ManuallyDrop<Child>, Vec<u8>, Vec<u8>, usize, bool);
 
 /// Runs the jobs at once and returns the probe's standard output, if it
 /// ran. Each job's output goes to the build's once it ends, but the
@@ -1303,7 +1303,8 @@ type Running = (Child, Vec<u8>, Vec<u8>, usize, bool);
 /// the error returns; when the build is interrupted, or cargo has gone
 /// away, every one is stopped and the build script ends.
 fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<Text, Text> {
-    let running: &mut Vec<Running> = Box::leak(Box::new(Vec::new()));
+    let mut running: ManuallyDrop<Vec<Running>> = ManuallyDrop::new(Vec::new());
+    let running = &mut *running;
     let mut output = "";
     for index in 0..jobs.len() {
         end_if_interrupted(running);
@@ -1317,7 +1318,7 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<T
         in_own_process_group(command);
         let (out, err) = (Vec::new(), Vec::new());
         match command.spawn() {
-            Ok(child) => running.push((child, out, err, index, false)),
+            Ok(child) => running.push((ManuallyDrop::new(child), out, err, index, false)),
             Err(error) => {
                 let error = ManuallyDrop::new(error);
                 stop_all(running);
@@ -1402,7 +1403,7 @@ fn read_stream(child: &mut Child, error: bool, bytes: &mut Vec<u8>) {
 /// Whether a read of the pipe would not wait: it holds something, or has
 /// ended or failed, which the read learns.
 #[cfg(unix)]
-fn ready(stream: &dyn std::os::fd::AsRawFd) -> bool {
+fn ready(stream: &impl std::os::fd::AsRawFd) -> bool {
     #[repr(C)]
     struct PollFd {
         fd: i32,
@@ -1428,7 +1429,7 @@ fn ready(stream: &dyn std::os::fd::AsRawFd) -> bool {
 }
 
 #[cfg(windows)]
-fn ready(stream: &dyn std::os::windows::io::AsRawHandle) -> bool {
+fn ready(stream: &impl std::os::windows::io::AsRawHandle) -> bool {
     #[link(name = "kernel32")]
     extern "system" {
         fn PeekNamedPipe(
@@ -1477,7 +1478,7 @@ fn end_if_interrupted(running: &mut [Running]) {
 /// Passes a compiler's output on to cargo. Cargo may have gone away, so
 /// nobody may read it: that is no reason to fail.
 fn show(text: &str) {
-    let _ = std::io::stderr().write_all(text.as_bytes());
+    forget(std::io::stderr().write_all(text.as_bytes()));
 }
 
 /// The message of a failed job, which compiled `sources` or made `made`
