@@ -744,7 +744,7 @@ pub fn parse_probe(output: &str, cl_mode: bool) -> Compiler {
             }
         }
         for arch in &ARCHES {
-            if started && word.strip_prefix("zorv_arch_") == Some(arch) {
+            if started && matches!(word.strip_prefix("zorv_arch_"), Some(rest) if rest == *arch) {
                 compiler.arch = arch;
             }
         }
@@ -1155,7 +1155,7 @@ fn file_name(path: &str) -> &str {
 fn has_word(list: &str, word: &str) -> bool {
     let list = list.as_bytes();
     let mut start = 0;
-    for end in 0..=list.len() {
+    for end in 0..list.len() + 1 {
         if end == list.len() || list[end] == b',' {
             if &list[start..end] == word.as_bytes() {
                 return true;
@@ -1195,7 +1195,7 @@ fn trimmed(text: &str) -> &str {
 fn push_lines(lines: &mut Vec<Text>, text: Text) {
     let bytes = text.as_bytes();
     let mut start = 0;
-    for end in 0..=bytes.len() {
+    for end in 0..bytes.len() + 1 {
         if end == bytes.len() || bytes[end] == b'\n' {
             lines.push(&text[start..end]);
             start = end + 1;
@@ -1208,7 +1208,7 @@ fn push_lines(lines: &mut Vec<Text>, text: Text) {
 fn push_words(words: &mut Vec<Text>, value: &str) {
     let bytes = value.as_bytes();
     let mut start = 0;
-    for end in 0..=bytes.len() {
+    for end in 0..bytes.len() + 1 {
         if end == bytes.len() || bytes[end].is_ascii_whitespace() {
             if end > start {
                 words.push(text(&[&value[start..end]]));
@@ -1537,7 +1537,7 @@ pub fn first_error_line(log: &str) -> &str {
     let mut first = "";
     let bytes = log.as_bytes();
     let mut start = 0;
-    for end in 0..=bytes.len() {
+    for end in 0..bytes.len() + 1 {
         if end < bytes.len() && bytes[end] != b'\n' {
             continue;
         }
