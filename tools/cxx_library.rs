@@ -1069,7 +1069,7 @@ fn collect_sources(
     let mut entries = ManuallyDrop::new(fs::read_dir(dir));
     let entries = match &mut *entries {
         Ok(entries) => entries,
-        Err(error) => return Err(text(&["cannot read ", dir, ": ", shown(error)])),
+        Err(error) => return Err(text(&["cannot read ", dir, ": ", error_text(error)])),
     };
     for entry in entries {
         let entry = ManuallyDrop::new(entry);
@@ -1248,12 +1248,23 @@ fn shown(value: &dyn std::fmt::Display) -> Text {
     kept(value.to_string())
 }
 
+/// What an error says. Through a `dyn Display` its drop code would be
+/// compiled too.
+fn error_text(error: &std::io::Error) -> Text {
+    kept(error.to_string())
+}
+
 fn write_file(path: Text, text: &str) -> Result<(), Text> {
     match fs::write(path, text) {
         Ok(()) => Ok(()),
         Err(error) => {
             let error = ManuallyDrop::new(error);
-            Err(self::text(&["cannot write ", path, ": ", shown(&*error)]))
+            Err(self::text(&[
+                "cannot write ",
+                path,
+                ": ",
+                error_text(&error),
+            ]))
         }
     }
 }
@@ -1360,7 +1371,7 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<T
                     text(&["exit status: 0, yet it wrote no ", file_name(made)])
                 }
                 Ok(_) => continue,
-                Err(error) => shown(error),
+                Err(error) => error_text(error),
             };
             stop_all(running);
             let log = text(&[log[0], log[1], if made.is_empty() { output } else { "" }]);
@@ -1585,7 +1596,7 @@ pub fn cannot_run(tool: &Tool, setup: &Setup, error: &std::io::Error) -> Text {
         ]),
     };
     if !not_found(error) {
-        return text(&["cannot run ", chosen, ": ", shown(error)]);
+        return text(&["cannot run ", chosen, ": ", error_text(error)]);
     }
     text(&[
         &(setup.variables)("CARGO_PKG_NAME").unwrap_or_default(),
