@@ -32,12 +32,13 @@
 //!
 //! Every clean build of a user's crate compiles this file, unoptimised,
 //! and what that costs follows the code rustc generates for it. So the
-//! choices are tables; every text is a `Text`, and every command lasts
-//! too, which the build script never frees (it runs for a moment), so that
-//! few functions hold a value to drop; lists are `Vec`s of few types,
-//! walked by index; commands run in one way, their output read while the
-//! loop that waits for them wakes, without threads; and there are few
-//! closures, generic calls and formatting macros.
+//! choices are tables; every text is a `Text`, and every command, child,
+//! folder entry and error of the system lasts too, which the build script
+//! never frees (it runs for a moment), so that few functions hold a value
+//! to drop and little of std's drop code is compiled; lists are `Vec`s of
+//! few types, walked by index; commands run in one way, their output read
+//! while the loop that waits for them wakes, without threads; and there
+//! are few closures, generic calls and formatting macros.
 
 // Loops over indices instantiate no iterator for each type of element,
 // which every build would compile.
