@@ -729,28 +729,33 @@ pub fn parse_probe(output: &str, cl_mode: bool) -> Compiler {
     };
     let words = list();
     push_words(words, output);
+    // What follows the last word, when a number should.
+    words.push("");
     let mut started = false;
-    for index in 0..words.len() {
-        let word = words[index];
-        started = started || word == "zorv_probe";
+    for index in 0..words.len() - 1 {
+        let (word, next) = (words[index], words[index + 1]);
+        if !started {
+            started = word == "zorv_probe";
+            continue;
+        }
         for at in 0..FAMILY_WORDS.len() {
-            if started && word == FAMILY_WORDS[at] {
+            if word == FAMILY_WORDS[at] {
                 compiler.family = FAMILIES[at];
-                compiler.major = number(words.get(index + 1).unwrap_or(&""));
+                compiler.major = number(next);
             }
         }
         for at in 0..LIBRARY_WORDS.len() {
-            if started && word == LIBRARY_WORDS[at] {
+            if word == LIBRARY_WORDS[at] {
                 compiler.library = LIBRARIES[at];
             }
         }
         for arch in &ARCHES {
-            if started && matches!(word.strip_prefix("zorv_arch_"), Some(rest) if rest == *arch) {
+            if matches!(word.strip_prefix("zorv_arch_"), Some(rest) if rest == *arch) {
                 compiler.arch = arch;
             }
         }
-        if started && word == "zorv_pointer" {
-            compiler.pointer_width = 8 * number(words.get(index + 1).unwrap_or(&""));
+        if word == "zorv_pointer" {
+            compiler.pointer_width = 8 * number(next);
         }
     }
     if matches!(compiler.family, Family::ClangCl) && !cl_mode {
