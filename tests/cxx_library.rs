@@ -38,6 +38,11 @@ fn compiler(family: Family, major: u32, library: StandardLibrary) -> Compiler {
     }
 }
 
+/// A text kept for the rest of the run, as the build logic keeps its own.
+fn kept(text: &str) -> &'static str {
+    Box::leak(text.to_owned().into_boxed_str())
+}
+
 fn lookup(variables: &[(&str, &str)]) -> impl Fn(&str) -> Option<String> {
     let map: HashMap<String, String> = variables
         .iter()
@@ -55,14 +60,14 @@ fn setup<'a>(
     out_dir: &Path,
 ) -> Setup<'a> {
     Setup {
-        out_dir: out_dir.to_str().unwrap().to_owned(),
-        triple: triple.to_owned(),
-        host: host.to_owned(),
+        out_dir: kept(out_dir.to_str().unwrap()),
+        triple: kept(triple),
+        host: kept(host),
         jobs: 2,
-        opt_level: opt_level.to_owned(),
-        target_features: target_features.to_owned(),
-        arch: "x86_64".to_owned(),
-        pointer_width: "64".to_owned(),
+        opt_level: kept(opt_level),
+        target_features: kept(target_features),
+        arch: "x86_64",
+        pointer_width: "64",
         variables,
         // The test's own output, which the test harness shows only for a
         // test that fails.
@@ -708,7 +713,8 @@ fn a_failure_shows_the_first_line_that_reports_an_error() {
 /// default, with what provides one where cargo runs.
 #[test]
 fn a_missing_tool_names_its_variable_and_what_to_install() {
-    let missing = std::io::Error::from(std::io::ErrorKind::NotFound);
+    // What starting a program that is not there fails with: ENOENT.
+    let missing = std::io::Error::from_raw_os_error(2);
     // The triple, the host, the variables, the setting of the tool, and
     // what the message says.
     type Row<'a> = (
@@ -1226,7 +1232,7 @@ fn the_users_flags_cannot_make_objects_rustc_cannot_link() {
     for row in &rows {
         let variables = lookup(&[("CXX", row.compiler), ("CXXFLAGS", row.flags)]);
         let mut setup = setup(LINUX, LINUX, "0", "", &variables, &checkout.out_dir);
-        setup.arch = row.arch.to_owned();
+        setup.arch = row.arch;
         let built = build_library(&checkout.library(false, &[]), &setup);
         let case = format!("{} {}", row.compiler, row.flags);
         if !row.error.is_empty() {

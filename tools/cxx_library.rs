@@ -32,18 +32,23 @@
 //!
 //! Every clean build of a user's crate compiles this file, unoptimised,
 //! and what that costs follows the code rustc generates for it. So the
-//! choices are tables; every text is a `Text`, and every command lasts
-//! too, which the build script never frees (it runs for a moment), so that
-//! few functions hold a value to drop; lists are `Vec`s of few types,
-//! walked by index; commands run in one way, their output read while the
-//! loop that waits for them wakes, without threads; and there are few
-//! closures, generic calls and formatting macros.
+//! choices are tables; every text is a `Text`, and every command, child,
+//! folder entry and error of the system lasts too, which the build script
+//! never frees (it runs for a moment), so that few functions hold a value
+//! to drop and little of std's drop code is compiled; lists are `Vec`s of
+//! few types, walked by index; commands run in one way, their output read
+//! while the loop that waits for them wakes, without threads; and there
+//! are few closures, generic calls and formatting macros.
+
+// Loops over indices instantiate no iterator for each type of element,
+// which every build would compile.
+#![allow(clippy::needless_range_loop)]
 
 use std::env;
 use std::fs;
-use std::io::{ErrorKind, Read, Write};
-use std::mem::ManuallyDrop;
-use std::path::{Path, MAIN_SEPARATOR, MAIN_SEPARATOR_STR};
+use std::io::{Read, Write};
+use std::mem::{forget, ManuallyDrop};
+use std::path::{MAIN_SEPARATOR, MAIN_SEPARATOR_STR};
 use std::process::{exit, Child, Command, Stdio};
 use std::thread::sleep;
 use std::time::Duration;
@@ -84,23 +89,23 @@ pub struct Library<'a> {
 /// are read: the process's environment in a build script, a table in the
 /// tests.
 pub struct Setup<'a> {
-    pub out_dir: String,
+    pub out_dir: Text,
     /// The machine the library runs on.
-    pub triple: String,
+    pub triple: Text,
     /// The machine cargo runs on.
-    pub host: String,
+    pub host: Text,
     /// How many compilers cargo lets run at once, which the sources are
     /// shared out by (see `unity_units`).
     pub jobs: usize,
     /// Cargo's `OPT_LEVEL`: `0` to `3`, `s` or `z`.
-    pub opt_level: String,
+    pub opt_level: Text,
     /// Cargo's `CARGO_CFG_TARGET_FEATURE`, which says whether the C runtime
     /// is linked statically (`crt-static`).
-    pub target_features: String,
+    pub target_features: Text,
     /// Cargo's `CARGO_CFG_TARGET_ARCH` and `CARGO_CFG_TARGET_POINTER_WIDTH`
     /// (as `64`), which the probe's findings must match; empty when unknown.
-    pub arch: String,
-    pub pointer_width: String,
+    pub arch: Text,
+    pub pointer_width: Text,
     pub variables: &'a dyn Fn(&str) -> Option<String>,
     /// Where the compilers' output goes once each ends: the build script's
     /// standard error, which cargo keeps, in a build script.
@@ -184,14 +189,21 @@ pub fn build(library: &Library) {
     let setup = Setup::from_cargo(&variables);
     interruption::watch();
     match build_library(library, &setup) {
-        Ok(lines) => println!("{}", joined(lines, "\n")),
+        Ok(lines) => {
+            let lines = text(&[joined(lines, "\n"), "\n"]);
+            // Cargo reads these lines; when they cannot reach it, it has
+            // gone away.
+            if ManuallyDrop::new(std::io::stdout().write_all(lines.as_bytes())).is_err() {
+                exit(1)
+            }
+        }
         Err(message) => {
             // A compile that an interrupt stopped fails too; the interrupt
             // is what ends the build then.
             if let Some(cause) = interruption::cause() {
                 interruption::end(cause);
             }
-            eprintln!("error: {message}");
+            show(text(&["error: ", message, "\n"]));
             exit(1)
         }
     }
@@ -199,20 +211,19 @@ pub fn build(library: &Library) {
 
 impl<'a> Setup<'a> {
     pub fn from_cargo(variables: &'a dyn Fn(&str) -> Option<String>) -> Setup<'a> {
-        let required = |name: &str| match variables(name) {
-            Some(value) => value,
-            None => panic!("cargo sets {name}"),
-        };
-        let jobs = number(&variables("NUM_JOBS").unwrap_or_default()) as usize;
+        let mut jobs = number(cargo_variable(variables, "NUM_JOBS", false)) as usize;
+        if jobs == 0 {
+            jobs = 1;
+        }
         Setup {
-            out_dir: required("OUT_DIR"),
-            triple: required("TARGET"),
-            host: required("HOST"),
-            jobs: jobs.max(1),
-            opt_level: required("OPT_LEVEL"),
-            target_features: variables("CARGO_CFG_TARGET_FEATURE").unwrap_or_default(),
-            arch: variables("CARGO_CFG_TARGET_ARCH").unwrap_or_default(),
-            pointer_width: variables("CARGO_CFG_TARGET_POINTER_WIDTH").unwrap_or_default(),
+            out_dir: cargo_variable(variables, "OUT_DIR", true),
+            triple: cargo_variable(variables, "TARGET", true),
+            host: cargo_variable(variables, "HOST", true),
+            jobs,
+            opt_level: cargo_variable(variables, "OPT_LEVEL", true),
+            target_features: cargo_variable(variables, "CARGO_CFG_TARGET_FEATURE", false),
+            arch: cargo_variable(variables, "CARGO_CFG_TARGET_ARCH", false),
+            pointer_width: cargo_variable(variables, "CARGO_CFG_TARGET_POINTER_WIDTH", false),
             variables,
             show: &show,
         }
@@ -220,18 +231,25 @@ impl<'a> Setup<'a> {
 
     /// The names a setting is read from, in the order they are tried.
     pub fn setting_names(&self, setting: &str) -> [Text; 4] {
-        let mut underscored = String::new();
-        for byte in self.triple.bytes() {
-            underscored.push(if byte == b'-' { '_' } else { byte as char });
+        let triple = self.triple;
+        let parts = list();
+        let mut start = 0;
+        for end in 0..triple.len() {
+            if triple.as_bytes()[end] == b'-' {
+                parts.push(&triple[start..end]);
+                start = end + 1;
+            }
         }
+        parts.push(&triple[start..]);
+        let underscored = joined(parts, "_");
         let machine = if self.triple == self.host {
             "HOST_"
         } else {
             "TARGET_"
         };
         [
-            text(&[setting, "_", &self.triple]),
-            text(&[setting, "_", &underscored]),
+            text(&[setting, "_", triple]),
+            text(&[setting, "_", underscored]),
             text(&[machine, setting]),
             text(&[setting]),
         ]
@@ -254,7 +272,7 @@ impl<'a> Setup<'a> {
         let words = list();
         let mut variable = None;
         if let Some((name, value)) = self.setting(setting) {
-            if Path::new(value).is_file() {
+            if is_file(value) {
                 words.push(value);
             } else {
                 push_words(words, value);
@@ -302,7 +320,7 @@ impl<'a> Setup<'a> {
     /// `DEFAULT_TOOLS` that ends the triple, with the triple's architecture
     /// before a name that begins with `-`.
     fn default_tool(&self, which: usize) -> Text {
-        let triple = self.triple.as_str();
+        let triple = self.triple;
         for row in &DEFAULT_TOOLS {
             if triple.ends_with(row[0]) && (row[1].is_empty() || triple != self.host) {
                 let tool = row[2 + which];
@@ -317,6 +335,16 @@ impl<'a> Setup<'a> {
             }
         }
         ""
+    }
+}
+
+/// A variable that cargo sets for build scripts, or `""`; a `required` one
+/// is always set.
+fn cargo_variable(variables: &dyn Fn(&str) -> Option<String>, name: &str, required: bool) -> Text {
+    match variables(name) {
+        Some(value) => kept(value),
+        None if required => panic!("cargo sets {name}"),
+        None => "",
     }
 }
 
@@ -513,7 +541,7 @@ fn chosen_flags(
 ) -> &'static [Text] {
     let runtime = library.uses_cxx_runtime;
     let flags = list();
-    let static_crt = has_word(&setup.target_features, "crt-static");
+    let static_crt = has_word(setup.target_features, "crt-static");
     let include = if matches!(compiler.family, Family::Msvc | Family::ClangCl) {
         let crt = if static_crt { "/MT" } else { "/MD" };
         let exceptions = if runtime { "/EHsc" } else { "/EHs-c- /GR-" };
@@ -526,7 +554,7 @@ fn chosen_flags(
         flags.push(optimisation);
         // Code for Windows is always position-independent, and MinGW's
         // GCC warns about the flag.
-        if !has(&setup.triple, "-windows") {
+        if !has(setup.triple, "-windows") {
             flags.push("-fPIC");
         }
         if !runtime {
@@ -542,7 +570,7 @@ fn chosen_flags(
         };
         if compiler.major >= since {
             flags.push(text(&["-ffile-prefix-map=", library.root, "=."]));
-            flags.push(text(&["-ffile-prefix-map=", &setup.out_dir, "=."]));
+            flags.push(text(&["-ffile-prefix-map=", setup.out_dir, "=."]));
         }
         // Clang for an MSVC target links the C runtime that Rust does:
         // the DLL, or the static one with `crt-static`. Clang 16 brought a
@@ -576,7 +604,7 @@ fn runtime_library(setup: &Setup, library: StandardLibrary) -> Option<Text> {
         let value = trimmed(value);
         return if value.is_empty() { None } else { Some(value) };
     }
-    let triple = setup.triple.as_str();
+    let triple = setup.triple;
     let android = has(triple, "-android");
     let libcxx = if android { "c++_shared" } else { "c++" };
     match library {
@@ -701,28 +729,33 @@ pub fn parse_probe(output: &str, cl_mode: bool) -> Compiler {
     };
     let words = list();
     push_words(words, output);
+    // What follows the last word, when a number should.
+    words.push("");
     let mut started = false;
-    for index in 0..words.len() {
-        let word = words[index];
-        started = started || word == "zorv_probe";
+    for index in 0..words.len() - 1 {
+        let (word, next) = (words[index], words[index + 1]);
+        if !started {
+            started = word == "zorv_probe";
+            continue;
+        }
         for at in 0..FAMILY_WORDS.len() {
-            if started && word == FAMILY_WORDS[at] {
+            if word == FAMILY_WORDS[at] {
                 compiler.family = FAMILIES[at];
-                compiler.major = number(words.get(index + 1).unwrap_or(&""));
+                compiler.major = number(next);
             }
         }
         for at in 0..LIBRARY_WORDS.len() {
-            if started && word == LIBRARY_WORDS[at] {
+            if word == LIBRARY_WORDS[at] {
                 compiler.library = LIBRARIES[at];
             }
         }
         for arch in &ARCHES {
-            if started && word.strip_prefix("zorv_arch_") == Some(arch) {
+            if matches!(word.strip_prefix("zorv_arch_"), Some(rest) if rest == *arch) {
                 compiler.arch = arch;
             }
         }
-        if started && word == "zorv_pointer" {
-            compiler.pointer_width = 8 * number(words.get(index + 1).unwrap_or(&""));
+        if word == "zorv_pointer" {
+            compiler.pointer_width = 8 * number(next);
         }
     }
     if matches!(compiler.family, Family::ClangCl) && !cl_mode {
@@ -777,7 +810,7 @@ pub fn build_library(library: &Library, setup: &Setup) -> Result<&'static [Text]
         }
     }
 
-    let out_dir = setup.out_dir.as_str();
+    let out_dir = setup.out_dir;
     let compiler_tool = setup.compiler();
     let probe = joined_path(out_dir, text(&[library.name, "_probe.cc"]));
     write_file(probe, PROBE)?;
@@ -919,9 +952,9 @@ fn wrong_target(setup: &Setup, library: &Library, cause: &str, width: &str, arch
     if !arch.is_empty() {
         made = text(&["code for ", arch, " with ", made]);
     }
-    let mut needed = text(&[&setup.pointer_width, "-bit pointers"]);
+    let mut needed = text(&[setup.pointer_width, "-bit pointers"]);
     if !setup.arch.is_empty() {
-        needed = text(&["code for ", &setup.arch, " with ", needed]);
+        needed = text(&["code for ", setup.arch, " with ", needed]);
     }
     text(&[
         cause,
@@ -930,7 +963,7 @@ fn wrong_target(setup: &Setup, library: &Library, cause: &str, width: &str, arch
         "; yet ",
         library.name,
         " is linked into code for ",
-        &setup.triple,
+        setup.triple,
         " (into rustc, for a proc macro), which needs ",
         needed,
         ". Give this machine flags of its own with ",
@@ -961,45 +994,54 @@ fn unity_units(
     unoptimised: &[usize],
     jobs: usize,
 ) -> (usize, &'static [usize], &'static [usize], usize) {
+    let count = sizes.len();
     let mut counts = [0, 0];
-    for index in 0..sizes.len() {
+    for index in 0..count {
         counts[unoptimised[index]] += 1;
     }
-    let most = if counts[1] > 0 {
-        MAX_UNITS - 1
-    } else {
-        MAX_UNITS
-    };
-    let mut optimised_units = jobs
-        .saturating_sub((counts[1] > 0) as usize)
-        .max(1)
-        .min(most)
-        .min(counts[0])
-        .max(1);
-    if counts[0] == 0 && counts[1] > 0 {
-        optimised_units = 0;
+    // A unit per job, but the one of the unoptimised sources, and at least
+    // one, as long as there are sources for it.
+    let separate = (counts[1] > 0) as usize;
+    let mut optimised_units = 1;
+    if jobs > separate + 1 {
+        optimised_units = jobs - separate;
     }
-    let units = optimised_units + (counts[1] > 0) as usize;
+    if optimised_units > MAX_UNITS - separate {
+        optimised_units = MAX_UNITS - separate;
+    }
+    if optimised_units > counts[0] {
+        optimised_units = counts[0];
+    }
+    if optimised_units == 0 && separate == 0 {
+        optimised_units = 1;
+    }
+    let units = optimised_units + separate;
+    // The largest source not yet placed goes next.
     let order = numbers();
-    for index in 0..sizes.len() {
-        let mut at = order.len();
-        while at > 0
-            && (sizes[order[at - 1]] < sizes[index]
-                || (sizes[order[at - 1]] == sizes[index] && paths[order[at - 1]] > paths[index]))
-        {
-            at -= 1;
+    let unit_of = numbers();
+    for _ in 0..count {
+        unit_of.push(units);
+    }
+    for _ in 0..count {
+        let mut next = count;
+        for index in 0..count {
+            if unit_of[index] == units
+                && (next == count
+                    || sizes[index] > sizes[next]
+                    || (sizes[index] == sizes[next] && paths[index] < paths[next]))
+            {
+                next = index;
+            }
         }
-        order.insert(at, index);
+        unit_of[next] = 0;
+        order.push(next);
     }
     let load = numbers();
     for _ in 0..units {
         load.push(0);
     }
-    let unit_of = numbers();
-    for _ in 0..sizes.len() {
-        unit_of.push(0);
-    }
-    for &index in order.iter() {
+    for at in 0..count {
+        let index = order[at];
         let (first, end) = if unoptimised[index] == 1 {
             (optimised_units, units)
         } else {
@@ -1029,20 +1071,24 @@ fn collect_sources(
     sizes: &mut Vec<usize>,
     lines: &mut Vec<Text>,
 ) -> Result<(), Text> {
-    let entries = match fs::read_dir(dir) {
+    // Like the texts, what the folder lists is never dropped.
+    let mut entries = ManuallyDrop::new(fs::read_dir(dir));
+    let entries = match &mut *entries {
         Ok(entries) => entries,
-        Err(error) => return Err(text(&["cannot read ", dir, ": ", shown(&error)])),
+        Err(error) => return Err(text(&["cannot read ", dir, ": ", error_text(error)])),
     };
     for entry in entries {
-        let Ok(entry) = entry else {
+        let entry = ManuallyDrop::new(entry);
+        let Ok(entry) = &*entry else {
             continue;
         };
-        let name = entry.file_name();
+        let name = ManuallyDrop::new(entry.file_name());
         let Some(name) = name.to_str() else {
             continue;
         };
         let path = joined_path(dir, name);
-        let Ok(meta) = fs::metadata(path) else {
+        let meta = ManuallyDrop::new(fs::metadata(path));
+        let Ok(meta) = &*meta else {
             continue;
         };
         if meta.is_dir() {
@@ -1115,7 +1161,7 @@ fn file_name(path: &str) -> &str {
 fn has_word(list: &str, word: &str) -> bool {
     let list = list.as_bytes();
     let mut start = 0;
-    for end in 0..=list.len() {
+    for end in 0..list.len() + 1 {
         if end == list.len() || list[end] == b',' {
             if &list[start..end] == word.as_bytes() {
                 return true;
@@ -1155,7 +1201,7 @@ fn trimmed(text: &str) -> &str {
 fn push_lines(lines: &mut Vec<Text>, text: Text) {
     let bytes = text.as_bytes();
     let mut start = 0;
-    for end in 0..=bytes.len() {
+    for end in 0..bytes.len() + 1 {
         if end == bytes.len() || bytes[end] == b'\n' {
             lines.push(&text[start..end]);
             start = end + 1;
@@ -1168,7 +1214,7 @@ fn push_lines(lines: &mut Vec<Text>, text: Text) {
 fn push_words(words: &mut Vec<Text>, value: &str) {
     let bytes = value.as_bytes();
     let mut start = 0;
-    for end in 0..=bytes.len() {
+    for end in 0..bytes.len() + 1 {
         if end == bytes.len() || bytes[end].is_ascii_whitespace() {
             if end > start {
                 words.push(text(&[&value[start..end]]));
@@ -1208,10 +1254,33 @@ fn shown(value: &dyn std::fmt::Display) -> Text {
     kept(value.to_string())
 }
 
+/// What an error says. Through a `dyn Display` its drop code would be
+/// compiled too.
+fn error_text(error: &std::io::Error) -> Text {
+    kept(error.to_string())
+}
+
 fn write_file(path: Text, text: &str) -> Result<(), Text> {
     match fs::write(path, text) {
         Ok(()) => Ok(()),
-        Err(error) => Err(self::text(&["cannot write ", path, ": ", shown(&error)])),
+        Err(error) => {
+            let error = ManuallyDrop::new(error);
+            Err(self::text(&[
+                "cannot write ",
+                path,
+                ": ",
+                error_text(&error),
+            ]))
+        }
+    }
+}
+
+/// Whether `path` names a file (or a link to one). Like the errors of the
+/// file system, what it learns is never dropped.
+fn is_file(path: &str) -> bool {
+    match &*ManuallyDrop::new(fs::metadata(path)) {
+        Ok(meta) => meta.is_file(),
+        Err(_) => false,
     }
 }
 
@@ -1241,8 +1310,9 @@ impl Tool {
 type Job = (ManuallyDrop<Command>, Text, Text);
 
 /// A job that runs: its child, what it has written so far to its standard
-/// output and error, and the index of the job.
-type Running = (Child, Vec<u8>, Vec<u8>, usize);
+/// output and error, the index of the job, and whether it has ended. Like
+/// the texts, the children are never dropped.
+type Running = (ManuallyDrop<Child>, Vec<u8>, Vec<u8>, usize, bool);
 
 /// Runs the jobs at once and returns the probe's standard output, if it
 /// ran. Each job's output goes to the build's once it ends, but the
@@ -1250,46 +1320,50 @@ type Running = (Child, Vec<u8>, Vec<u8>, usize);
 /// the error returns; when the build is interrupted, or cargo has gone
 /// away, every one is stopped and the build script ends.
 fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<Text, Text> {
-    let mut running: Vec<Running> = Vec::new();
+    let mut running: ManuallyDrop<Vec<Running>> = ManuallyDrop::new(Vec::new());
+    let running = &mut *running;
     let mut output = "";
-    let mut index = 0;
-    for job in jobs.iter_mut() {
-        end_if_interrupted(&mut running);
+    for index in 0..jobs.len() {
+        end_if_interrupted(running);
+        let job = &mut jobs[index];
         // What a job makes is there only when this run made it.
-        let _ = fs::remove_file(job.2);
+        forget(fs::remove_file(job.2));
         let command = &mut job.0;
         command.stdin(Stdio::null());
         command.stdout(Stdio::piped());
         command.stderr(Stdio::piped());
         in_own_process_group(command);
+        let (out, err) = (Vec::new(), Vec::new());
         match command.spawn() {
-            Ok(child) => {
-                running.push((child, Vec::new(), Vec::new(), index));
-                index += 1;
-            }
+            Ok(child) => running.push((ManuallyDrop::new(child), out, err, index, false)),
             Err(error) => {
-                stop_all(&mut running);
+                let error = ManuallyDrop::new(error);
+                stop_all(running);
                 return Err(cannot_run(tool, setup, &error));
             }
         }
     }
-    while !running.is_empty() {
-        end_if_interrupted(&mut running);
-        let mut position = 0;
+    let mut left = running.len();
+    while left > 0 {
+        end_if_interrupted(running);
         let mut finished = false;
-        while position < running.len() {
-            read_waiting(&mut running[position]);
-            let status = running[position].0.try_wait();
-            if let Ok(None) = status {
-                position += 1;
+        for position in 0..running.len() {
+            let job = &mut running[position];
+            if job.4 {
+                continue;
+            }
+            read_waiting(job);
+            let status = ManuallyDrop::new(job.0.try_wait());
+            if let Ok(None) = *status {
                 continue;
             }
             finished = true;
+            job.4 = true;
+            left -= 1;
             // What the child wrote before it ended is in the pipes now.
-            read_waiting(&mut running[position]);
-            let (_, out, err, index) = running.remove(position);
-            let (_, sources, made) = &jobs[index];
-            let mut log = [collected(&out), collected(&err)];
+            read_waiting(job);
+            let (_, sources, made) = &jobs[job.3];
+            let mut log = [collected(&job.1), collected(&job.2)];
             if made.is_empty() {
                 output = log[0];
                 log[0] = "";
@@ -1297,15 +1371,15 @@ fn run_all(jobs: &mut [Job], tool: &Tool, setup: &Setup, root: &str) -> Result<T
             (setup.show)(log[0]);
             (setup.show)(log[1]);
             // Why the job failed, if it did.
-            let failed = match status {
-                Ok(Some(status)) if !status.success() => shown(&status),
-                Ok(_) if !made.is_empty() && !Path::new(made).exists() => {
+            let failed = match &*status {
+                Ok(Some(status)) if !status.success() => shown(status),
+                Ok(_) if !made.is_empty() && !is_file(made) => {
                     text(&["exit status: 0, yet it wrote no ", file_name(made)])
                 }
                 Ok(_) => continue,
-                Err(error) => shown(&error),
+                Err(error) => error_text(error),
             };
-            stop_all(&mut running);
+            stop_all(running);
             let log = text(&[log[0], log[1], if made.is_empty() { output } else { "" }]);
             return Err(failure(tool, sources, made, root, failed, log));
         }
@@ -1336,7 +1410,7 @@ fn read_stream(child: &mut Child, error: bool, bytes: &mut Vec<u8>) {
         };
         // At the stream's end, or after an error (an interrupt among them),
         // the next wake reads again, or learns the same.
-        match result {
+        match *ManuallyDrop::new(result) {
             Ok(read) if read > 0 => bytes.extend_from_slice(&buffer[..read]),
             _ => return,
         }
@@ -1346,7 +1420,7 @@ fn read_stream(child: &mut Child, error: bool, bytes: &mut Vec<u8>) {
 /// Whether a read of the pipe would not wait: it holds something, or has
 /// ended or failed, which the read learns.
 #[cfg(unix)]
-fn ready(stream: &dyn std::os::fd::AsRawFd) -> bool {
+fn ready(stream: &impl std::os::fd::AsRawFd) -> bool {
     #[repr(C)]
     struct PollFd {
         fd: i32,
@@ -1372,7 +1446,7 @@ fn ready(stream: &dyn std::os::fd::AsRawFd) -> bool {
 }
 
 #[cfg(windows)]
-fn ready(stream: &dyn std::os::windows::io::AsRawHandle) -> bool {
+fn ready(stream: &impl std::os::windows::io::AsRawHandle) -> bool {
     #[link(name = "kernel32")]
     extern "system" {
         fn PeekNamedPipe(
@@ -1421,7 +1495,7 @@ fn end_if_interrupted(running: &mut [Running]) {
 /// Passes a compiler's output on to cargo. Cargo may have gone away, so
 /// nobody may read it: that is no reason to fail.
 fn show(text: &str) {
-    let _ = std::io::stderr().write_all(text.as_bytes());
+    forget(std::io::stderr().write_all(text.as_bytes()));
 }
 
 /// The message of a failed job, which compiled `sources` or made `made`
@@ -1480,7 +1554,7 @@ pub fn first_error_line(log: &str) -> &str {
     let mut first = "";
     let bytes = log.as_bytes();
     let mut start = 0;
-    for end in 0..=bytes.len() {
+    for end in 0..bytes.len() + 1 {
         if end < bytes.len() && bytes[end] != b'\n' {
             continue;
         }
@@ -1527,8 +1601,8 @@ pub fn cannot_run(tool: &Tool, setup: &Setup, error: &std::io::Error) -> Text {
             " is set,",
         ]),
     };
-    if error.kind() != ErrorKind::NotFound {
-        return text(&["cannot run ", chosen, ": ", shown(error)]);
+    if !not_found(error) {
+        return text(&["cannot run ", chosen, ": ", error_text(error)]);
     }
     text(&[
         &(setup.variables)("CARGO_PKG_NAME").unwrap_or_default(),
@@ -1546,12 +1620,24 @@ pub fn cannot_run(tool: &Tool, setup: &Setup, error: &std::io::Error) -> Text {
     ])
 }
 
+/// Whether the program to run was not found: `ENOENT`, the same on every
+/// Unix.
+#[cfg(unix)]
+fn not_found(error: &std::io::Error) -> bool {
+    matches!(error.raw_os_error(), Some(2))
+}
+
+#[cfg(not(unix))]
+fn not_found(error: &std::io::Error) -> bool {
+    error.kind() == std::io::ErrorKind::NotFound
+}
+
 /// What to install for a C++ toolchain on the machine cargo runs on: the
 /// hint of the first row of `INSTALL_HINTS` that matches.
 pub fn install_hint(setup: &Setup, archiver: bool) -> Text {
     for row in &INSTALL_HINTS {
         if setup.triple.ends_with(row[0])
-            && has(&setup.host, row[1])
+            && has(setup.host, row[1])
             && (row[2].is_empty() || archiver)
         {
             return row[3];
@@ -1630,9 +1716,14 @@ fn in_own_process_group(command: &mut Command) {
 #[cfg(not(unix))]
 fn in_own_process_group(_: &mut Command) {}
 
+/// Stops the jobs that have not ended.
 fn stop_all(running: &mut [Running]) {
-    for job in running {
-        stop(&mut job.0);
+    for position in 0..running.len() {
+        let job = &mut running[position];
+        if !job.4 {
+            job.4 = true;
+            stop(&mut job.0);
+        }
     }
 }
 
@@ -1648,13 +1739,13 @@ fn stop(child: &mut Child) {
     unsafe {
         kill(-(child.id() as i32), SIGTERM);
     }
-    let _ = child.wait();
+    forget(child.wait());
 }
 
 #[cfg(not(unix))]
 fn stop(child: &mut Child) {
-    let _ = child.kill();
-    let _ = child.wait();
+    forget(child.kill());
+    forget(child.wait());
 }
 /// Interrupts of the build script and the end of cargo, which it must
 /// notice itself: its compiles run in process groups of their own (see
@@ -1697,7 +1788,7 @@ mod interruption {
         // signal handler; `getppid` takes nothing and cannot fail.
         unsafe {
             PARENT.store(getppid(), Ordering::SeqCst);
-            for number in SIGNALS {
+            for &number in &SIGNALS {
                 if signal(number, note as extern "C" fn(i32) as usize) == IGNORED {
                     signal(number, IGNORED);
                 }
