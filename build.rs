@@ -21,20 +21,21 @@ fn main() {
         // derives get their tokens from the host, and templates lex their
         // own texts.
         excluded: &["src/syntax/lexer.cc"],
-        // A dependency's build compiles the core at -O0, but for the three
+        // A dependency's build compiles the core at -O0, but for the two
         // files whose loops run for every output token and still run
-        // markedly slower unoptimised: the template engine, the records of
-        // the interface and the spelling of their runs. The parser and the
-        // token streams walk plain arrays through table lookups and inlined
-        // accessors, so unoptimised they run about as fast, and -O1 would
-        // add to every clean build for nothing; bench/README.md has the
+        // markedly slower unoptimised: the records of the interface and the
+        // spelling of their runs. The parser and the token streams walk
+        // plain arrays through table lookups and inlined accessors, so
+        // unoptimised they run about as fast, and -O1 would add to every
+        // clean build for nothing. The template engine's texts are lexed as
+        // the core compiles, so an instantiation only copies ready tokens
+        // and runs about as fast unoptimised too; bench/README.md has the
         // figures of each file at each level.
         // Each row is a file or a folder and whether its sources compile at
         // -O0; the longest row that holds a source decides.
         unoptimised: &[
             ("src", true),
             ("src/abi.cc", false),
-            ("src/syntax/template.cc", false),
             ("src/text_runs.cc", false),
         ],
         include_dirs: &["src"],
