@@ -18,8 +18,8 @@ fn main() {
         root: &root,
         source_dirs: &["src"],
         // The lexer of whole Rust source serves the tools and the tests; the
-        // derives get their tokens from the host, and templates lex their
-        // own texts.
+        // derives get their tokens from the host, and their templates' texts
+        // are lexed as the core compiles.
         excluded: &["src/syntax/lexer.cc"],
         // A dependency's build compiles the core at -O0, but for the two
         // files whose loops run for every output token and still run

@@ -49,9 +49,14 @@ void template_fault(Context& context, Text text, const Text (&parts)[N]) {
 // paired again where they land.
 class Instantiation {
  public:
-  Instantiation(Context& context, const Template& lexed, TokenStream& out, const Binding* bindings,
-                std::size_t count, Span span)
-      : context_(context), lexed_(lexed), out_(out), bindings_(bindings), bindings_end_(bindings + count), span_(span) {}
+  Instantiation(Context& context, const Template& lexed, TokenStream& out, const Binding* bindings, std::size_t count,
+                Span span)
+      : context_(context),
+        lexed_(lexed),
+        out_(out),
+        bindings_(bindings),
+        bindings_end_(bindings + count),
+        span_(span) {}
 
   void run();
 

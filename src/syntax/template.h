@@ -67,19 +67,19 @@ struct TemplateSlot {
 /// meets.
 enum class TemplateFault : std::uint8_t {
   None,
-  Character,          // a character no template takes: a quote, a backslash, a control or non-ASCII byte
-  CharacterLiteral,   // `'` before no lifetime's name
-  Prefixed,           // a word right before a quote or a `#`
-  NoDecimalInteger,   // a number with a suffix or in another base
-  Float,              // an integer right before a `.` that is no field access nor range
+  Character,         // a character no template takes: a quote, a backslash, a control or non-ASCII byte
+  CharacterLiteral,  // `'` before no lifetime's name
+  Prefixed,          // a word right before a quote or a `#`
+  NoDecimalInteger,  // a number with a suffix or in another base
+  Float,             // an integer right before a `.` that is no field access nor range
   Comment,
   ShebangLine,
-  UnexpectedClose,    // a closing delimiter that closes no group
-  MismatchedClose,    // a closing delimiter of another group than the one open
-  Unclosed,           // a group open at the end
-  TooDeep,            // groups nested deeper than an instantiation holds
-  NamelessDollar,     // a `$` before no placeholder's name
-  TooManyNames,       // more placeholders' names than an instantiation holds bindings
+  UnexpectedClose,  // a closing delimiter that closes no group
+  MismatchedClose,  // a closing delimiter of another group than the one open
+  Unclosed,         // a group open at the end
+  TooDeep,          // groups nested deeper than an instantiation holds
+  NamelessDollar,   // a `$` before no placeholder's name
+  TooManyNames,     // more placeholders' names than an instantiation holds bindings
 };
 
 /// What `lex_template` made of a text: the tokens, placeholders and
@@ -104,8 +104,13 @@ class Template {
   /// constants, and the tests' texts.
   constexpr Template(Text rust_text, const Token* tokens, std::size_t token_count, const TemplateSlot* slots,
                      std::size_t slot_count, const std::uint32_t* delimiters, std::size_t delimiter_count)
-      : text_(rust_text), tokens_(tokens), token_count_(token_count), slots_(slots), slot_count_(slot_count),
-        delimiters_(delimiters), delimiter_count_(delimiter_count) {}
+      : text_(rust_text),
+        tokens_(tokens),
+        token_count_(token_count),
+        slots_(slots),
+        slot_count_(slot_count),
+        delimiters_(delimiters),
+        delimiter_count_(delimiter_count) {}
   Template(const Template&) = delete;
   Template& operator=(const Template&) = delete;
 
@@ -197,8 +202,7 @@ constexpr void refuse(TemplateFault fault) {
 /// table and few calls, so that lexing the longest of the core's texts as a
 /// constant costs the compiler little and stays far within every
 /// compiler's limits on a constant's evaluation.
-constexpr TemplateLexing lex_template(Text rust_text, Token* tokens, TemplateSlot* slots,
-                                      std::uint32_t* delimiters) {
+constexpr TemplateLexing lex_template(Text rust_text, Token* tokens, TemplateSlot* slots, std::uint32_t* delimiters) {
   const char* const classes = template_lexer::kClasses;
   const char* const text = rust_text.data();
   const std::size_t size = rust_text.size();
@@ -235,7 +239,8 @@ constexpr TemplateLexing lex_template(Text rust_text, Token* tokens, TemplateSlo
       }
       std::size_t end = start + 1;
       bool digits = true;
-      for (char k = end < size ? classes[static_cast<unsigned char>(text[end])] : 'x'; k == 'a' || k == '0'; k = end < size ? classes[static_cast<unsigned char>(text[end])] : 'x') {
+      for (char k = end < size ? classes[static_cast<unsigned char>(text[end])] : 'x'; k == 'a' || k == '0';
+           k = end < size ? classes[static_cast<unsigned char>(text[end])] : 'x') {
         digits = digits && k == '0';
         ++end;
       }
@@ -285,7 +290,9 @@ constexpr TemplateLexing lex_template(Text rust_text, Token* tokens, TemplateSlo
       std::size_t length = 1;
       if (kind == '\'') {
         std::size_t end = at + 1;
-        while (end < size && (classes[static_cast<unsigned char>(text[end])] == 'a' || classes[static_cast<unsigned char>(text[end])] == '0')) ++end;
+        while (end < size && (classes[static_cast<unsigned char>(text[end])] == 'a' ||
+                              classes[static_cast<unsigned char>(text[end])] == '0'))
+          ++end;
         if (classes[static_cast<unsigned char>(next)] != 'a' || (end < size && text[end] == '\'')) {
           at = fail(TemplateFault::CharacterLiteral, at);
           break;
@@ -382,6 +389,6 @@ class LexedTemplate : public Template {
 /// A template of `rust_text`, a string literal of the core's: a constant,
 /// `static constexpr auto kImpl = ZORV_TEMPLATE("impl $Path::Zero for $Name {}");`,
 /// whose text is lexed as the core compiles.
-#define ZORV_TEMPLATE(rust_text)                                                                        \
+#define ZORV_TEMPLATE(rust_text)                                                                       \
   ::zorv::LexedTemplate<::zorv::lex_template(rust_text).tokens, ::zorv::lex_template(rust_text).slots, \
                         ::zorv::lex_template(rust_text).delimiters>(rust_text)

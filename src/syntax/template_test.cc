@@ -26,7 +26,8 @@ const Template& lexed(Text text) {
   EXPECT_EQ(counted.fault, TemplateFault::None) << text << " at " << counted.fault_at;
   Arena& arena = test_arena();
   Token* const tokens = new (arena.allocate_array<Token>(counted.tokens + 1)) Token[counted.tokens + 1];
-  TemplateSlot* const slots = new (arena.allocate_array<TemplateSlot>(counted.slots + 1)) TemplateSlot[counted.slots + 1];
+  TemplateSlot* const slots =
+      new (arena.allocate_array<TemplateSlot>(counted.slots + 1)) TemplateSlot[counted.slots + 1];
   auto* const delimiters = arena.allocate_array<std::uint32_t>(counted.delimiters + 1);
   const TemplateLexing filled = lex_template(text, tokens, slots, delimiters);
   EXPECT_EQ(filled.tokens, counted.tokens) << text;
@@ -81,7 +82,7 @@ struct InstantiationCase {
   const char* expected;  // `«...»` marks the bound input tokens
 };
 
-// A template is lexed into the stream as it is instantiated, so these cases
+// A template's tokens are copied between its placeholders, so these cases
 // put placeholders at the ends, side by side, between joint punctuation and
 // inside groups that open before a placeholder and close after it.
 TEST(TemplateTest, InstantiationKeepsEveryTokenSpacingSpanAndGroup) {
@@ -254,9 +255,9 @@ TEST(TemplateTest, AWriterBoundWritesAsTheTokensItWritesBoundWould) {
   EXPECT_EQ(testing::rust_text(out), "a { { ( z , [ w ] ) }");
 }
 
-// An expansion lexes a text once and copies it at every instantiation after
-// the first: each spells what an instantiation in an expansion of its own
-// spells, whatever its bindings, its span and the stream it goes into.
+// Every instantiation copies the same ready tokens: each spells what an
+// instantiation in an expansion of its own spells, whatever its bindings,
+// its span and the stream it goes into, and whatever came before it.
 TEST(TemplateTest, EveryInstantiationOfATextInAnExpansionSpellsAsTheFirst) {
   const TokenStream input = input_tokens("Meters f64 [u8; 2] (a, (b))");
   static constexpr auto kShape = ZORV_TEMPLATE("fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) } [$Name]");
@@ -288,8 +289,9 @@ TEST(TemplateTest, EveryInstantiationOfATextInAnExpansionSpellsAsTheFirst) {
   for (int i = 0; i < 2; ++i) {
     kShape.instantiate_into(shared, together, {{"Method", input.slice(0, 1)}, {"Name", input.slice(0, 1)}});
   }
-  EXPECT_EQ(shared.message(),
-            "the template `fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) ...` has no binding for `$Inner`");
+  EXPECT_EQ(
+      shared.message(),
+      "the template `fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) ...` has no binding for `$Inner`");
 }
 
 TEST(TemplateTest, ASpannedInstantiationGivesTheSpelledTokensTheSpanAndKeepsTheBoundOnes) {
@@ -350,6 +352,28 @@ TEST(TemplateTest, ATemplateLexesItsTextAsTheToolsLexerDoes) {
   };
   for (const char* text : texts) {
     EXPECT_TRUE(same_tokens(lexed(testing::text_of(text)).spelled(), expected_tokens(text, TokenSlice()))) << text;
+  }
+}
+
+// The lexer's classes of characters say of every byte what the token
+// model does: which are blanks, delimiters and puncts.
+TEST(TemplateTest, EveryByteHasTheClassTheTokenModelGivesIt) {
+  for (int c = 0; c < 256; ++c) {
+    const char character = static_cast<char>(c);
+    char expected = 'x';
+    if (is_blank(character)) {
+      expected = ' ';
+    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+      expected = 'a';
+    } else if (c >= '0' && c <= '9') {
+      expected = '0';
+    } else if (delimiter_opened_by(character) != Delimiter::None || delimiter_closed_by(character) != Delimiter::None ||
+               c == '\'' || c == '$') {
+      expected = character;
+    } else if (is_punct_character(character)) {
+      expected = '+';
+    }
+    EXPECT_EQ(template_lexer::kClasses[c], expected) << "byte " << c;
   }
 }
 
@@ -456,8 +480,7 @@ TEST(TemplateTest, AFaultyInstantiationIsRecordedOnTheContext) {
       {"a binding that no placeholder takes",
        "the template `$Name` is given a binding of `$Inner`, which no placeholder of it takes",
        fault_of("$Name", {{"Name", name}, {"Inner", inner}})},
-      {"a binding given twice",
-       "the template `$Name` is given a binding of `$Name`, which no placeholder of it takes",
+      {"a binding given twice", "the template `$Name` is given a binding of `$Name`, which no placeholder of it takes",
        fault_of("$Name", {{"Name", name}, {"Name", inner}})},
       {"no binding at all", "the template `$Name` has no binding for `$Name`", fault_of("$Name")},
       {"as many names as an instantiation holds, one unbound",
@@ -644,9 +667,8 @@ TEST(TemplateTest, AFaultyRowIsRecordedOnTheContext) {
        })},
       {"a later row that misspells a binding", "the template `fn $Method() -> $Name {}` has no binding for `$Method`",
        rows_fault([&](Context& context, TokenStream& out, const Conversion& conversion) {
-         kMethod.instantiate_into(context, out,
-                                  {{"Name", name},
-                                   {conversion.type == "i16" ? Text("Mehtod") : Text("Method"), method_name}});
+         kMethod.instantiate_into(
+             context, out, {{"Name", name}, {conversion.type == "i16" ? Text("Mehtod") : Text("Method"), method_name}});
        })},
   };
   for (const FaultCase& row : cases) EXPECT_EQ(row.recorded, row.message) << row.what;

@@ -1,4 +1,4 @@
-// fails with: static assertion failed.*an instantiation takes at most kMaxBindings bindings
+// fails with: static.assert.*failed.*an instantiation takes at most kMaxBindings bindings
 #include "syntax/template.h"
 
 void instantiate(zorv::Context& context, zorv::TokenStream& out, zorv::TokenSlice name) {
