@@ -238,10 +238,8 @@ constexpr TemplateLexing lex_template(Text rust_text, Token* tokens, TemplateSlo
         }
       }
       std::size_t end = start + 1;
-      bool digits = true;
-      for (char k = end < size ? classes[static_cast<unsigned char>(text[end])] : 'x'; k == 'a' || k == '0';
-           k = end < size ? classes[static_cast<unsigned char>(text[end])] : 'x') {
-        digits = digits && k == '0';
+      while (end < size && (classes[static_cast<unsigned char>(text[end])] == 'a' ||
+                            classes[static_cast<unsigned char>(text[end])] == '0')) {
         ++end;
       }
       const char after = end < size ? text[end] : ' ';
@@ -262,7 +260,9 @@ constexpr TemplateLexing lex_template(Text rust_text, Token* tokens, TemplateSlo
         ++lexed.slots;
       } else {
         if (kind == '0') {
-          if (!digits) {
+          std::size_t digit = start;
+          while (digit < end && classes[static_cast<unsigned char>(text[digit])] == '0') ++digit;
+          if (digit != end) {
             at = fail(TemplateFault::NoDecimalInteger, at);
             break;
           }
@@ -366,22 +366,35 @@ constexpr TemplateLexing lex_template(Text rust_text, Token* tokens, TemplateSlo
 }
 constexpr TemplateLexing lex_template(Text rust_text) { return lex_template(rust_text, nullptr, nullptr, nullptr); }
 
+/// The sizes of what a text spells, its tokens, placeholders and
+/// delimiters, as one template argument, so that a constant's text is
+/// counted once.
+constexpr std::uint64_t template_sizes(Text rust_text) {
+  const TemplateLexing lexing = lex_template(rust_text);
+  return lexing.tokens | std::uint64_t{lexing.slots} << 21 | std::uint64_t{lexing.delimiters} << 42;
+}
+
 /// A template with its text lexed as it is constructed, which is done as
 /// a constant (`ZORV_TEMPLATE`): it holds the tokens that `Template` views,
 /// so it stays where it is made.
-template <std::size_t Tokens, std::size_t Slots, std::size_t Delimiters>
+template <std::uint64_t Sizes>
 class LexedTemplate : public Template {
+  static constexpr std::size_t kMask = (std::size_t{1} << 21) - 1;
+  static constexpr std::size_t kTokens = Sizes & kMask;
+  static constexpr std::size_t kSlots = Sizes >> 21 & kMask;
+  static constexpr std::size_t kDelimiters = Sizes >> 42 & kMask;
+
  public:
   constexpr explicit LexedTemplate(Text rust_text)
-      : Template(rust_text, tokens_, Tokens, slots_, Slots, delimiters_, Delimiters) {
+      : Template(rust_text, tokens_, kTokens, slots_, kSlots, delimiters_, kDelimiters) {
     template_lexer::refuse(lex_template(rust_text, tokens_, slots_, delimiters_).fault);
   }
 
  private:
   // One more of each, so that no array is empty.
-  Token tokens_[Tokens + 1] = {};
-  TemplateSlot slots_[Slots + 1] = {};
-  std::uint32_t delimiters_[Delimiters + 1] = {};
+  Token tokens_[kTokens + 1] = {};
+  TemplateSlot slots_[kSlots + 1] = {};
+  std::uint32_t delimiters_[kDelimiters + 1] = {};
 };
 
 }  // namespace zorv
@@ -389,6 +402,4 @@ class LexedTemplate : public Template {
 /// A template of `rust_text`, a string literal of the core's: a constant,
 /// `static constexpr auto kImpl = ZORV_TEMPLATE("impl $Path::Zero for $Name {}");`,
 /// whose text is lexed as the core compiles.
-#define ZORV_TEMPLATE(rust_text)                                                                       \
-  ::zorv::LexedTemplate<::zorv::lex_template(rust_text).tokens, ::zorv::lex_template(rust_text).slots, \
-                        ::zorv::lex_template(rust_text).delimiters>(rust_text)
+#define ZORV_TEMPLATE(rust_text) ::zorv::LexedTemplate<::zorv::template_sizes(rust_text)>(rust_text)
