@@ -142,8 +142,6 @@ class Template {
   /// span and their groups paired: to bind as they are.
   TokenSlice spelled() const { return ZORV_ASSERT(slot_count_ == 0), TokenSlice(tokens_, token_count_); }
 
-  Text text() const { return text_; }
-
  private:
   friend class Instantiation;
 
