@@ -197,9 +197,10 @@ constexpr void refuse(TemplateFault fault) {
 /// null, counts what it spells; stops at the first fault.
 ///
 /// One function and one pass over the characters, with a class each from a
-/// table and few calls, so that lexing the longest of the core's texts as a
-/// constant costs the compiler little and stays far within every
-/// compiler's limits on a constant's evaluation.
+/// table and few calls: every step of a constant's evaluation costs the
+/// compiler far more than it would cost at run time, and the longest of the
+/// core's texts stays far within every compiler's limits on the steps of
+/// one evaluation.
 constexpr TemplateLexing lex_template(Text rust_text, Token* tokens, TemplateSlot* slots, std::uint32_t* delimiters) {
   const char* const classes = template_lexer::kClasses;
   const char* const text = rust_text.data();
@@ -289,8 +290,9 @@ constexpr TemplateLexing lex_template(Text rust_text, Token* tokens, TemplateSlo
       if (kind == '\'') {
         std::size_t end = at + 1;
         while (end < size && (classes[static_cast<unsigned char>(text[end])] == 'a' ||
-                              classes[static_cast<unsigned char>(text[end])] == '0'))
+                              classes[static_cast<unsigned char>(text[end])] == '0')) {
           ++end;
+        }
         if (classes[static_cast<unsigned char>(next)] != 'a' || (end < size && text[end] == '\'')) {
           at = fail(TemplateFault::CharacterLiteral, at);
           break;
@@ -322,13 +324,14 @@ constexpr TemplateLexing lex_template(Text rust_text, Token* tokens, TemplateSlo
         break;
       }
       const auto index = static_cast<std::uint32_t>(lexed.tokens);
+      const Delimiter opened = delimiter_opened_by(c);
       if (tokens != nullptr) {
         tokens[index].kind = TokenKind::Open;
-        tokens[index].delimiter = delimiter_opened_by(c);
+        tokens[index].delimiter = opened;
         tokens[index].partner = index;
         delimiters[lexed.delimiters] = index;
       }
-      closing[depth] = kind == '(' ? ')' : kind == '[' ? ']' : '}';
+      closing[depth] = closing_character(opened);
       open[depth++] = index;
       ++lexed.tokens;
       ++lexed.delimiters;
