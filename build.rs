@@ -17,19 +17,20 @@ fn main() {
         name: "zorv_core",
         root: &root,
         source_dirs: &["src"],
-        // The lexer of whole Rust source serves the tools and the tests; the
-        // derives get their tokens from the host, and their templates' texts
-        // are lexed as the core compiles.
-        excluded: &["src/syntax/lexer.cc"],
+        // The lexer of whole Rust source serves the tools and the tests, and
+        // the lexer of templates' texts the generator of their tables and
+        // the tests; the derives get their tokens from the host, and their
+        // templates' from the committed tables.
+        excluded: &["src/syntax/lexer.cc", "src/syntax/template_lexer.cc"],
         // A dependency's build compiles the core at -O0, but for the two
         // files whose loops run for every output token and still run
         // markedly slower unoptimised: the records of the interface and the
         // spelling of their runs. The parser and the token streams walk
         // plain arrays through table lookups and inlined accessors, so
         // unoptimised they run about as fast, and -O1 would add to every
-        // clean build for nothing. The template engine's texts are lexed as
-        // the core compiles, so an instantiation only copies ready tokens
-        // and runs about as fast unoptimised too; bench/README.md has the
+        // clean build for nothing. The template engine decodes its texts'
+        // tables, four bytes a token, so it runs about as fast unoptimised
+        // too; bench/README.md has the
         // figures of each file at each level.
         // Each row is a file or a folder and whether its sources compile at
         // -O0; the longest row that holds a source decides.

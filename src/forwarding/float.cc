@@ -20,7 +20,7 @@ struct Shape {
 };
 
 // No operand, returns `Self`.
-constexpr auto kConstructorMethod = ZORV_TEMPLATE(R"(
+constexpr auto kConstructorMethod = ZORV_TEMPLATE(float_constructor_method, R"(
     #[inline]
     fn $Method() -> Self {
         $Name(<$Inner as $Path::Float>::$Method())
@@ -28,7 +28,7 @@ constexpr auto kConstructorMethod = ZORV_TEMPLATE(R"(
   )");
 constexpr Shape kConstructor{kConstructorMethod, "", true};
 // `self`, returns `Self`.
-constexpr auto kUnaryMethod = ZORV_TEMPLATE(R"(
+constexpr auto kUnaryMethod = ZORV_TEMPLATE(float_unary_method, R"(
     #[inline]
     fn $Method(self) -> Self {
         $Name(<$Inner as $Path::Float>::$Method(self.0))
@@ -36,7 +36,7 @@ constexpr auto kUnaryMethod = ZORV_TEMPLATE(R"(
   )");
 constexpr Shape kUnary{kUnaryMethod, "", true};
 // `self`, returns what the inner type gives.
-constexpr auto kQueryMethod = ZORV_TEMPLATE(R"(
+constexpr auto kQueryMethod = ZORV_TEMPLATE(float_query_method, R"(
     #[inline]
     fn $Method(self) -> $ReturnType {
         <$Inner as $Path::Float>::$Method(self.0)
@@ -44,7 +44,7 @@ constexpr auto kQueryMethod = ZORV_TEMPLATE(R"(
   )");
 constexpr Shape kQuery{kQueryMethod, "ReturnType", false};
 // `self` and another `Self`, returns `Self`.
-constexpr auto kTwoOperandsMethod = ZORV_TEMPLATE(R"(
+constexpr auto kTwoOperandsMethod = ZORV_TEMPLATE(float_two_operands_method, R"(
     #[inline]
     fn $Method(self, $Operand: Self) -> Self {
         $Name(<$Inner as $Path::Float>::$Method(self.0, $Operand.0))
@@ -52,7 +52,7 @@ constexpr auto kTwoOperandsMethod = ZORV_TEMPLATE(R"(
   )");
 constexpr Shape kTwoOperands{kTwoOperandsMethod, "Operand", true};
 // `self` and two more, returns `Self`.
-constexpr auto kThreeOperandsMethod = ZORV_TEMPLATE(R"(
+constexpr auto kThreeOperandsMethod = ZORV_TEMPLATE(float_three_operands_method, R"(
     #[inline]
     fn $Method(self, a: Self, b: Self) -> Self {
         $Name(<$Inner as $Path::Float>::$Method(self.0, a.0, b.0))
@@ -60,7 +60,7 @@ constexpr auto kThreeOperandsMethod = ZORV_TEMPLATE(R"(
   )");
 constexpr Shape kThreeOperands{kThreeOperandsMethod, "", true};
 // `self` and an `i32`, returns `Self`.
-constexpr auto kIntegerPowerMethod = ZORV_TEMPLATE(R"(
+constexpr auto kIntegerPowerMethod = ZORV_TEMPLATE(float_integer_power_method, R"(
     #[inline]
     fn $Method(self, n: i32) -> Self {
         $Name(<$Inner as $Path::Float>::$Method(self.0, n))
@@ -68,7 +68,7 @@ constexpr auto kIntegerPowerMethod = ZORV_TEMPLATE(R"(
   )");
 constexpr Shape kIntegerPower{kIntegerPowerMethod, "", true};
 // `self`, returns two of `Self`.
-constexpr auto kPairMethod = ZORV_TEMPLATE(R"(
+constexpr auto kPairMethod = ZORV_TEMPLATE(float_pair_method, R"(
     #[inline]
     fn $Method(self) -> (Self, Self) {
         let (x, y) = <$Inner as $Path::Float>::$Method(self.0);
@@ -77,20 +77,33 @@ constexpr auto kPairMethod = ZORV_TEMPLATE(R"(
   )");
 constexpr Shape kPair{kPairMethod, "", true};
 
-// What fills the placeholders of `kQuery` and `kTwoOperands`.
-constexpr auto kBool = ZORV_TEMPLATE("bool");
-constexpr auto kFpCategory = ZORV_TEMPLATE("::core::num::FpCategory");
-constexpr auto kDecoded = ZORV_TEMPLATE("(u64, i16, i8)");
-constexpr auto kN = ZORV_TEMPLATE("n");
-constexpr auto kBase = ZORV_TEMPLATE("base");
-constexpr auto kOther = ZORV_TEMPLATE("other");
+// What fills the placeholders of `kQuery` and `kTwoOperands`: a text,
+// which the instantiation that takes it writes where its placeholder stands.
+struct Filling : TokenWriter {
+  const Template& text;
+};
+void write_filling(Context& context, TokenStream& out, const TokenWriter& self) {
+  static_cast<const Filling&>(self).text.instantiate_into(context, out);
+}
+constexpr auto kBoolText = ZORV_TEMPLATE(float_bool, "bool");
+constexpr auto kFpCategoryText = ZORV_TEMPLATE(float_fp_category, "::core::num::FpCategory");
+constexpr auto kDecodedText = ZORV_TEMPLATE(float_decoded, "(u64, i16, i8)");
+constexpr auto kNText = ZORV_TEMPLATE(float_n, "n");
+constexpr auto kBaseText = ZORV_TEMPLATE(float_base, "base");
+constexpr auto kOtherText = ZORV_TEMPLATE(float_other, "other");
+constexpr Filling kBool{{write_filling}, kBoolText};
+constexpr Filling kFpCategory{{write_filling}, kFpCategoryText};
+constexpr Filling kDecoded{{write_filling}, kDecodedText};
+constexpr Filling kN{{write_filling}, kNText};
+constexpr Filling kBase{{write_filling}, kBaseText};
+constexpr Filling kOther{{write_filling}, kOtherText};
 
 // A method of the trait: its name, its shape, and the Rust text that fills
 // the shape's placeholder.
 struct FloatMethod {
   Text name;
   const Shape* shape;
-  const Template* filling = nullptr;
+  const Filling* filling = nullptr;
 };
 
 // The methods in the order of the trait, which the impl keeps.
@@ -191,7 +204,7 @@ class FloatMethods : public TokenWriter {
         shape.method.instantiate_into(context, out, common);
         continue;
       }
-      const Binding own = {shape.placeholder, method.filling->spelled()};
+      const Binding own = {shape.placeholder, {}, method.filling};
       if (shape.rebuilds) {
         shape.method.instantiate_into(context, out, {common[0], common[1], common[2], common[3], own});
       } else {
@@ -208,7 +221,7 @@ class FloatMethods : public TokenWriter {
 }  // namespace
 
 TokenStream float_(Context& context, const TypeDefinition& definition) {
-  static constexpr auto kImpl = ZORV_TEMPLATE("impl $Path::Float for $Name { $Methods }");
+  static constexpr auto kImpl = ZORV_TEMPLATE(float_impl, "impl $Path::Float for $Name { $Methods }");
   const TokenStream inner = required_newtype_inner(context, definition);
   const ZorvTraits traits = ZorvTraits::read(context, definition);
   if (context.failed()) return TokenStream(context.arena());

@@ -1,7 +1,8 @@
-// Instantiating copies the tokens of the text, with `memcpy` between
-// placeholders, puts the bound tokens in place of the placeholders and
-// pairs the delimiters where they land. The tokens of the text view it, as
-// it is static; the tokens of a binding are copied with their spans.
+// Instantiating decodes the records of the text into tokens, each from a
+// ready token of its record's code, puts the bound tokens in place of the
+// placeholders and pairs the delimiters as they land. The tokens of the
+// text view it, as it is static; the tokens of a binding are copied with
+// their spans.
 //
 // Which placeholders lack a binding, and which bindings no placeholder
 // took, is told at the end of an instantiation.
@@ -15,6 +16,23 @@
 
 namespace zorv {
 namespace {
+
+// The token each record's code spells, but for its span, text and partner.
+constexpr Token kRecordTokens[] = {
+    Token{TokenKind::Ident, Spacing::Alone, Delimiter::None, Span::call_site(), 0, Text()},
+    Token{TokenKind::Literal, Spacing::Alone, Delimiter::None, Span::call_site(), 0, Text()},
+    Token{TokenKind::Punct, Spacing::Alone, Delimiter::None, Span::call_site(), 0, Text()},
+    Token{TokenKind::Punct, Spacing::Joint, Delimiter::None, Span::call_site(), 0, Text()},
+    Token::delimiter_token(TokenKind::Open, Delimiter::Parenthesis),
+    Token::delimiter_token(TokenKind::Open, Delimiter::Brace),
+    Token::delimiter_token(TokenKind::Open, Delimiter::Bracket),
+    Token::delimiter_token(TokenKind::Open, Delimiter::None),
+    Token::delimiter_token(TokenKind::Close, Delimiter::Parenthesis),
+    Token::delimiter_token(TokenKind::Close, Delimiter::Brace),
+    Token::delimiter_token(TokenKind::Close, Delimiter::Bracket),
+    Token::delimiter_token(TokenKind::Close, Delimiter::None),
+};
+static_assert(sizeof(kRecordTokens) / sizeof(kRecordTokens[0]) == kRecordPlaceholder, "a token for every code");
 
 // The start of a template's text on one line, for a message.
 Text excerpt(Arena& arena, Text text) {
@@ -76,48 +94,46 @@ class Instantiation {
   const Span span_;
   std::uint32_t taken_ = 0;  // a bit for each binding that a placeholder took
   std::size_t taken_count_ = 0;
-  const TemplateSlot* unbound_ = nullptr;  // the first placeholder without a binding
+  Text unbound_;  // the name of the first placeholder without a binding
 };
 
 void Instantiation::run() {
-  const Token* const from = lexed_.tokens_;
-  const auto total = static_cast<std::uint32_t>(lexed_.token_count_);
-  const TemplateSlot* slot = lexed_.slots_;
-  const TemplateSlot* const slots_end = slot + lexed_.slot_count_;
-  const std::uint32_t* delimiter = lexed_.delimiters_;
-  const std::uint32_t* const delimiters_end = delimiter + lexed_.delimiter_count_;
+  const char* const text = lexed_.text_.data();
+  const auto* record = reinterpret_cast<const unsigned char*>(lexed_.records_);
+  const std::size_t records = lexed_.token_count_ + lexed_.slot_count_;
+  const unsigned char* const end = record + records * kTemplateRecordSize;
   // Room for the tokens of the text and one a placeholder; a binding of
   // several tokens, or of a writer, goes through `out_` itself.
-  Token* to = out_.room(total + lexed_.slot_count_);
+  Token* to = out_.room(records);
   if (to == nullptr) return;
   Token* first = to - out_.size();
   std::uint32_t open[Template::kMostDepth];
   std::size_t depth = 0;
-  std::uint32_t done = 0;  // the tokens of the text copied
-  for (;;) {
-    const std::uint32_t until = slot != slots_end ? slot->at : total;
-    const std::uint32_t count = until - done;
-    std::memcpy(static_cast<void*>(to), from + done, count * sizeof(Token));
-    if (!span_.is_call_site()) {
-      for (Token* token = to; token != to + count; ++token) token->span = span_;
+  for (; record != end; record += kTemplateRecordSize) {
+    const unsigned code = record[0];
+    if (code < kRecordOpen) {
+      *to = kRecordTokens[code];
+      to->span = span_;
+      to->text = Text(text + (record[1] | record[2] << 8), record[3]);
+      ++to;
+      continue;
     }
-    const auto base = static_cast<std::uint32_t>(to - first) - done;
-    for (; delimiter != delimiters_end && *delimiter < until; ++delimiter) {
-      const std::uint32_t index = base + *delimiter;
-      Token& token = first[index];
-      if (token.kind == TokenKind::Open) {
-        token.partner = index;
+    if (code < kRecordPlaceholder) {
+      *to = kRecordTokens[code];
+      to->span = span_;
+      const auto index = static_cast<std::uint32_t>(to - first);
+      if (code < kRecordClose) {
+        to->partner = index;
         open[depth++] = index;
       } else {
         const std::uint32_t opener = open[--depth];
-        token.partner = opener;
+        to->partner = opener;
         first[opener].partner = index;
       }
+      ++to;
+      continue;
     }
-    to += count;
-    done = until;
-    if (slot == slots_end) break;
-    const Text name = slot->name;
+    const Text name(text + (record[1] | record[2] << 8), record[3]);
     const Binding* binding = bindings_;
     for (; binding != bindings_end_; ++binding) {
       const Text& bound = binding->name;
@@ -127,30 +143,29 @@ void Instantiation::run() {
       }
     }
     if (binding == bindings_end_) {
-      if (unbound_ == nullptr) unbound_ = slot;
-    } else {
-      const std::uint32_t bit = std::uint32_t{1} << (binding - bindings_);
-      if ((taken_ & bit) == 0) {
-        taken_ |= bit;
-        ++taken_count_;
-      }
-      const TokenSlice& tokens = binding->tokens;
-      if (tokens.size() == 1 && !tokens.begin()->is_delimiter()) {
-        *to++ = *tokens.begin();
-      } else {
-        out_.appended(to);
-        if (binding->writer != nullptr) {
-          binding->writer->write(context_, out_, *binding->writer);
-          if (context_.failed()) return;
-        } else if (!out_.append(tokens)) {
-          return;
-        }
-        to = out_.room(total - done + static_cast<std::size_t>(slots_end - slot));
-        if (to == nullptr) return;
-        first = to - out_.size();
-      }
+      if (unbound_.empty()) unbound_ = name;
+      continue;
     }
-    ++slot;
+    const std::uint32_t bit = std::uint32_t{1} << (binding - bindings_);
+    if ((taken_ & bit) == 0) {
+      taken_ |= bit;
+      ++taken_count_;
+    }
+    const TokenSlice& tokens = binding->tokens;
+    if (tokens.size() == 1 && !tokens.begin()->is_delimiter()) {
+      *to++ = *tokens.begin();
+      continue;
+    }
+    out_.appended(to);
+    if (binding->writer != nullptr) {
+      binding->writer->write(context_, out_, *binding->writer);
+      if (context_.failed()) return;
+    } else if (!out_.append(tokens)) {
+      return;
+    }
+    to = out_.room(static_cast<std::size_t>(end - record) / kTemplateRecordSize);
+    if (to == nullptr) return;
+    first = to - out_.size();
   }
   out_.appended(to);
   check_bindings();
@@ -158,8 +173,8 @@ void Instantiation::run() {
 
 void Instantiation::check_bindings() {
   const std::size_t count = static_cast<std::size_t>(bindings_end_ - bindings_);
-  if (taken_count_ == count && unbound_ == nullptr) return;
-  if (unbound_ != nullptr) fault({"has no binding for `$", unbound_->name, "`"});
+  if (taken_count_ == count && unbound_.empty()) return;
+  if (!unbound_.empty()) fault({"has no binding for `$", unbound_, "`"});
   // Of bindings with one name, the first serves the placeholders.
   for (std::size_t i = 0; i < count && !context_.failed(); ++i) {
     if ((taken_ >> i & 1) == 0) {

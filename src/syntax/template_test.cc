@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "syntax/context.h"
+#include "syntax/template_lexer.h"
 #include "testing/token_dump.h"
 
 namespace zorv {
@@ -19,8 +20,9 @@ using testing::same_tokens;
 using testing::str;
 using testing::test_arena;
 
-// `text` lexed as the test runs, as `ZORV_TEMPLATE` lexes the core's texts
-// as it compiles, into the test arena; a text with a fault fails the test.
+// `text` lexed as the test runs, as the generator lexes the core's texts,
+// and its records made as it writes them into a table, into the test
+// arena; a text with a fault fails the test.
 const Template& lexed(Text text) {
   const TemplateLexing counted = lex_template(text);
   EXPECT_EQ(counted.fault, TemplateFault::None) << text << " at " << counted.fault_at;
@@ -32,9 +34,19 @@ const Template& lexed(Text text) {
   const TemplateLexing filled = lex_template(text, tokens, slots, delimiters);
   EXPECT_EQ(filled.tokens, counted.tokens) << text;
   EXPECT_EQ(filled.slots, counted.slots) << text;
-  EXPECT_EQ(filled.delimiters, counted.delimiters) << text;
-  return *new (arena.allocate(sizeof(Template)))
-      Template(text, tokens, filled.tokens, slots, filled.slots, delimiters, filled.delimiters);
+  auto* const records = arena.allocate_array<unsigned char>(template_records_size(filled) + 1);
+  encode_template(text, filled, tokens, slots, records);
+  const TemplateTable table = {reinterpret_cast<const char*>(records), filled.tokens, filled.slots, text.size() + 1};
+  return *new (arena.allocate(sizeof(Template))) Template(text, table);
+}
+
+// The tokens a template without placeholders spells.
+TokenStream spelled(const Template& tmpl) {
+  Context context(test_arena());
+  TokenStream out(test_arena());
+  tmpl.instantiate_into(context, out);
+  EXPECT_FALSE(context.failed()) << context.message();
+  return out;
 }
 
 // Every delimiter's partner is the one a walk of the stream pairs it with;
@@ -170,8 +182,8 @@ TEST(TemplateTest, InstantiationPairsDelimitersAsPushingTheTokensOneByOne) {
 TEST(TemplateTest, AStreamOfInstantiationsIsBoundAsAnyTokens) {
   const TokenStream input = input_tokens("Meters");
   Context context(test_arena());
-  static constexpr auto kInner = ZORV_TEMPLATE("( $Name )");
-  static constexpr auto kOuter = ZORV_TEMPLATE("{ $Body , $Body }");
+  const Template& kInner = lexed("( $Name )");
+  const Template& kOuter = lexed("{ $Body , $Body }");
   TokenStream body(test_arena());
   kInner.instantiate_into(context, body, {{"Name", input}});
   TokenStream out(test_arena());
@@ -212,7 +224,7 @@ TEST(TemplateTest, AWriterBoundWritesAsTheTokensItWritesBoundWould) {
   const TokenStream input = input_tokens("Meters ( z , [ w ] )");
   const TokenSlice name = input.slice(0, 1);
   const TokenSlice group = input.slice(1, 7);
-  static constexpr auto kRow = ZORV_TEMPLATE("{ $Group } ,");
+  const Template& kRow = lexed("{ $Group } ,");
   struct WriterCase {
     const char* before;  // as for `stream_before`
     Text text;
@@ -246,7 +258,7 @@ TEST(TemplateTest, AWriterBoundWritesAsTheTokensItWritesBoundWould) {
     EXPECT_TRUE(partners_pair_up(out)) << row.before << " | " << row.text;
   }
   // A writer that fails ends the instantiation there, with its own fault.
-  static constexpr auto kFaultyRow = ZORV_TEMPLATE("{ $Group } $Missing");
+  const Template& kFaultyRow = lexed("{ $Group } $Missing");
   const Written faulty{group, 2, &kFaultyRow};
   Context context(test_arena());
   TokenStream out(test_arena());
@@ -260,7 +272,7 @@ TEST(TemplateTest, AWriterBoundWritesAsTheTokensItWritesBoundWould) {
 // its span and the stream it goes into, and whatever came before it.
 TEST(TemplateTest, EveryInstantiationOfATextInAnExpansionSpellsAsTheFirst) {
   const TokenStream input = input_tokens("Meters f64 [u8; 2] (a, (b))");
-  static constexpr auto kShape = ZORV_TEMPLATE("fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) } [$Name]");
+  const Template& kShape = lexed("fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) } [$Name]");
   struct Instance {
     TokenSlice method;
     TokenSlice inner;
@@ -316,23 +328,29 @@ TEST(TemplateTest, ASpannedInstantiationGivesTheSpelledTokensTheSpanAndKeepsTheB
   EXPECT_TRUE(partners_pair_up(out));
 }
 
-// The core's constants are lexed as it compiles; a template without
-// placeholders gives its tokens to bind as they are.
-TEST(TemplateTest, AConstantSpellsItsTextLexedWithTheCallSiteSpan) {
-  static constexpr auto kSpelled = ZORV_TEMPLATE("(u64, ::core::num::FpCategory) -> &'a [u8; 2]");
-  const TokenStream expected = expected_tokens("(u64, ::core::num::FpCategory) -> &'a [u8; 2]", TokenSlice());
-  EXPECT_TRUE(same_tokens(kSpelled.spelled(), expected));
-  TokenStream bound(test_arena());
-  bound.append(kSpelled.spelled());
-  EXPECT_TRUE(partners_pair_up(bound));
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(kSpelled.spelled()[i].partner, bound[i].partner) << i;
-  static constexpr auto kWithPlaceholders = ZORV_TEMPLATE("impl $Path::Float for $Name { fn f() -> $Name {} }");
-  const TokenStream input = input_tokens("zorv Meters");
+// The core's constants spell their texts from their tables, with the
+// call-site span or the span given.
+TEST(TemplateTest, AConstantSpellsItsTextFromItsTable) {
+  static constexpr auto kSpelled = ZORV_TEMPLATE(float_decoded, "(u64, i16, i8)");
+  const TokenStream expected = expected_tokens("(u64, i16, i8)", TokenSlice());
+  EXPECT_TRUE(same_tokens(spelled(kSpelled), expected));
+  static constexpr auto kWithPlaceholders =
+      ZORV_TEMPLATE(newtype_from_primitive_impl, "impl $Path::FromPrimitive for $Name { $Methods }");
+  const TokenStream input = input_tokens("zorv Meters fn");
   Context context(test_arena());
   TokenStream out(test_arena());
-  kWithPlaceholders.instantiate_into(context, out, {{"Path", input.slice(0, 1)}, {"Name", input.slice(1, 1)}});
+  kWithPlaceholders.instantiate_spanned_into(
+      context, out, Span::of_input(7),
+      {{"Path", input.slice(0, 1)}, {"Name", input.slice(1, 1)}, {"Methods", input.slice(2, 1)}});
   EXPECT_FALSE(context.failed()) << context.message();
-  EXPECT_TRUE(same_tokens(out, expected_tokens("impl «zorv»::Float for «Meters» { fn f() -> «Meters» {} }", input)));
+  TokenStream expected_spanned(test_arena());
+  for (const Token& token : expected_tokens("impl «zorv»::FromPrimitive for «Meters» { «fn» }", input).slice()) {
+    Token spanned = token;
+    if (token.span.is_call_site()) spanned.span = Span::of_input(7);
+    expected_spanned.push(spanned);
+  }
+  EXPECT_TRUE(same_tokens(out, expected_spanned));
+  EXPECT_TRUE(partners_pair_up(out));
 }
 
 // Templates are lexed apart from Rust source; whatever they take, they must
@@ -351,7 +369,7 @@ TEST(TemplateTest, ATemplateLexesItsTextAsTheToolsLexerDoes) {
       "x=>y;&&!-~",
   };
   for (const char* text : texts) {
-    EXPECT_TRUE(same_tokens(lexed(testing::text_of(text)).spelled(), expected_tokens(text, TokenSlice()))) << text;
+    EXPECT_TRUE(same_tokens(spelled(lexed(testing::text_of(text))), expected_tokens(text, TokenSlice()))) << text;
   }
 }
 
@@ -510,7 +528,7 @@ TEST(TemplateTest, AnInstantiationAfterAFailureDoesNothing) {
 TEST(TemplateTest, RunningOutOfMemoryFailsTheExpansion) {
   const TokenStream input = input_tokens("Meters f64");
   const TokenSlice name = input.slice(0, 1);
-  static constexpr auto kMethod = ZORV_TEMPLATE("fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) }");
+  const Template& kMethod = lexed("fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) }");
   for (std::size_t blocks = 0; blocks < 4; ++blocks) {
     testing::RationedAllocator rationed{blocks};
     Arena arena(rationed.allocator());
@@ -548,8 +566,8 @@ TEST(TemplateTest, RowsAreInstantiatedInALoopAndBoundAsOneStream) {
   const TokenStream input = input_tokens("Meters f64");
   const TokenSlice name = input.slice(0, 1);
   const TokenSlice inner = input.slice(1, 1);
-  static constexpr auto kMethod = ZORV_TEMPLATE("fn $Method(n: $Prim) -> $Name { $Name(<$Inner>::$Method(n)) }");
-  static constexpr auto kMarker = ZORV_TEMPLATE("const $Method: () = ();");
+  const Template& kMethod = lexed("fn $Method(n: $Prim) -> $Name { $Name(<$Inner>::$Method(n)) }");
+  const Template& kMarker = lexed("const $Method: () = ();");
   Context context(test_arena());
   TokenStream rows(test_arena());
   // The rows choose between two templates, and `$Name` and `$Inner` serve
@@ -586,7 +604,7 @@ TEST(TemplateTest, RowsAreInstantiatedInALoopAndBoundAsOneStream) {
 // or with the same buffers rewritten, get the binding they name.
 TEST(TemplateTest, RowsFindEachBindingByTheTextOfItsName) {
   const TokenStream input = input_tokens("Meters");
-  static constexpr auto kMethod = ZORV_TEMPLATE("fn $Method(n: $Prim) -> $Name {}");
+  const Template& kMethod = lexed("fn $Method(n: $Prim) -> $Name {}");
   std::string first = "Method";
   std::string second = "Prim";
   const std::string another_method = "Method";
@@ -628,7 +646,7 @@ TEST(TemplateTest, AFaultyRowIsRecordedOnTheContext) {
   const TokenStream input = input_tokens("Meters f64");
   const Token& name = input[0];
   const Token& inner = input[1];
-  static constexpr auto kMethod = ZORV_TEMPLATE("fn $Method() -> $Name {}");
+  const Template& kMethod = lexed("fn $Method() -> $Name {}");
   const Token method_name = Token::ident("zero");
   // Each row of the table instantiated as `write_row` does, until one fails.
   const auto rows_fault = [&](auto write_row) {
