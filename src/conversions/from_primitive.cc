@@ -25,7 +25,8 @@ TokenStream newtype_from_primitive(Context& context, const TypeDefinition& defin
         <$Inner as $Path::FromPrimitive>::$Method(n).map($Name)
     }
   )");
-  static constexpr auto kImpl = ZORV_TEMPLATE(newtype_from_primitive_impl, "impl $Path::FromPrimitive for $Name { $Methods }");
+  static constexpr auto kImpl =
+      ZORV_TEMPLATE(newtype_from_primitive_impl, "impl $Path::FromPrimitive for $Name { $Methods }");
   const Token& name = definition.token(definition.name);
   TokenStream methods(context.arena());
   for (const Primitive& primitive : kPrimitives) {

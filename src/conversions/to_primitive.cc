@@ -17,7 +17,8 @@ TokenStream newtype_to_primitive(Context& context, const TypeDefinition& definit
         <$Inner as $Path::ToPrimitive>::$Method(&self.0)
     }
   )");
-  static constexpr auto kImpl = ZORV_TEMPLATE(newtype_to_primitive_impl, "impl $Path::ToPrimitive for $Name { $Methods }");
+  static constexpr auto kImpl =
+      ZORV_TEMPLATE(newtype_to_primitive_impl, "impl $Path::ToPrimitive for $Name { $Methods }");
   TokenStream methods(context.arena());
   for (const Primitive& primitive : kPrimitives) {
     kMethod.instantiate_into(context, methods,
@@ -46,7 +47,8 @@ TokenStream enum_to_primitive(Context& context, const TypeDefinition& definition
         }
     }
   )");
-  static constexpr auto kMatch = ZORV_TEMPLATE(enum_to_primitive_match, "::core::option::Option::Some(match *self { $Arms })");
+  static constexpr auto kMatch =
+      ZORV_TEMPLATE(enum_to_primitive_match, "::core::option::Option::Some(match *self { $Arms })");
   // A match without arms on an enum without variants is a value of any
   // type, so it needs no `Some` around it.
   static constexpr auto kNoVariants = ZORV_TEMPLATE(enum_to_primitive_no_variants, "match *self { $Arms }");

@@ -158,9 +158,9 @@ std::string tables_of(const std::vector<Found>& found) {
     // The file without its line, so that the tables change only with the texts.
     const std::string file = one.where.substr(0, one.where.rfind(':'));
     const std::size_t src = file.rfind("src/");
-    out += "\n// " + file.substr(src == std::string::npos ? 0 : src) + "\ninline constexpr TemplateTable " + one.name + " = {\n    " + records_of(one.text) + ",\n    " +
-           std::to_string(lexing.tokens) + ", " + std::to_string(lexing.slots) + ", " +
-           std::to_string(one.text.size() + 1) + "};\n";
+    out += "\n// " + file.substr(src == std::string::npos ? 0 : src) + "\ninline constexpr TemplateTable " + one.name +
+           " = {\n    " + records_of(one.text) + ",\n    " + std::to_string(lexing.tokens) + ", " +
+           std::to_string(lexing.slots) + ", " + std::to_string(one.text.size() + 1) + "};\n";
   }
   return out + "\n}  // namespace zorv::template_tables\n";
 }
