@@ -119,6 +119,16 @@ bool find(const std::string& path, std::vector<Found>& found) {
                   std::string("the template `") + name + "` does not lex: " + fault_name(lexing.fault));
     }
     if (text.size() > 0xffff) return fail(path, source, at, "a text longer than a table holds");
+    std::vector<zorv::Token> tokens(lexing.tokens + 1);
+    std::vector<zorv::TemplateSlot> slots(lexing.slots + 1);
+    std::vector<std::uint32_t> delimiters(lexing.delimiters + 1);
+    zorv::lex_template(zorv::Text(text.data(), text.size()), tokens.data(), slots.data(), delimiters.data());
+    for (const zorv::Token& token : tokens) {
+      if (token.text.size() > 0xff) {
+        return fail(path, source, text_start + static_cast<std::size_t>(token.text.data() - text.data()),
+                    "a token longer than a table holds");
+      }
+    }
     found.push_back({name, text, path + ":" + std::to_string(line_of(source, at))});
   }
   return true;
