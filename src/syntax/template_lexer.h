@@ -63,8 +63,7 @@ namespace template_lexer {
 // Each character's class, by its byte: a blank (` `), a letter or `_`
 // (`a`), a digit (`0`), a punct (`+`), `'`, `$`, a delimiter (itself), or
 // what no template holds (`x`: quotes, backslashes, control and non-ASCII
-// bytes). A string literal, whose characters a constant's evaluation reads
-// at once.
+// bytes): 32 bytes a line, by rows of ASCII.
 inline constexpr char kClasses[] =
     "xxxxxxxxx  xx xxxxxxxxxxxxxxxxxx"
     " +x+$++'()++++++0000000000++++++"
