@@ -17,27 +17,23 @@ fn main() {
         name: "zorv_core",
         root: &root,
         source_dirs: &["src"],
-        // The lexer of whole Rust source serves the tools and the tests; the
-        // derives get their tokens from the host, and templates lex their
-        // own texts.
-        excluded: &["src/syntax/lexer.cc"],
-        // A dependency's build compiles the core at -O0, but for the two
-        // files whose loops run for every output token and still run
-        // markedly slower unoptimised: the template engine and the spelling
-        // of runs, which reads every token of the output once and writes
-        // each one of a run twice. The parser and the token streams walk
-        // plain arrays through table lookups and inlined accessors, and the
-        // records of the interface are written a record at a time, a whole
-        // run or copied tree in one step, so unoptimised they run about as
-        // fast, and -O1 would add to every clean build for nothing;
-        // bench/README.md has the figures of each file at each level.
+        // The lexer of whole Rust source serves the tools and the tests, and
+        // the lexer of templates' texts the generator of their tables and
+        // the tests; the derives get their tokens from the host, and their
+        // templates' from the committed tables.
+        excluded: &["src/syntax/lexer.cc", "src/syntax/template_lexer.cc"],
+        // A dependency's build compiles all of the core at -O0: every loop
+        // that runs for each token is written to run about as fast
+        // unoptimised. The parser and the token streams walk plain arrays
+        // through table lookups and inlined accessors, the template engine
+        // decodes its texts' tables, four bytes a token, the records of the
+        // interface are written a record at a time, a whole run or copied
+        // tree in one step, and a run is spelled in one loop; -O1 would add
+        // to every clean build for nothing. bench/README.md has the figures
+        // of each file at each level.
         // Each row is a file or a folder and whether its sources compile at
         // -O0; the longest row that holds a source decides.
-        unoptimised: &[
-            ("src", true),
-            ("src/syntax/template.cc", false),
-            ("src/text_runs.cc", false),
-        ],
+        unoptimised: &[("src", true)],
         include_dirs: &["src"],
         // The core is freestanding C++, so the proc macro needs no C++
         // runtime of its own, nor one that matches the user's.

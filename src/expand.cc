@@ -94,8 +94,8 @@ void compile_error(Context& context, const Diagnostic& diagnostic, TokenStream& 
   // The macro's path takes the start span of the message's source range,
   // and the braces with the message its end span, so that the host shows
   // the error over the whole range.
-  static constexpr Template kMacro("::core::compile_error!");
-  static constexpr Template kMessage("{ $Message }");
+  static constexpr auto kMacro = ZORV_TEMPLATE(compile_error_macro, "::core::compile_error!");
+  static constexpr auto kMessage = ZORV_TEMPLATE(compile_error_message, "{ $Message }");
   const Token message = Token::literal(encode_string_literal(context.arena(), diagnostic.message), diagnostic.end);
   kMacro.instantiate_spanned_into(context, out, diagnostic.start);
   kMessage.instantiate_spanned_into(context, out, diagnostic.end, {{"Message", message}});

@@ -1,8 +1,8 @@
 // Every template of the core, instantiated through the C interface: a
-// template that does not lex, a placeholder without a binding and a binding
-// that no placeholder takes each make the call an internal failure, with
-// the template's fault as its message. Templates are lexed as they are
-// instantiated, so the cases take every path of every derive that writes one:
+// placeholder without a binding and a binding that no placeholder takes
+// each make the call an internal failure, with the template's fault as its
+// message. Bindings are checked as a template is instantiated, so the cases
+// take every path of every derive that writes one:
 // the wrapper and the bare output, the newtype and the enum impls, with
 // variants and without, and the `compile_error!` output of a parse failure.
 #include <gtest/gtest.h>

@@ -19,13 +19,14 @@ constexpr std::size_t kLongestFromI64Chain = 4096;
 
 TokenStream newtype_from_primitive(Context& context, const TypeDefinition& definition, const ZorvTraits& traits,
                                    TokenSlice inner) {
-  static constexpr Template kMethod(R"(
+  static constexpr auto kMethod = ZORV_TEMPLATE(newtype_from_primitive_method, R"(
     #[inline]
     fn $Method(n: $Prim) -> ::core::option::Option<Self> {
         <$Inner as $Path::FromPrimitive>::$Method(n).map($Name)
     }
   )");
-  static constexpr Template kImpl("impl $Path::FromPrimitive for $Name { $Methods }");
+  static constexpr auto kImpl =
+      ZORV_TEMPLATE(newtype_from_primitive_impl, "impl $Path::FromPrimitive for $Name { $Methods }");
   const Token& name = definition.token(definition.name);
   TokenStream methods(context.arena());
   for (const Primitive& primitive : kPrimitives) {
@@ -42,7 +43,7 @@ TokenStream newtype_from_primitive(Context& context, const TypeDefinition& defin
 }
 
 TokenStream enum_from_primitive(Context& context, const TypeDefinition& definition, const ZorvTraits& traits) {
-  static constexpr Template kImpl(R"(
+  static constexpr auto kImpl = ZORV_TEMPLATE(enum_from_primitive_impl, R"(
     impl $Path::FromPrimitive for $Name {
         #[allow(trivial_numeric_casts)]
         #[inline]
@@ -57,14 +58,14 @@ TokenStream enum_from_primitive(Context& context, const TypeDefinition& definiti
   )");
   // One `if` of `from_i64`, ending in the `else` that the next clause or the
   // fallback follows.
-  static constexpr Template kClause(R"(
+  static constexpr auto kClause = ZORV_TEMPLATE(enum_from_primitive_clause, R"(
     if $Operand == $Name::$Variant as i64 {
         ::core::option::Option::Some($Name::$Variant)
     } else
   )");
   // The long form: one statement per variant, none nested in another, and
   // the fallback last.
-  static constexpr Template kLongImpl(R"(
+  static constexpr auto kLongImpl = ZORV_TEMPLATE(enum_from_primitive_long_impl, R"(
     impl $Path::FromPrimitive for $Name {
         #[allow(trivial_numeric_casts)]
         #[inline]
@@ -78,7 +79,7 @@ TokenStream enum_from_primitive(Context& context, const TypeDefinition& definiti
         }
     }
   )");
-  static constexpr Template kStatement(R"(
+  static constexpr auto kStatement = ZORV_TEMPLATE(enum_from_primitive_statement, R"(
     if $Operand == $Name::$Variant as i64 {
         return ::core::option::Option::Some($Name::$Variant);
     }

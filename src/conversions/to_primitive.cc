@@ -11,13 +11,14 @@ namespace {
 
 TokenStream newtype_to_primitive(Context& context, const TypeDefinition& definition, const ZorvTraits& traits,
                                  TokenSlice inner) {
-  static constexpr Template kMethod(R"(
+  static constexpr auto kMethod = ZORV_TEMPLATE(newtype_to_primitive_method, R"(
     #[inline]
     fn $Method(&self) -> ::core::option::Option<$Prim> {
         <$Inner as $Path::ToPrimitive>::$Method(&self.0)
     }
   )");
-  static constexpr Template kImpl("impl $Path::ToPrimitive for $Name { $Methods }");
+  static constexpr auto kImpl =
+      ZORV_TEMPLATE(newtype_to_primitive_impl, "impl $Path::ToPrimitive for $Name { $Methods }");
   TokenStream methods(context.arena());
   for (const Primitive& primitive : kPrimitives) {
     kMethod.instantiate_into(context, methods,
@@ -33,7 +34,7 @@ TokenStream newtype_to_primitive(Context& context, const TypeDefinition& definit
 }
 
 TokenStream enum_to_primitive(Context& context, const TypeDefinition& definition, const ZorvTraits& traits) {
-  static constexpr Template kImpl(R"(
+  static constexpr auto kImpl = ZORV_TEMPLATE(enum_to_primitive_impl, R"(
     impl $Path::ToPrimitive for $Name {
         #[inline]
         #[allow(trivial_numeric_casts)]
@@ -46,15 +47,16 @@ TokenStream enum_to_primitive(Context& context, const TypeDefinition& definition
         }
     }
   )");
-  static constexpr Template kMatch("::core::option::Option::Some(match *self { $Arms })");
+  static constexpr auto kMatch =
+      ZORV_TEMPLATE(enum_to_primitive_match, "::core::option::Option::Some(match *self { $Arms })");
   // A match without arms on an enum without variants is a value of any
   // type, so it needs no `Some` around it.
-  static constexpr Template kNoVariants("match *self { $Arms }");
+  static constexpr auto kNoVariants = ZORV_TEMPLATE(enum_to_primitive_no_variants, "match *self { $Arms }");
   // One arm of the `match`: the variant to its discriminant.
-  static constexpr Template kArm("$Name::$Variant => $Name::$Variant as i64,");
+  static constexpr auto kArm = ZORV_TEMPLATE(enum_to_primitive_arm, "$Name::$Variant => $Name::$Variant as i64,");
   const Token& name = definition.token(definition.name);
   const VariantRows arms(definition, kArm, {{"Name", name}});
-  const Template& match = definition.variants.empty() ? kNoVariants : kMatch;
+  const Template& match = definition.variants.empty() ? static_cast<const Template&>(kNoVariants) : kMatch;
   const Binding all_arms[] = {{"Arms", {}, &arms}};
   TokenStream body = stream_for(context, all_arms);
   match.instantiate_into(context, body, all_arms);

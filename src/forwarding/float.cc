@@ -14,68 +14,96 @@ namespace {
 // its own, if any, and whether it puts a result back into the newtype with
 // `$Name`.
 struct Shape {
-  Template method;
+  const Template& method;
   Text placeholder;
   bool rebuilds;
 };
 
 // No operand, returns `Self`.
-constexpr Shape kConstructor{Template(R"(
+constexpr auto kConstructorMethod = ZORV_TEMPLATE(float_constructor_method, R"(
     #[inline]
     fn $Method() -> Self {
         $Name(<$Inner as $Path::Float>::$Method())
     }
-  )"), "", true};
+  )");
+constexpr Shape kConstructor{kConstructorMethod, "", true};
 // `self`, returns `Self`.
-constexpr Shape kUnary{Template(R"(
+constexpr auto kUnaryMethod = ZORV_TEMPLATE(float_unary_method, R"(
     #[inline]
     fn $Method(self) -> Self {
         $Name(<$Inner as $Path::Float>::$Method(self.0))
     }
-  )"), "", true};
+  )");
+constexpr Shape kUnary{kUnaryMethod, "", true};
 // `self`, returns what the inner type gives.
-constexpr Shape kQuery{Template(R"(
+constexpr auto kQueryMethod = ZORV_TEMPLATE(float_query_method, R"(
     #[inline]
     fn $Method(self) -> $ReturnType {
         <$Inner as $Path::Float>::$Method(self.0)
     }
-  )"), "ReturnType", false};
+  )");
+constexpr Shape kQuery{kQueryMethod, "ReturnType", false};
 // `self` and another `Self`, returns `Self`.
-constexpr Shape kTwoOperands{Template(R"(
+constexpr auto kTwoOperandsMethod = ZORV_TEMPLATE(float_two_operands_method, R"(
     #[inline]
     fn $Method(self, $Operand: Self) -> Self {
         $Name(<$Inner as $Path::Float>::$Method(self.0, $Operand.0))
     }
-  )"), "Operand", true};
+  )");
+constexpr Shape kTwoOperands{kTwoOperandsMethod, "Operand", true};
 // `self` and two more, returns `Self`.
-constexpr Shape kThreeOperands{Template(R"(
+constexpr auto kThreeOperandsMethod = ZORV_TEMPLATE(float_three_operands_method, R"(
     #[inline]
     fn $Method(self, a: Self, b: Self) -> Self {
         $Name(<$Inner as $Path::Float>::$Method(self.0, a.0, b.0))
     }
-  )"), "", true};
+  )");
+constexpr Shape kThreeOperands{kThreeOperandsMethod, "", true};
 // `self` and an `i32`, returns `Self`.
-constexpr Shape kIntegerPower{Template(R"(
+constexpr auto kIntegerPowerMethod = ZORV_TEMPLATE(float_integer_power_method, R"(
     #[inline]
     fn $Method(self, n: i32) -> Self {
         $Name(<$Inner as $Path::Float>::$Method(self.0, n))
     }
-  )"), "", true};
+  )");
+constexpr Shape kIntegerPower{kIntegerPowerMethod, "", true};
 // `self`, returns two of `Self`.
-constexpr Shape kPair{Template(R"(
+constexpr auto kPairMethod = ZORV_TEMPLATE(float_pair_method, R"(
     #[inline]
     fn $Method(self) -> (Self, Self) {
         let (x, y) = <$Inner as $Path::Float>::$Method(self.0);
         ($Name(x), $Name(y))
     }
-  )"), "", true};
+  )");
+constexpr Shape kPair{kPairMethod, "", true};
+
+// What fills the placeholders of `kQuery` and `kTwoOperands`: a text,
+// which the instantiation that takes it writes where its placeholder stands.
+struct Filling : TokenWriter {
+  const Template& text;
+};
+void write_filling(Context& context, TokenStream& out, const TokenWriter& self) {
+  static_cast<const Filling&>(self).text.instantiate_into(context, out);
+}
+constexpr auto kBoolText = ZORV_TEMPLATE(float_bool, "bool");
+constexpr auto kFpCategoryText = ZORV_TEMPLATE(float_fp_category, "::core::num::FpCategory");
+constexpr auto kDecodedText = ZORV_TEMPLATE(float_decoded, "(u64, i16, i8)");
+constexpr auto kNText = ZORV_TEMPLATE(float_n, "n");
+constexpr auto kBaseText = ZORV_TEMPLATE(float_base, "base");
+constexpr auto kOtherText = ZORV_TEMPLATE(float_other, "other");
+constexpr Filling kBool{{write_filling}, kBoolText};
+constexpr Filling kFpCategory{{write_filling}, kFpCategoryText};
+constexpr Filling kDecoded{{write_filling}, kDecodedText};
+constexpr Filling kN{{write_filling}, kNText};
+constexpr Filling kBase{{write_filling}, kBaseText};
+constexpr Filling kOther{{write_filling}, kOtherText};
 
 // A method of the trait: its name, its shape, and the Rust text that fills
 // the shape's placeholder.
 struct FloatMethod {
   Text name;
   const Shape* shape;
-  Text filling = "";
+  const Filling* filling = nullptr;
 };
 
 // The methods in the order of the trait, which the impl keeps.
@@ -87,11 +115,11 @@ constexpr FloatMethod kMethods[] = {
     {"min_value", &kConstructor},
     {"min_positive_value", &kConstructor},
     {"max_value", &kConstructor},
-    {"is_nan", &kQuery, "bool"},
-    {"is_infinite", &kQuery, "bool"},
-    {"is_finite", &kQuery, "bool"},
-    {"is_normal", &kQuery, "bool"},
-    {"classify", &kQuery, "::core::num::FpCategory"},
+    {"is_nan", &kQuery, &kBool},
+    {"is_infinite", &kQuery, &kBool},
+    {"is_finite", &kQuery, &kBool},
+    {"is_normal", &kQuery, &kBool},
+    {"classify", &kQuery, &kFpCategory},
     {"floor", &kUnary},
     {"ceil", &kUnary},
     {"round", &kUnary},
@@ -99,31 +127,31 @@ constexpr FloatMethod kMethods[] = {
     {"fract", &kUnary},
     {"abs", &kUnary},
     {"signum", &kUnary},
-    {"is_sign_positive", &kQuery, "bool"},
-    {"is_sign_negative", &kQuery, "bool"},
+    {"is_sign_positive", &kQuery, &kBool},
+    {"is_sign_negative", &kQuery, &kBool},
     {"mul_add", &kThreeOperands},
     {"recip", &kUnary},
     {"powi", &kIntegerPower},
-    {"powf", &kTwoOperands, "n"},
+    {"powf", &kTwoOperands, &kN},
     {"sqrt", &kUnary},
     {"exp", &kUnary},
     {"exp2", &kUnary},
     {"ln", &kUnary},
-    {"log", &kTwoOperands, "base"},
+    {"log", &kTwoOperands, &kBase},
     {"log2", &kUnary},
     {"log10", &kUnary},
-    {"max", &kTwoOperands, "other"},
-    {"min", &kTwoOperands, "other"},
-    {"abs_sub", &kTwoOperands, "other"},
+    {"max", &kTwoOperands, &kOther},
+    {"min", &kTwoOperands, &kOther},
+    {"abs_sub", &kTwoOperands, &kOther},
     {"cbrt", &kUnary},
-    {"hypot", &kTwoOperands, "other"},
+    {"hypot", &kTwoOperands, &kOther},
     {"sin", &kUnary},
     {"cos", &kUnary},
     {"tan", &kUnary},
     {"asin", &kUnary},
     {"acos", &kUnary},
     {"atan", &kUnary},
-    {"atan2", &kTwoOperands, "other"},
+    {"atan2", &kTwoOperands, &kOther},
     {"sin_cos", &kPair},
     {"exp_m1", &kUnary},
     {"ln_1p", &kUnary},
@@ -133,7 +161,7 @@ constexpr FloatMethod kMethods[] = {
     {"asinh", &kUnary},
     {"acosh", &kUnary},
     {"atanh", &kUnary},
-    {"integer_decode", &kQuery, "(u64, i16, i8)"},
+    {"integer_decode", &kQuery, &kDecoded},
     {"epsilon", &kConstructor},
     {"to_degrees", &kUnary},
     {"to_radians", &kUnary},
@@ -141,7 +169,7 @@ constexpr FloatMethod kMethods[] = {
 
 constexpr bool every_method_fills_its_shape() {
   for (const FloatMethod& method : kMethods) {
-    if (method.shape->placeholder.empty() != method.filling.empty()) return false;
+    if (method.shape->placeholder.empty() != (method.filling == nullptr)) return false;
   }
   return true;
 }
@@ -176,9 +204,7 @@ class FloatMethods : public TokenWriter {
         shape.method.instantiate_into(context, out, common);
         continue;
       }
-      TokenStream filling(context.arena());
-      append_spelled(context, filling, method.filling);
-      const Binding own = {shape.placeholder, filling};
+      const Binding own = {shape.placeholder, {}, method.filling};
       if (shape.rebuilds) {
         shape.method.instantiate_into(context, out, {common[0], common[1], common[2], common[3], own});
       } else {
@@ -195,7 +221,7 @@ class FloatMethods : public TokenWriter {
 }  // namespace
 
 TokenStream float_(Context& context, const TypeDefinition& definition) {
-  static constexpr Template kImpl("impl $Path::Float for $Name { $Methods }");
+  static constexpr auto kImpl = ZORV_TEMPLATE(float_impl, "impl $Path::Float for $Name { $Methods }");
   const TokenStream inner = required_newtype_inner(context, definition);
   const ZorvTraits traits = ZorvTraits::read(context, definition);
   if (context.failed()) return TokenStream(context.arena());

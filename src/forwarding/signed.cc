@@ -6,7 +6,7 @@
 namespace zorv {
 
 TokenStream signed_(Context& context, const TypeDefinition& definition) {
-  static constexpr Template kImpl(R"(
+  static constexpr auto kImpl = ZORV_TEMPLATE(signed_impl, R"(
     impl $Path::Signed for $Name {
         #[inline]
         fn abs(&self) -> Self {

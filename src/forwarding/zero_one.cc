@@ -15,7 +15,7 @@ struct Identity {
 };
 
 TokenStream identity(Context& context, const TypeDefinition& definition, const Identity& names) {
-  static constexpr Template kImpl(R"(
+  static constexpr auto kImpl = ZORV_TEMPLATE(identity_impl, R"(
     impl $Path::$Trait for $Name {
         #[inline]
         fn $identity() -> Self {

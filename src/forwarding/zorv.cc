@@ -6,7 +6,7 @@
 namespace zorv {
 
 TokenStream zorv(Context& context, const TypeDefinition& definition) {
-  static constexpr Template kImpl(R"(
+  static constexpr auto kImpl = ZORV_TEMPLATE(zorv_impl, R"(
     impl $Path::Zorv for $Name {
         type FromStrRadixErr = <$Inner as $Path::Zorv>::FromStrRadixErr;
         #[inline]

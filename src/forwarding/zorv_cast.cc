@@ -6,7 +6,7 @@
 namespace zorv {
 
 TokenStream zorv_cast(Context& context, const TypeDefinition& definition) {
-  static constexpr Template kImpl(R"(
+  static constexpr auto kImpl = ZORV_TEMPLATE(zorv_cast_impl, R"(
     impl $Path::ZorvCast for $Name {
         #[inline]
         fn from<T: $Path::ToPrimitive>(n: T) -> ::core::option::Option<Self> {

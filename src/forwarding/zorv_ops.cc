@@ -20,7 +20,7 @@ constexpr Operator kOperators[] = {
 }  // namespace
 
 TokenStream zorv_ops(Context& context, const TypeDefinition& definition) {
-  static constexpr Template kImpl(R"(
+  static constexpr auto kImpl = ZORV_TEMPLATE(zorv_ops_impl, R"(
     impl ::core::ops::$OpTrait for $Name {
         type Output = Self;
         #[inline]

@@ -54,11 +54,11 @@ ZorvTraits ZorvTraits::read(Context& context, const TypeDefinition& definition) 
 }
 
 void open_anon_const(Context& context, TokenStream& out) {
-  static constexpr Template kConstant(R"(
+  static constexpr auto kConstant = ZORV_TEMPLATE(open_anon_const_constant, R"(
     #[allow(non_upper_case_globals, unused_qualifications)]
     const _: () =
   )");
-  static constexpr Template kImport(R"(
+  static constexpr auto kImport = ZORV_TEMPLATE(open_anon_const_import, R"(
         #[allow(clippy::useless_attribute)]
         #[allow(rust_2018_idioms)]
         extern crate zorv_traits as _zorv_traits;

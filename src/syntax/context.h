@@ -15,8 +15,6 @@
 
 namespace zorv {
 
-struct LexedTemplates;
-
 /// Why an input does not parse, pointing at the tokens where it went wrong:
 /// `start` is the span of the first of them and `end` of the last.
 struct Diagnostic {
@@ -64,10 +62,6 @@ class Context {
     failure_ = FailureKind::ParseError;
     diagnostic_ = diagnostic;
   }
-  /// The template texts that the expansion lexed, kept by the template
-  /// engine so that it lexes each text once; null before the first.
-  LexedTemplates*& lexed_templates() { return lexed_templates_; }
-
   /// Refuses the type with `message`, unless the expansion failed already.
   void refuse(Text message) { fail(FailureKind::Refusal, message); }
   /// Records a fault of the core's own, unless the expansion failed already.
@@ -83,7 +77,6 @@ class Context {
   Arena& arena_;
   FailureKind failure_ = FailureKind::None;
   Diagnostic diagnostic_;
-  LexedTemplates* lexed_templates_ = nullptr;
 };
 
 }  // namespace zorv

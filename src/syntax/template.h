@@ -1,22 +1,33 @@
 // Templates: generated code written as the Rust text it spells.
 //
 // A template is the text itself, a constant of the core: `$Name`-style
-// placeholders in it stand for tokens bound at instantiation. Instantiating
-// spells the text's tokens into the output, with the call-site span, and
-// copies each placeholder's bound tokens, which keep their spans, or has
-// the placeholder's writer write them there. A
-// template needs no preparation, so it is a `constexpr` value and nothing
-// is lexed before its first use; an expansion lexes each text once, at its
-// first instantiation, and keeps it on its context.
+// placeholders in it stand for tokens bound at instantiation. Each has a
+// name, unique in the core, and `ZORV_TEMPLATE(name, text)` binds the text
+// to the table of that name in `template_tables.h`, which a generator of
+// the repo (tools/template-tables) writes from the core's texts: a string
+// literal of records, one for each token and each placeholder, which the
+// compiler reads as it lexes the literal. A text edited without its table
+// regenerated fails the core's compile where its length changed, and the
+// generator's test wherever it changed.
+//
+// Instantiating decodes the records into the output with the call-site
+// span, or the span given, copies each placeholder's bound tokens, which
+// keep their spans, or has the placeholder's writer write them there, and
+// pairs the delimiters where they land. Nothing is lexed while a derive
+// runs, nor while the core compiles.
 //
 // Whatever is wrong with a template is a fault of the core, and none passes
-// unnoticed: a text that does not lex, a `$` that names no placeholder, a
-// placeholder without a binding and a binding that no placeholder takes each
-// record a fault on the context, with a message that names the template.
-// The C interface reports it as an internal failure, never as output.
+// unnoticed. A fault of the text itself (a text that does not lex, a `$`
+// that names no placeholder, groups nested deeper or more placeholders than
+// an instantiation holds) is the generator's refusal (`template_lexer.h`
+// has its rules). A fault of an instantiation (a placeholder without a
+// binding, a binding that no placeholder takes) records a fault on the
+// context, with a message that names the template; the C interface reports
+// it as an internal failure, never as output.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "syntax/context.h"
 #include "syntax/small_types.h"
@@ -43,19 +54,48 @@ struct Binding {
   const TokenWriter* writer = nullptr;
 };
 
+/// A template's records: each is `kTemplateRecordSize` bytes, a code (one of
+/// `kRecord...`) and where in the template's text its text starts (two
+/// bytes, the low first) and how long it is (one byte). A placeholder's text
+/// is its name, a delimiter's empty.
+inline constexpr std::size_t kTemplateRecordSize = 4;
+inline constexpr std::uint8_t kRecordIdent = 0;
+inline constexpr std::uint8_t kRecordLiteral = 1;
+inline constexpr std::uint8_t kRecordAlonePunct = 2;
+inline constexpr std::uint8_t kRecordJointPunct = 3;
+inline constexpr std::uint8_t kRecordOpen = 4;   // and its `Delimiter` added
+inline constexpr std::uint8_t kRecordClose = 8;  // and its `Delimiter` added
+inline constexpr std::uint8_t kRecordPlaceholder = 12;
+
+/// What the generator wrote of a text: its records, how many tokens and
+/// placeholders they hold, and the size of the literal it read.
+struct TemplateTable {
+  const char* records;
+  std::size_t tokens;
+  std::size_t slots;
+  std::size_t text_size;
+};
+
 class Template {
  public:
-  /// An instantiation takes at most this many bindings.
+  /// An instantiation takes at most this many bindings, and a text names at
+  /// most this many placeholders.
   static constexpr std::size_t kMaxBindings = 8;
+  /// The deepest nesting of groups in a text.
+  static constexpr std::size_t kMostDepth = 16;
 
-  /// `rust_text` is a static string of identifiers, lifetimes, decimal
-  /// integers, punctuation, groups and placeholders.
-  constexpr explicit Template(Text rust_text) : text_(rust_text) {}
+  /// `rust_text` with the records of its table: `ZORV_TEMPLATE`'s constants,
+  /// and the tests' texts.
+  constexpr Template(Text rust_text, const TemplateTable& table)
+      : text_(rust_text), records_(table.records), token_count_(table.tokens), slot_count_(table.slots) {}
+  Template(const Template&) = delete;
+  Template& operator=(const Template&) = delete;
 
   /// Appends the template to `out` with every placeholder replaced by the
   /// tokens bound to its name.
   template <std::size_t N>
   void instantiate_into(Context& context, TokenStream& out, const Binding (&bindings)[N]) const {
+    static_assert(N <= kMaxBindings, "an instantiation takes at most kMaxBindings bindings");
     write(context, out, bindings, N, Span::call_site());
   }
   /// A template without placeholders.
@@ -68,22 +108,39 @@ class Template {
   /// that stands where the input went wrong.
   template <std::size_t N>
   void instantiate_spanned_into(Context& context, TokenStream& out, Span span, const Binding (&bindings)[N]) const {
+    static_assert(N <= kMaxBindings, "an instantiation takes at most kMaxBindings bindings");
     write(context, out, bindings, N, span);
   }
   void instantiate_spanned_into(Context& context, TokenStream& out, Span span) const {
     write(context, out, nullptr, 0, span);
   }
 
-  Text text() const { return text_; }
-
  private:
+  friend class Instantiation;
+
   void write(Context& context, TokenStream& out, const Binding* bindings, std::size_t count, Span span) const;
 
   Text text_;
+  const char* records_;
+  std::size_t token_count_;
+  std::size_t slot_count_;
 };
 
-/// Appends the tokens of `rust_text`, a static string of the core's without
-/// placeholders (a type that a table names), with the call-site span.
-void append_spelled(Context& context, TokenStream& out, Text rust_text);
+/// Fails the core's compile where a template's text and its table do not
+/// have the same size.
+template <bool Fresh>
+constexpr void check_template_table() {
+  static_assert(Fresh, "a template's text differs from its table: regenerate syntax/template_tables.h");
+}
 
 }  // namespace zorv
+
+#include "syntax/template_tables.h"
+
+/// The template `name` of `rust_text`, a string literal of the core's: a
+/// constant,
+/// `static constexpr auto kImpl = ZORV_TEMPLATE(zero_impl, "impl $Path::Zero for $Name {}");`,
+/// whose tokens are those of the table `name`.
+#define ZORV_TEMPLATE(name, rust_text)                                                                 \
+  (::zorv::check_template_table<sizeof(rust_text) == ::zorv::template_tables::name.text_size>(), \
+   ::zorv::Template(rust_text, ::zorv::template_tables::name))

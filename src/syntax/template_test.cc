@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "syntax/context.h"
+#include "syntax/template_lexer.h"
 #include "testing/token_dump.h"
 
 namespace zorv {
@@ -18,6 +19,35 @@ using testing::input_tokens;
 using testing::same_tokens;
 using testing::str;
 using testing::test_arena;
+
+// `text` lexed as the test runs, as the generator lexes the core's texts,
+// and its records made as it writes them into a table, into the test
+// arena; a text with a fault fails the test.
+const Template& lexed(Text text) {
+  const TemplateLexing counted = lex_template(text);
+  EXPECT_EQ(counted.fault, TemplateFault::None) << text << " at " << counted.fault_at;
+  Arena& arena = test_arena();
+  Token* const tokens = new (arena.allocate_array<Token>(counted.tokens + 1)) Token[counted.tokens + 1];
+  TemplateSlot* const slots =
+      new (arena.allocate_array<TemplateSlot>(counted.slots + 1)) TemplateSlot[counted.slots + 1];
+  auto* const delimiters = arena.allocate_array<std::uint32_t>(counted.delimiters + 1);
+  const TemplateLexing filled = lex_template(text, tokens, slots, delimiters);
+  EXPECT_EQ(filled.tokens, counted.tokens) << text;
+  EXPECT_EQ(filled.slots, counted.slots) << text;
+  auto* const records = arena.allocate_array<unsigned char>(template_records_size(filled) + 1);
+  encode_template(text, filled, tokens, slots, records);
+  const TemplateTable table = {reinterpret_cast<const char*>(records), filled.tokens, filled.slots, text.size() + 1};
+  return *new (arena.allocate(sizeof(Template))) Template(text, table);
+}
+
+// The tokens a template without placeholders spells.
+TokenStream spelled(const Template& tmpl) {
+  Context context(test_arena());
+  TokenStream out(test_arena());
+  tmpl.instantiate_into(context, out);
+  EXPECT_FALSE(context.failed()) << context.message();
+  return out;
+}
 
 // Every delimiter's partner is the one a walk of the stream pairs it with;
 // unless `all_closed`, groups may be left open.
@@ -64,7 +94,7 @@ struct InstantiationCase {
   const char* expected;  // `«...»` marks the bound input tokens
 };
 
-// A template is lexed into the stream as it is instantiated, so these cases
+// A template's tokens are copied between its placeholders, so these cases
 // put placeholders at the ends, side by side, between joint punctuation and
 // inside groups that open before a placeholder and close after it.
 TEST(TemplateTest, InstantiationKeepsEveryTokenSpacingSpanAndGroup) {
@@ -83,7 +113,7 @@ TEST(TemplateTest, InstantiationKeepsEveryTokenSpacingSpanAndGroup) {
   for (const InstantiationCase& row : cases) {
     Context context(test_arena());
     TokenStream out(test_arena());
-    instantiate_into(context, out, Template(row.text), row.names, parts);
+    instantiate_into(context, out, lexed(row.text), row.names, parts);
     EXPECT_FALSE(context.failed()) << row.text << ": " << context.message();
     EXPECT_TRUE(same_tokens(out, expected_tokens(row.expected, input))) << row.text;
     EXPECT_TRUE(partners_pair_up(out)) << row.text;
@@ -130,7 +160,7 @@ TEST(TemplateTest, InstantiationPairsDelimitersAsPushingTheTokensOneByOne) {
   };
   for (const PairingCase& row : cases) {
     Context context(test_arena());
-    const Template tmpl(row.text);
+    const Template& tmpl = lexed(row.text);
     TokenStream out = stream_before(row.before);
     TokenStream one_by_one = stream_before(row.before);
     instantiate_into(context, out, tmpl, row.names, parts);
@@ -152,8 +182,8 @@ TEST(TemplateTest, InstantiationPairsDelimitersAsPushingTheTokensOneByOne) {
 TEST(TemplateTest, AStreamOfInstantiationsIsBoundAsAnyTokens) {
   const TokenStream input = input_tokens("Meters");
   Context context(test_arena());
-  static constexpr Template kInner("( $Name )");
-  static constexpr Template kOuter("{ $Body , $Body }");
+  const Template& kInner = lexed("( $Name )");
+  const Template& kOuter = lexed("{ $Body , $Body }");
   TokenStream body(test_arena());
   kInner.instantiate_into(context, body, {{"Name", input}});
   TokenStream out(test_arena());
@@ -194,7 +224,7 @@ TEST(TemplateTest, AWriterBoundWritesAsTheTokensItWritesBoundWould) {
   const TokenStream input = input_tokens("Meters ( z , [ w ] )");
   const TokenSlice name = input.slice(0, 1);
   const TokenSlice group = input.slice(1, 7);
-  static constexpr Template kRow("{ $Group } ,");
+  const Template& kRow = lexed("{ $Group } ,");
   struct WriterCase {
     const char* before;  // as for `stream_before`
     Text text;
@@ -211,7 +241,7 @@ TEST(TemplateTest, AWriterBoundWritesAsTheTokensItWritesBoundWould) {
   };
   for (const WriterCase& row : cases) {
     Context context(test_arena());
-    const Template tmpl(row.text);
+    const Template& tmpl = lexed(row.text);
     TokenStream written(test_arena());
     Written::write_written(context, written, row.written);
     TokenStream bound = stream_before(row.before);
@@ -228,21 +258,21 @@ TEST(TemplateTest, AWriterBoundWritesAsTheTokensItWritesBoundWould) {
     EXPECT_TRUE(partners_pair_up(out)) << row.before << " | " << row.text;
   }
   // A writer that fails ends the instantiation there, with its own fault.
-  static constexpr Template kFaultyRow("{ $Group } $Missing");
+  const Template& kFaultyRow = lexed("{ $Group } $Missing");
   const Written faulty{group, 2, &kFaultyRow};
   Context context(test_arena());
   TokenStream out(test_arena());
-  Template("a { $Rows } b").instantiate_into(context, out, {{"Rows", {}, &faulty}});
+  lexed("a { $Rows } b").instantiate_into(context, out, {{"Rows", {}, &faulty}});
   EXPECT_EQ(context.message(), "the template `{ $Group } $Missing` has no binding for `$Missing`");
   EXPECT_EQ(testing::rust_text(out), "a { { ( z , [ w ] ) }");
 }
 
-// An expansion lexes a text once and copies it at every instantiation after
-// the first: each spells what an instantiation in an expansion of its own
-// spells, whatever its bindings, its span and the stream it goes into.
+// Every instantiation copies the same ready tokens: each spells what an
+// instantiation in an expansion of its own spells, whatever its bindings,
+// its span and the stream it goes into, and whatever came before it.
 TEST(TemplateTest, EveryInstantiationOfATextInAnExpansionSpellsAsTheFirst) {
   const TokenStream input = input_tokens("Meters f64 [u8; 2] (a, (b))");
-  static constexpr Template kShape("fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) } [$Name]");
+  const Template& kShape = lexed("fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) } [$Name]");
   struct Instance {
     TokenSlice method;
     TokenSlice inner;
@@ -271,18 +301,19 @@ TEST(TemplateTest, EveryInstantiationOfATextInAnExpansionSpellsAsTheFirst) {
   for (int i = 0; i < 2; ++i) {
     kShape.instantiate_into(shared, together, {{"Method", input.slice(0, 1)}, {"Name", input.slice(0, 1)}});
   }
-  EXPECT_EQ(shared.message(),
-            "the template `fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) ...` has no binding for `$Inner`");
+  EXPECT_EQ(
+      shared.message(),
+      "the template `fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) ...` has no binding for `$Inner`");
 }
 
 TEST(TemplateTest, ASpannedInstantiationGivesTheSpelledTokensTheSpanAndKeepsTheBoundOnes) {
   const TokenStream input = input_tokens("Meters");
   Context context(test_arena());
-  const Template tmpl("a::b! { [ $Name ] }");
+  const Template& tmpl = lexed("a::b! { [ $Name ] }");
   TokenStream out(test_arena());
   out.push_ident("before");
   tmpl.instantiate_spanned_into(context, out, Span::of_input(7), {{"Name", input}});
-  Template("c").instantiate_spanned_into(context, out, Span::of_input(8));
+  lexed("c").instantiate_spanned_into(context, out, Span::of_input(8));
   EXPECT_FALSE(context.failed()) << context.message();
   TokenStream expected(test_arena());
   expected.push_ident("before");
@@ -297,21 +328,33 @@ TEST(TemplateTest, ASpannedInstantiationGivesTheSpelledTokensTheSpanAndKeepsTheB
   EXPECT_TRUE(partners_pair_up(out));
 }
 
-TEST(TemplateTest, SpelledTokensAreTheTextLexedWithTheCallSiteSpan) {
+// The core's constants spell their texts from their tables, with the
+// call-site span or the span given.
+TEST(TemplateTest, AConstantSpellsItsTextFromItsTable) {
+  static constexpr auto kSpelled = ZORV_TEMPLATE(float_decoded, "(u64, i16, i8)");
+  const TokenStream expected = expected_tokens("(u64, i16, i8)", TokenSlice());
+  EXPECT_TRUE(same_tokens(spelled(kSpelled), expected));
+  static constexpr auto kWithPlaceholders =
+      ZORV_TEMPLATE(newtype_from_primitive_impl, "impl $Path::FromPrimitive for $Name { $Methods }");
+  const TokenStream input = input_tokens("zorv Meters fn");
   Context context(test_arena());
-  TokenStream tokens(test_arena());
-  append_spelled(context, tokens, "(u64, ::core::num::FpCategory)");
+  TokenStream out(test_arena());
+  kWithPlaceholders.instantiate_spanned_into(
+      context, out, Span::of_input(7),
+      {{"Path", input.slice(0, 1)}, {"Name", input.slice(1, 1)}, {"Methods", input.slice(2, 1)}});
   EXPECT_FALSE(context.failed()) << context.message();
-  EXPECT_TRUE(same_tokens(tokens, expected_tokens("(u64, ::core::num::FpCategory)", TokenSlice())));
-  EXPECT_TRUE(partners_pair_up(tokens));
-  TokenStream placeholder(test_arena());
-  append_spelled(context, placeholder, "Option<$T>");
-  EXPECT_EQ(context.failure(), FailureKind::Fault);
-  EXPECT_EQ(context.message(), "the template `Option<$T>` has no binding for `$T`");
+  TokenStream expected_spanned(test_arena());
+  for (const Token& token : expected_tokens("impl «zorv»::FromPrimitive for «Meters» { «fn» }", input).slice()) {
+    Token spanned = token;
+    if (token.span.is_call_site()) spanned.span = Span::of_input(7);
+    expected_spanned.push(spanned);
+  }
+  EXPECT_TRUE(same_tokens(out, expected_spanned));
+  EXPECT_TRUE(partners_pair_up(out));
 }
 
-// Templates lex their own texts; whatever they take, they must lex as the
-// tools' lexer does, which lexes as the host does.
+// Templates are lexed apart from Rust source; whatever they take, they must
+// lex as the tools' lexer does, which lexes as the host does.
 TEST(TemplateTest, ATemplateLexesItsTextAsTheToolsLexerDoes) {
   const char* texts[] = {
       "<<= >>= ... ..= :: -> => == != <= >= && || += -= *= /= %= ^= &= |= << >> ..",
@@ -326,11 +369,29 @@ TEST(TemplateTest, ATemplateLexesItsTextAsTheToolsLexerDoes) {
       "x=>y;&&!-~",
   };
   for (const char* text : texts) {
-    Context context(test_arena());
-    TokenStream spelled(test_arena());
-    append_spelled(context, spelled, testing::text_of(text));
-    EXPECT_FALSE(context.failed()) << text << ": " << context.message();
-    EXPECT_TRUE(same_tokens(spelled, expected_tokens(text, TokenSlice()))) << text;
+    EXPECT_TRUE(same_tokens(spelled(lexed(testing::text_of(text))), expected_tokens(text, TokenSlice()))) << text;
+  }
+}
+
+// The lexer's classes of characters say of every byte what the token
+// model does: which are blanks, delimiters and puncts.
+TEST(TemplateTest, EveryByteHasTheClassTheTokenModelGivesIt) {
+  for (int c = 0; c < 256; ++c) {
+    const char character = static_cast<char>(c);
+    char expected = 'x';
+    if (is_blank(character)) {
+      expected = ' ';
+    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+      expected = 'a';
+    } else if (c >= '0' && c <= '9') {
+      expected = '0';
+    } else if (delimiter_opened_by(character) != Delimiter::None || delimiter_closed_by(character) != Delimiter::None ||
+               c == '\'' || c == '$') {
+      expected = character;
+    } else if (is_punct_character(character)) {
+      expected = '+';
+    }
+    EXPECT_EQ(template_lexer::kClasses[c], expected) << "byte " << c;
   }
 }
 
@@ -349,15 +410,69 @@ std::string template_fault(const Instantiate& instantiate) {
 template <std::size_t N>
 std::string fault_of(Text text, const Binding (&bindings)[N]) {
   return template_fault(
-      [&](Context& context, TokenStream& out) { Template(text).instantiate_into(context, out, bindings); });
+      [&](Context& context, TokenStream& out) { lexed(text).instantiate_into(context, out, bindings); });
 }
 std::string fault_of(Text text) {
-  return template_fault([&](Context& context, TokenStream& out) { Template(text).instantiate_into(context, out); });
+  return template_fault([&](Context& context, TokenStream& out) { lexed(text).instantiate_into(context, out); });
 }
 
-// Each fault of a template, or of an instantiation, is recorded with a
-// message that names the template and what is wrong with it.
-TEST(TemplateTest, AFaultyTemplateOrInstantiationIsRecordedOnTheContext) {
+// Each fault of a text is found as it is lexed, where it starts, which a
+// constant's text turns into a failed compile of the core. What templates
+// do not take is what the host's lexer would read otherwise than the
+// template's.
+TEST(TemplateTest, ATextWithAFaultIsRefusedWhereTheFaultStarts) {
+  struct FaultCase {
+    const char* text;
+    TemplateFault fault;
+    std::size_t at;
+  };
+  const FaultCase cases[] = {
+      {"fn f( {", TemplateFault::Unclosed, 7},
+      {"f(\"x\")", TemplateFault::Character, 2},
+      {"'x'", TemplateFault::CharacterLiteral, 0},
+      {"'1", TemplateFault::CharacterLiteral, 0},
+      {"' a", TemplateFault::CharacterLiteral, 0},
+      {"r#type", TemplateFault::Prefixed, 0},
+      {"x b'x'", TemplateFault::Prefixed, 2},
+      {"c\"x\"", TemplateFault::Prefixed, 0},
+      {"1#", TemplateFault::Prefixed, 0},
+      {"$Name\"x\"", TemplateFault::Prefixed, 1},
+      {"a 0u8", TemplateFault::NoDecimalInteger, 2},
+      {"0x1F", TemplateFault::NoDecimalInteger, 0},
+      {"x = 1.5", TemplateFault::Float, 4},
+      {"x = 1.", TemplateFault::Float, 4},
+      {"a // b", TemplateFault::Comment, 2},
+      {"a /* b */", TemplateFault::Comment, 2},
+      {"#!x", TemplateFault::ShebangLine, 0},
+      {"a \\ b", TemplateFault::Character, 2},
+      {"a ` b", TemplateFault::Character, 2},
+      {"a \x01", TemplateFault::Character, 2},
+      {"a \xc3\xa9", TemplateFault::Character, 2},
+      {"a ) b", TemplateFault::UnexpectedClose, 2},
+      {"( ]", TemplateFault::MismatchedClose, 2},
+      {"{ ( } )", TemplateFault::MismatchedClose, 4},
+      {"(([[{{(([[{{(([[{ x }]]))}}]]))}}]]))", TemplateFault::TooDeep, 16},
+      {"[ $ ] ( $Name )", TemplateFault::NamelessDollar, 2},
+      {"$Name $", TemplateFault::NamelessDollar, 6},
+      {"$1", TemplateFault::NamelessDollar, 0},
+      {"$A $B $C $D $E $F $G $H $I", TemplateFault::TooManyNames, 24},
+  };
+  for (const FaultCase& row : cases) {
+    const TemplateLexing lexing = lex_template(testing::text_of(row.text));
+    EXPECT_EQ(lexing.fault, row.fault) << row.text;
+    EXPECT_EQ(lexing.fault_at, row.at) << row.text;
+  }
+  // What comes near a fault but is none: the same placeholder's name many
+  // times, a field access and a range after an integer, a lifetime, groups
+  // as deep as an instantiation holds.
+  const char* sound[] = {"$A $B $C $D $E $F $G $H $A $H", "x.0.y 0..1 0..=2 1 .5", "&'a u8",
+                         "(([[{{(([[{{(([[ x ]]))}}]]))}}]]))", "0 $ A"};
+  for (const char* text : sound) EXPECT_EQ(lex_template(testing::text_of(text)).fault, TemplateFault::None) << text;
+}
+
+// Each fault of an instantiation is recorded with a message that names the
+// template and what is wrong with it.
+TEST(TemplateTest, AFaultyInstantiationIsRecordedOnTheContext) {
   const TokenStream input = input_tokens("Meters f64");
   const Token& name = input[0];
   const Token& inner = input[1];
@@ -367,54 +482,6 @@ TEST(TemplateTest, AFaultyTemplateOrInstantiationIsRecordedOnTheContext) {
     std::string recorded;
   };
   const FaultCase cases[] = {
-      {"a text that does not lex", "the template `fn f( {` does not lex: unclosed delimiter `{`", fault_of("fn f( {")},
-      // What templates do not take, as the host's lexer would read it
-      // otherwise than the template's.
-      {"a string", "the template `f(\"x\")` does not lex: templates take no `\"`", fault_of("f(\"x\")")},
-      {"a character", "the template `'x'` does not lex: templates take no character literals", fault_of("'x'")},
-      {"a raw identifier",
-       "the template `r#type` does not lex: `r#` may start a prefixed literal or a raw identifier, which templates "
-       "do not take",
-       fault_of("r#type")},
-      {"a byte", "the template `b'x'` does not lex: `b'` may start a prefixed literal or a raw identifier, which "
-       "templates do not take",
-       fault_of("b'x'")},
-      {"a placeholder before a quote",
-       "the template `$Name\"x\"` does not lex: `Name\"` may start a prefixed literal or a raw identifier, which "
-       "templates do not take",
-       fault_of("$Name\"x\"", {{"Name", name}})},
-      {"an integer with a suffix",
-       "the template `0u8` does not lex: `0u8` is no decimal integer, the one literal templates take",
-       fault_of("0u8")},
-      {"a float", "the template `x = 1.5` does not lex: `1.` starts a float, which templates do not take",
-       fault_of("x = 1.5")},
-      {"a line comment", "the template `a // b` does not lex: templates take no comments", fault_of("a // b")},
-      {"a block comment", "the template `a /* b */` does not lex: templates take no comments", fault_of("a /* b */")},
-      {"a shebang line", "the template `#!x` does not lex: templates take no shebang line", fault_of("#!x")},
-      {"a backslash", "the template `a \\ b` does not lex: templates take no `\\`", fault_of("a \\ b")},
-      {"a closing delimiter without its opening one",
-       "the template `a ) b` does not lex: unexpected closing delimiter `)`", fault_of("a ) b")},
-      {"groups nested too deep",
-       "the template `(([[{{(([[{{(([[{ x }]]))}}]]))}}]]))` nests groups deeper than an instantiation holds",
-       fault_of("(([[{{(([[{{(([[{ x }]]))}}]]))}}]]))")},
-      {"mismatched delimiters",
-       "the template `( ]` does not lex: mismatched closing delimiter: expected `)`, found `]`", fault_of("( ]")},
-      {"a `$` before no name", "the template `[ $ ] ( $Name )` has a `$` that names no placeholder",
-       fault_of("[ $ ] ( $Name )", {{"Name", name}})},
-      {"a `$` at the end", "the template `$Name $` has a `$` that names no placeholder",
-       fault_of("$Name $", {{"Name", name}})},
-      {"a fault of the text after a placeholder without a binding",
-       "the template `$Missing (` does not lex: unclosed delimiter `(`", fault_of("$Missing (")},
-      {"more placeholders than an instantiation holds",
-       "the template `$A $B $C $D $E $F $G $H $I` names more placeholders than an instantiation holds",
-       fault_of("$A $B $C $D $E $F $G $H $I")},
-      {"more placeholders than an instantiation holds, some bound",
-       "the template `$A $B $C $D $E $F $G $H $I $A` names more placeholders than an instantiation holds",
-       fault_of("$A $B $C $D $E $F $G $H $I $A", {{"A", name}, {"E", name}, {"I", name}})},
-      {"more bindings than an instantiation holds",
-       "the template `$A` is given more bindings than an instantiation holds",
-       fault_of("$A", {{"A", name}, {"B", name}, {"C", name}, {"D", name}, {"E", name}, {"F", name}, {"G", name},
-                       {"H", name}, {"I", name}})},
       {"a long text, cut short",
        "the template `impl $Path::Float for $Name { fn x() -> Self { $Name(<$Inner...` has no binding for "
        "`$Path`",
@@ -431,10 +498,13 @@ TEST(TemplateTest, AFaultyTemplateOrInstantiationIsRecordedOnTheContext) {
       {"a binding that no placeholder takes",
        "the template `$Name` is given a binding of `$Inner`, which no placeholder of it takes",
        fault_of("$Name", {{"Name", name}, {"Inner", inner}})},
-      {"a binding given twice",
-       "the template `$Name` is given a binding of `$Name`, which no placeholder of it takes",
+      {"a binding given twice", "the template `$Name` is given a binding of `$Name`, which no placeholder of it takes",
        fault_of("$Name", {{"Name", name}, {"Name", inner}})},
       {"no binding at all", "the template `$Name` has no binding for `$Name`", fault_of("$Name")},
+      {"as many names as an instantiation holds, one unbound",
+       "the template `$A $B $C $D $E $F $G $H $A` has no binding for `$H`",
+       fault_of("$A $B $C $D $E $F $G $H $A",
+                {{"A", name}, {"B", name}, {"C", name}, {"D", name}, {"E", name}, {"F", name}, {"G", name}})},
   };
   for (const FaultCase& row : cases) EXPECT_EQ(row.recorded, row.message) << row.what;
 }
@@ -446,8 +516,8 @@ TEST(TemplateTest, AnInstantiationAfterAFailureDoesNothing) {
   Context context(test_arena());
   context.refuse("the refusal");
   TokenStream out(test_arena());
-  Template("a ( $Missing").instantiate_into(context, out);
-  Template("b").instantiate_into(context, out);
+  lexed("a ( $Missing )").instantiate_into(context, out);
+  lexed("b").instantiate_into(context, out);
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(context.failure(), FailureKind::Refusal);
   EXPECT_EQ(context.message(), "the refusal");
@@ -458,7 +528,7 @@ TEST(TemplateTest, AnInstantiationAfterAFailureDoesNothing) {
 TEST(TemplateTest, RunningOutOfMemoryFailsTheExpansion) {
   const TokenStream input = input_tokens("Meters f64");
   const TokenSlice name = input.slice(0, 1);
-  static constexpr Template kMethod("fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) }");
+  const Template& kMethod = lexed("fn $Method(self) -> Self { $Name(<$Inner>::$Method(self.0)) }");
   for (std::size_t blocks = 0; blocks < 4; ++blocks) {
     testing::RationedAllocator rationed{blocks};
     Arena arena(rationed.allocator());
@@ -471,13 +541,13 @@ TEST(TemplateTest, RunningOutOfMemoryFailsTheExpansion) {
     EXPECT_TRUE(context.message().empty()) << blocks << " blocks";
     EXPECT_TRUE(partners_pair_up(methods, false)) << blocks << " blocks";
   }
-  // A group that memory refused to open is no unclosed one of the text's.
-  for (const char* text : {"(", "a [ b", "{ ( ) c"}) {
+  // A text that memory refused room for writes nothing.
+  for (const char* text : {"( )", "a [ b ]", "{ ( ) c }"}) {
     testing::RationedAllocator rationed{0};
     Arena arena(rationed.allocator());
     Context context(arena);
     TokenStream out(arena);
-    Template(testing::text_of(text)).instantiate_into(context, out);
+    lexed(testing::text_of(text)).instantiate_into(context, out);
     EXPECT_EQ(context.failure(), FailureKind::OutOfMemory) << text;
     EXPECT_TRUE(out.empty()) << text;
   }
@@ -496,8 +566,8 @@ TEST(TemplateTest, RowsAreInstantiatedInALoopAndBoundAsOneStream) {
   const TokenStream input = input_tokens("Meters f64");
   const TokenSlice name = input.slice(0, 1);
   const TokenSlice inner = input.slice(1, 1);
-  static constexpr Template kMethod("fn $Method(n: $Prim) -> $Name { $Name(<$Inner>::$Method(n)) }");
-  static constexpr Template kMarker("const $Method: () = ();");
+  const Template& kMethod = lexed("fn $Method(n: $Prim) -> $Name { $Name(<$Inner>::$Method(n)) }");
+  const Template& kMarker = lexed("const $Method: () = ();");
   Context context(test_arena());
   TokenStream rows(test_arena());
   // The rows choose between two templates, and `$Name` and `$Inner` serve
@@ -523,7 +593,7 @@ TEST(TemplateTest, RowsAreInstantiatedInALoopAndBoundAsOneStream) {
   EXPECT_TRUE(same_tokens(rows, expected_tokens(expected, input)));
   EXPECT_TRUE(partners_pair_up(rows));
   TokenStream around(test_arena());
-  Template("{ $Rows }").instantiate_into(context, around, {{"Rows", rows}});
+  lexed("{ $Rows }").instantiate_into(context, around, {{"Rows", rows}});
   EXPECT_FALSE(context.failed()) << context.message();
   EXPECT_EQ(around.size(), rows.size() + 2);
   EXPECT_TRUE(partners_pair_up(around));
@@ -534,7 +604,7 @@ TEST(TemplateTest, RowsAreInstantiatedInALoopAndBoundAsOneStream) {
 // or with the same buffers rewritten, get the binding they name.
 TEST(TemplateTest, RowsFindEachBindingByTheTextOfItsName) {
   const TokenStream input = input_tokens("Meters");
-  static constexpr Template kMethod("fn $Method(n: $Prim) -> $Name {}");
+  const Template& kMethod = lexed("fn $Method(n: $Prim) -> $Name {}");
   std::string first = "Method";
   std::string second = "Prim";
   const std::string another_method = "Method";
@@ -576,7 +646,7 @@ TEST(TemplateTest, AFaultyRowIsRecordedOnTheContext) {
   const TokenStream input = input_tokens("Meters f64");
   const Token& name = input[0];
   const Token& inner = input[1];
-  static constexpr Template kMethod("fn $Method() -> $Name {}");
+  const Template& kMethod = lexed("fn $Method() -> $Name {}");
   const Token method_name = Token::ident("zero");
   // Each row of the table instantiated as `write_row` does, until one fails.
   const auto rows_fault = [&](auto write_row) {
@@ -615,9 +685,8 @@ TEST(TemplateTest, AFaultyRowIsRecordedOnTheContext) {
        })},
       {"a later row that misspells a binding", "the template `fn $Method() -> $Name {}` has no binding for `$Method`",
        rows_fault([&](Context& context, TokenStream& out, const Conversion& conversion) {
-         kMethod.instantiate_into(context, out,
-                                  {{"Name", name},
-                                   {conversion.type == "i16" ? Text("Mehtod") : Text("Method"), method_name}});
+         kMethod.instantiate_into(
+             context, out, {{"Name", name}, {conversion.type == "i16" ? Text("Mehtod") : Text("Method"), method_name}});
        })},
   };
   for (const FaultCase& row : cases) EXPECT_EQ(row.recorded, row.message) << row.what;

@@ -83,7 +83,37 @@ constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c
 /// belong to the same operator as the next one stays alone even when
 /// punctuation follows (`>::` is `>` alone, `:` joint, `:` alone). Every
 /// stage that reads Rust text splits it through this function.
-std::size_t operator_length(Text text);
+constexpr std::size_t operator_length(Text text) {
+  // By the first character, the operators that start with it, longest
+  // first: `<<=` `<<` `<=`, `>>=` `>>` `>=`, `...` `..=` `..`, `::`, `->`
+  // `-=`, `=>` `==`, `!=`, `&&` `&=`, `||` `|=`, `+=`, `*=`, `/=`, `%=`, `^=`.
+  const char* const at = text.data();
+  const std::size_t size = text.size();
+  const char first = size > 0 ? at[0] : '\0';
+  const char second = size > 1 ? at[1] : '\0';
+  const char third = size > 2 ? at[2] : '\0';
+  switch (first) {
+    case '<':
+    case '>':
+      if (second == first) return third == '=' ? 3 : 2;
+      return second == '=' ? 2 : 1;
+    case '.':
+      if (second != '.') return 1;
+      return third == '.' || third == '=' ? 3 : 2;
+    case ':': return second == ':' ? 2 : 1;
+    case '-': return second == '>' || second == '=' ? 2 : 1;
+    case '=': return second == '>' || second == '=' ? 2 : 1;
+    case '&':
+    case '|': return second == first || second == '=' ? 2 : 1;
+    case '!':
+    case '+':
+    case '*':
+    case '/':
+    case '%':
+    case '^': return second == '=' ? 2 : 1;
+    default: return 1;
+  }
+}
 
 /// Where a token's span comes from: the derive's call site, or the input
 /// token with a given index.
