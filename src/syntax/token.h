@@ -119,8 +119,8 @@ constexpr std::size_t operator_length(Text text) {
 /// token with a given index.
 class Span {
  public:
-  static constexpr Span call_site() { return Span(kCallSite); }
-  static constexpr Span of_input(std::uint32_t index) { return Span(index); }
+  ZORV_ALWAYS_INLINE static constexpr Span call_site() { return Span(kCallSite); }
+  ZORV_ALWAYS_INLINE static constexpr Span of_input(std::uint32_t index) { return Span(index); }
 
   ZORV_ALWAYS_INLINE constexpr bool is_call_site() const { return value_ == kCallSite; }
   /// Only meaningful when `!is_call_site()`.
@@ -131,7 +131,7 @@ class Span {
 
  private:
   static constexpr std::uint32_t kCallSite = 0xFFFFFFFFu;
-  constexpr explicit Span(std::uint32_t value) : value_(value) {}
+  ZORV_ALWAYS_INLINE constexpr explicit Span(std::uint32_t value) : value_(value) {}
   std::uint32_t value_;
 };
 
